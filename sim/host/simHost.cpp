@@ -1,0 +1,430 @@
+// The simulated host: clock, script thread, keyboard, natives, globals and the ped list.
+#include "sim/host/simHost.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "sim/host/nativeContext.h"
+#include "sim/host/nativeTable.h"
+
+namespace sim {
+namespace {
+
+constexpr std::uint32_t repeatDelayMs = 500;   // Windows' default keyboard delay
+constexpr std::uint32_t repeatEveryMs = 33;    // and its default repeat rate, about 30 per second
+constexpr std::size_t resultSlotCount = 32;
+
+struct HeldKey {
+    unsigned long key;
+    std::uint32_t downTick;
+    std::uint32_t lastRepeatTick;
+};
+
+struct Host {
+    HostConfig config;
+    // Read by the keyboard handler's tick query, which may run on another thread.
+    std::atomic<std::uint32_t> tick = 0;
+    std::uint64_t frame = 0;
+    std::int64_t calendarMs = 0;
+
+    HINSTANCE__* module = nullptr;
+    ScriptFunction script = nullptr;
+    KeyboardHandler keyboard = nullptr;
+    std::vector<std::string> registrationLog;
+
+    // The script thread and the baton passed between it and the host: exactly one side runs.
+    std::thread thread;
+    std::thread::id scriptThreadId;
+    std::mutex mutex;
+    std::condition_variable turnChanged;
+    bool scriptsTurn = false;
+    bool started = false;
+    bool ended = false;
+    bool unwinding = false;
+    bool waiting = false;
+    std::uint32_t waitStartTick = 0;
+    std::uint32_t waitMs = 0;
+    std::uint64_t waitFrame = 0;
+
+    std::vector<HeldKey> heldKeys;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> scheduled;
+
+    std::uint64_t callHash = 0;
+    std::vector<std::uint64_t> callArgs;
+    std::uint64_t results[resultSlotCount] = {};
+
+    World world;
+    Trace trace;
+    std::vector<std::string> violations;
+};
+
+Host& host() {
+    static Host instance;
+    return instance;
+}
+
+HINSTANCE__* const pluginModule = reinterpret_cast<HINSTANCE__*>(static_cast<std::uintptr_t>(0x180000000));
+
+bool onScriptThread() { return host().started && std::this_thread::get_id() == host().scriptThreadId; }
+
+std::string hex(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// Script side: hand the turn to the host and sleep until it hands it back.
+void yieldToHost(std::unique_lock<std::mutex>& lock) {
+    Host& h = host();
+    h.scriptsTurn = false;
+    h.turnChanged.notify_all();
+    h.turnChanged.wait(lock, [&h] { return h.scriptsTurn; });
+}
+
+void scriptThreadMain() {
+    Host& h = host();
+    {
+        std::unique_lock<std::mutex> lock(h.mutex);
+        h.turnChanged.wait(lock, [&h] { return h.scriptsTurn; });
+    }
+    bool returned = false;
+    if (!h.unwinding) {
+        try {
+            h.script();
+            returned = true;
+        } catch (const ScriptUnwind&) {
+        }
+    }
+    std::unique_lock<std::mutex> lock(h.mutex);
+    h.ended = returned;
+    h.waiting = false;
+    h.scriptsTurn = false;
+    h.turnChanged.notify_all();
+}
+
+// Host side: let the script run until it waits again or ends.
+void resumeScript() {
+    Host& h = host();
+    std::unique_lock<std::mutex> lock(h.mutex);
+    h.scriptsTurn = true;
+    h.turnChanged.notify_all();
+    h.turnChanged.wait(lock, [&h] { return !h.scriptsTurn; });
+}
+
+bool scriptAlive() {
+    const Host& h = host();
+    return h.started && h.thread.joinable() && !h.ended && !h.unwinding;
+}
+
+void stopScript() {
+    Host& h = host();
+    if (h.thread.joinable()) {
+        if (!h.ended) {
+            h.unwinding = true;
+            resumeScript();
+        }
+        h.thread.join();
+    }
+    h.started = false;
+    h.waiting = false;
+}
+
+void deliverKey(const KeyMessage& m) {
+    Host& h = host();
+    if (h.keyboard != nullptr) {
+        h.keyboard(m.key, m.repeats, m.scanCode, m.isExtended, m.isWithAlt, m.wasDownBefore, m.isUpNow);
+    }
+}
+
+void repeatHeldKeys() {
+    Host& h = host();
+    for (HeldKey& held : h.heldKeys) {
+        if (h.tick - held.downTick >= repeatDelayMs && h.tick - held.lastRepeatTick >= repeatEveryMs) {
+            held.lastRepeatTick = h.tick;
+            deliverKey(KeyMessage{held.key, 1, 0, 0, 0, 1, 0});
+        }
+    }
+}
+
+bool waitIsOver() {
+    const Host& h = host();
+    return h.frame > h.waitFrame && h.tick - h.waitStartTick >= h.waitMs;
+}
+
+void stepFrame() {
+    Host& h = host();
+    if (h.config.realTickSource != nullptr) {
+        if (h.config.realSleep != nullptr) {
+            h.config.realSleep(h.config.frameMs);
+        }
+        const std::uint32_t now = h.config.realTickSource();
+        h.calendarMs += static_cast<std::uint32_t>(now - h.tick);
+        h.tick = now;
+    } else {
+        h.tick += h.config.frameMs;
+        h.calendarMs += h.config.frameMs;
+    }
+    ++h.frame;
+    updateWorld(h.world, h.frame, h.tick);
+
+    auto due = std::stable_partition(h.scheduled.begin(), h.scheduled.end(),
+                                     [&h](const auto& entry) { return entry.first > h.frame; });
+    std::vector<std::function<void()>> actions;
+    for (auto it = due; it != h.scheduled.end(); ++it) {
+        actions.push_back(std::move(it->second));
+    }
+    h.scheduled.erase(due, h.scheduled.end());
+    for (auto& action : actions) {
+        action();
+    }
+    repeatHeldKeys();
+
+    if (h.script == nullptr || h.ended || h.unwinding) {
+        return;
+    }
+    if (!h.started) {
+        h.started = true;
+        h.thread = std::thread(scriptThreadMain);
+        h.scriptThreadId = h.thread.get_id();
+        traceEvent("scriptStarted", "the host starts the script");
+        resumeScript();
+    } else if (h.waiting && waitIsOver()) {
+        resumeScript();
+    }
+}
+
+}  // namespace
+
+float TraceRecord::argFloat(std::size_t index) const { return std::bit_cast<float>(argUnsigned(index)); }
+
+void NativeContext::violation(const std::string& message) { addViolation(message); }
+
+void resetHost(const HostConfig& config) {
+    stopScript();
+    Host& h = host();
+    h.config = config;
+    h.tick = config.realTickSource != nullptr ? config.realTickSource() : config.startTick;
+    h.frame = 0;
+    h.calendarMs = config.calendarStartSeconds * 1000;
+    h.module = nullptr;
+    h.script = nullptr;
+    h.keyboard = nullptr;
+    h.registrationLog.clear();
+    h.ended = false;
+    h.unwinding = false;
+    h.heldKeys.clear();
+    h.scheduled.clear();
+    h.world = World{};
+    setUpDefaultWorld(h.world);
+    h.world.tick = h.tick;
+    h.trace.records.clear();
+    h.trace.enabled = true;
+    h.violations.clear();
+}
+
+void runFrames(std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+        stepFrame();
+    }
+}
+
+void runForMs(std::uint32_t ms) {
+    const std::uint32_t start = host().tick;
+    while (host().tick - start < ms) {
+        stepFrame();
+    }
+}
+
+bool runUntil(const std::function<bool()>& done, std::uint64_t maxFrames) {
+    for (std::uint64_t i = 0; i < maxFrames; ++i) {
+        if (done()) {
+            return true;
+        }
+        stepFrame();
+    }
+    return done();
+}
+
+void pressKey(unsigned long key) {
+    Host& h = host();
+    const bool wasDown = std::any_of(h.heldKeys.begin(), h.heldKeys.end(), [key](const HeldKey& k) { return k.key == key; });
+    if (!wasDown) {
+        h.heldKeys.push_back(HeldKey{key, h.tick, h.tick});
+    }
+    traceEvent("keyDown", "key " + hex(key).substr(14) + " down");
+    deliverKey(KeyMessage{key, 1, 0, 0, 0, wasDown ? 1 : 0, 0});
+}
+
+void releaseKey(unsigned long key) {
+    Host& h = host();
+    std::erase_if(h.heldKeys, [key](const HeldKey& k) { return k.key == key; });
+    traceEvent("keyUp", "key " + hex(key).substr(14) + " up");
+    deliverKey(KeyMessage{key, 1, 0, 0, 0, 1, 1});
+}
+
+void sendKeyMessage(const KeyMessage& message) { deliverKey(message); }
+
+void atFrame(std::uint64_t frame, std::function<void()> fn) { host().scheduled.emplace_back(frame, std::move(fn)); }
+
+World& world() { return host().world; }
+Trace& trace() { return host().trace; }
+const std::vector<std::string>& violations() { return host().violations; }
+std::uint32_t hostTick() { return host().tick; }
+std::uint64_t hostFrame() { return host().frame; }
+std::int64_t calendarSeconds() { return host().calendarMs / 1000; }
+bool scriptRunning() { return scriptAlive(); }
+bool scriptEnded() { return host().ended; }
+bool scriptIsWaiting() { return host().waiting; }
+std::uint32_t frameMs() { return host().config.frameMs; }
+const std::vector<std::string>& registrationLog() { return host().registrationLog; }
+
+void addViolation(const std::string& message) {
+    Host& h = host();
+    h.violations.push_back("frame " + std::to_string(h.frame) + ": " + message);
+    traceEvent("violation", message);
+}
+
+void traceEvent(const std::string& name, const std::string& detail) {
+    Host& h = host();
+    if (!h.trace.enabled) {
+        return;
+    }
+    TraceRecord record;
+    record.frame = h.frame;
+    record.tick = h.tick;
+    record.kind = "event";
+    record.name = name;
+    record.detail = detail;
+    h.trace.records.push_back(std::move(record));
+}
+
+HINSTANCE__* simulatedModule() { return pluginModule; }
+
+}  // namespace sim
+
+using sim::host;
+
+extern "C" {
+
+void scriptRegister(HINSTANCE__* module, ScriptFunction script) {
+    sim::Host& h = host();
+    h.registrationLog.push_back("scriptRegister");
+    h.module = module;
+    h.script = script;
+    h.ended = false;
+    h.unwinding = false;
+}
+
+void scriptUnregister(HINSTANCE__* module) {
+    sim::Host& h = host();
+    h.registrationLog.push_back("scriptUnregister");
+    if (module != h.module) {
+        sim::addViolation("scriptUnregister with a module handle that never registered a script");
+    }
+    sim::stopScript();
+    h.script = nullptr;
+}
+
+void scriptWait(unsigned long milliseconds) {
+    sim::Host& h = host();
+    if (!sim::onScriptThread()) {
+        // Called straight from a test: the frames pass right here.
+        const std::uint32_t start = h.tick;
+        const std::uint64_t startFrame = h.frame;
+        while (h.frame == startFrame || h.tick - start < milliseconds) {
+            sim::stepFrame();
+        }
+        return;
+    }
+    std::unique_lock<std::mutex> lock(h.mutex);
+    h.waiting = true;
+    h.waitStartTick = h.tick;
+    h.waitMs = static_cast<std::uint32_t>(milliseconds);
+    h.waitFrame = h.frame;
+    sim::yieldToHost(lock);
+    h.waiting = false;
+    if (h.unwinding) {
+        throw sim::ScriptUnwind{};
+    }
+}
+
+void keyboardHandlerRegister(KeyboardHandler handler) {
+    host().registrationLog.push_back("keyboardHandlerRegister");
+    host().keyboard = handler;
+}
+
+void keyboardHandlerUnregister(KeyboardHandler handler) {
+    sim::Host& h = host();
+    h.registrationLog.push_back("keyboardHandlerUnregister");
+    if (handler != h.keyboard) {
+        sim::addViolation("keyboardHandlerUnregister with a handler that was never registered");
+    }
+    h.keyboard = nullptr;
+}
+
+void nativeInit(std::uint64_t hash) {
+    sim::Host& h = host();
+    h.callHash = hash;
+    h.callArgs.clear();
+}
+
+void nativePush64(std::uint64_t slot) { host().callArgs.push_back(slot); }
+
+std::uint64_t* nativeCall() {
+    sim::Host& h = host();
+    std::fill(std::begin(h.results), std::end(h.results), 0);
+    if (h.started && !h.ended && !sim::onScriptThread()) {
+        sim::addViolation("a native was called from outside the script while the script runs");
+    }
+    const sim::NativeRow* row = sim::findNative(h.callHash);
+    if (row == nullptr) {
+        sim::addViolation("native " + sim::hex(h.callHash) +
+                          " is not in the simulator's natives table: check the hash, or add a row and a handler "
+                          "in sim/host/nativeTable.cpp");
+        return h.results;
+    }
+    const std::size_t expected = sim::fixedArgCount(*row);
+    const std::size_t got = h.callArgs.size();
+    if (got != expected && !(sim::isVariadic(*row) && got >= expected)) {
+        sim::addViolation("native " + std::string(row->wrapper) + " (" + row->gameName + ") takes " +
+                          std::to_string(expected) + (sim::isVariadic(*row) ? " or more" : "") +
+                          " arguments but got " + std::to_string(got) +
+                          ": check the wrapper's argument list against data/natives-ref.tsv");
+        return h.results;
+    }
+    if (h.trace.enabled) {
+        sim::TraceRecord record;
+        record.frame = h.frame;
+        record.tick = h.tick;
+        record.kind = "native";
+        record.name = row->wrapper;
+        record.hash = h.callHash;
+        record.args = h.callArgs;
+        record.texts.resize(got);
+        for (std::size_t i = 0; i < got; ++i) {
+            const bool isText = i < expected ? row->argTypes[i] == 's' : true;
+            if (isText && h.callArgs[i] != 0) {
+                record.texts[i] = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(h.callArgs[i]));
+            }
+        }
+        h.trace.records.push_back(std::move(record));
+    }
+    // Events the handler adds come after the call's record; the result belongs to the call.
+    const std::size_t recordIndex = h.trace.records.size() - 1;
+    sim::NativeContext context{h.world, h.callArgs.data(), got, h.results};
+    row->handler(context);
+    if (h.trace.enabled) {
+        h.trace.records[recordIndex].result.assign(h.results, h.results + 3);
+    }
+    return h.results;
+}
+
+std::uint64_t* getGlobalPtr(int index) { return sim::globalSlots(host().world, index); }
+
+int worldGetAllPeds(int* handles, int capacity) { return sim::listPeds(host().world, handles, capacity); }
+
+}  // extern "C"

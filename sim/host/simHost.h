@@ -1,0 +1,84 @@
+// The simulated script host: runs the plug-in's script in lock-step with a virtual clock, delivers
+// keyboard messages through the registered handler, answers natives from the world, and records
+// everything in a trace. One process-wide instance, like the real host.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/scriptHost.h"
+#include "sim/host/trace.h"
+#include "sim/world/world.h"
+
+namespace sim {
+
+struct HostConfig {
+    std::uint32_t startTick = 100000;
+    std::uint32_t frameMs = 20;
+    std::int64_t calendarStartSeconds = 1'765'000'000;  // a calendar second, UTC
+    // When set, the clock is the real tick count and frames are paced in real time (the Wine
+    // stand-in); otherwise the clock is virtual and advances by frameMs per frame.
+    std::uint32_t (*realTickSource)() = nullptr;
+    void (*realSleep)(std::uint32_t ms) = nullptr;
+};
+
+struct KeyMessage {
+    unsigned long key = 0;
+    unsigned short repeats = 1;
+    unsigned char scanCode = 0;
+    int isExtended = 0;
+    int isWithAlt = 0;
+    int wasDownBefore = 0;
+    int isUpNow = 0;
+};
+
+// Throws into the script thread at a wait when the host unloads the script, so the plug-in's stack
+// unwinds cleanly. The plug-in never catches it: it has no exceptions of its own.
+struct ScriptUnwind {};
+
+// Starts afresh: no plug-in registered, a default world, an empty trace, the clock at its start.
+void resetHost(const HostConfig& config = HostConfig{});
+
+// What DllMain does on attach and detach, with the module handle the host gives the plug-in.
+// Unloading also unwinds a running script.
+void loadPlugin();
+void unloadPlugin();
+HINSTANCE__* simulatedModule();
+
+// Runs whole frames: the clock advances, keyboard messages go out, the world updates, and the
+// script runs until its next wait when that wait is over.
+void runFrames(std::uint64_t count);
+void runForMs(std::uint32_t ms);
+// Runs frames until done() holds or maxFrames have run; true when it held.
+bool runUntil(const std::function<bool()>& done, std::uint64_t maxFrames);
+
+// Keyboard: press and release as a player would. While a key is down the host repeats its down
+// message (after 500 ms, then every 33 ms), as Windows does.
+void pressKey(unsigned long key);
+void releaseKey(unsigned long key);
+// Delivers one raw message at once through the registered handler, from the calling thread.
+void sendKeyMessage(const KeyMessage& message);
+
+// Runs fn at the start of the given frame, before the script's turn.
+void atFrame(std::uint64_t frame, std::function<void()> fn);
+
+World& world();
+Trace& trace();
+const std::vector<std::string>& violations();
+std::uint32_t hostTick();
+std::uint64_t hostFrame();
+std::int64_t calendarSeconds();
+bool scriptRunning();    // started and neither ended nor unwound
+bool scriptEnded();      // returned on its own
+bool scriptIsWaiting();  // parked in a wait
+std::uint32_t frameMs();
+
+// Registration as the host saw it, e.g. "scriptRegister", "keyboardHandlerRegister".
+const std::vector<std::string>& registrationLog();
+
+void addViolation(const std::string& message);
+void traceEvent(const std::string& name, const std::string& detail);
+
+}  // namespace sim

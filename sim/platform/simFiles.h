@@ -1,0 +1,28 @@
+// The simulated game folder: files and directories held in memory, with status failures a test can
+// inject. The simulator's platform backend reads and writes settings here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+void resetFiles();
+void putFile(const std::string& path, const std::string& text);
+void putDirectory(const std::string& path);
+void removePath(const std::string& path);
+// The text of a file, or nothing for a directory or a missing path.
+std::optional<std::string> fileText(const std::string& path);
+bool isDirectory(const std::string& path);
+// From now on the status query of path fails with this Windows error code (0 to stop).
+void failStatus(const std::string& path, std::uint32_t code);
+// Writes to this path are refused (a read-only file or folder).
+void refuseWrites(const std::string& path, bool refuse);
+
+// Every profile write, as "section/key=value", and how many profile reads were made.
+const std::vector<std::string>& profileWrites();
+std::uint64_t profileReadCount();
+
+}  // namespace sim

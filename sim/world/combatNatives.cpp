@@ -1,0 +1,114 @@
+// The game's answers about the camera, ray tests, shooting, impacts, explosions, bullets and text.
+#include "sim/host/simHost.h"
+#include "sim/world/handlerSupport.h"
+#include "sim/world/nativeHandlers.h"
+
+namespace sim {
+
+void handleCameraPosition(NativeContext& call) { call.returnVec(call.world.camera.position); }
+
+void handleCameraRotation(NativeContext& call) {
+    if (call.i(0) != 2) {
+        call.violation("cameraRotation asked for rotation order " + std::to_string(call.i(0)) + " instead of 2");
+    }
+    call.returnVec(call.world.camera.rotation);
+}
+
+void handleWorldToScreen(NativeContext& call) {
+    float screenX = 0;
+    float screenY = 0;
+    if (call.world.faults.projectionFails ||
+        !projectToScreen(call.world.camera, Vec3{call.f(0), call.f(1), call.f(2)}, screenX, screenY)) {
+        return;  // the outputs are left as they were
+    }
+    // Each output is an 8-byte slot with the float in its low half.
+    *call.slots(3) = std::bit_cast<std::uint32_t>(screenX);
+    *call.slots(4) = std::bit_cast<std::uint32_t>(screenY);
+    call.returnBool(true);
+}
+
+void handleAddExplosion(NativeContext& call) {
+    const Explosion explosion{Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.f(4), call.world.tick};
+    call.world.explosions.push_back(explosion);
+    traceEvent("explosion", "explosion of type " + std::to_string(explosion.type) + " at " + describe(explosion.position));
+}
+
+void handleStartShapeTest(NativeContext& call) {
+    const Vec3 from{call.f(0), call.f(1), call.f(2)};
+    const Vec3 to{call.f(3), call.f(4), call.f(5)};
+    const int handle = call.world.nextShapeTest++;
+    call.world.shapeTests[handle] = traceSegment(call.world, from, to, call.i(7));
+    call.returnInt(handle);
+}
+
+void handleShapeTestResult(NativeContext& call) {
+    const auto found = call.world.shapeTests.find(call.i(0));
+    if (found == call.world.shapeTests.end()) {
+        return;  // an unknown test: nothing written, status 0
+    }
+    const ShapeTest& test = found->second;
+    *call.slots(1) = test.hit ? 1u : 0u;
+    NativeContext::writeVec(call.slots(2), test.endPoint);
+    NativeContext::writeVec(call.slots(3), test.normal);
+    *call.slots(4) = static_cast<std::uint32_t>(test.entity);
+    call.returnInt(2);  // the test is complete
+    call.world.shapeTests.erase(found);
+}
+
+void handleIsPedShooting(NativeContext& call) {
+    if (const Entity* ped = entityArg(call, 0, "isPedShooting")) {
+        call.returnBool(ped->shooting);
+    }
+}
+
+void handlePedImpactPoint(NativeContext& call) {
+    const Entity* ped = entityArg(call, 0, "pedImpactPoint");
+    if (ped == nullptr || !ped->lastImpact) {
+        return;
+    }
+    NativeContext::writeVec(call.slots(1), *ped->lastImpact);
+    call.returnBool(true);
+}
+
+void handleShootBullet(NativeContext& call) {
+    Bullet bullet{Vec3{call.f(0), call.f(1), call.f(2)}, Vec3{call.f(3), call.f(4), call.f(5)}, call.i(6), call.u(8),
+                  call.i(9), call.f(12), call.world.tick};
+    call.world.bullets.push_back(bullet);
+    traceEvent("bullet", "bullet from " + describe(bullet.from) + " to " + describe(bullet.to));
+}
+
+void handleSetTextScale(NativeContext& call) { call.world.textScale = Vec3{call.f(0), call.f(1), 0.0f}; }
+
+void handleSetTextColour(NativeContext& call) {
+    for (int i = 0; i < 4; ++i) {
+        call.world.textColour[i] = call.i(static_cast<std::size_t>(i));
+    }
+}
+
+// The game makes its own text from the literal and hands back a pointer to it.
+void handleLiteralText(NativeContext& call) {
+    if (call.i(0) != 10 || call.argCount != 3 || call.s(1) == nullptr || std::string(call.s(1)) != "LITERAL_STRING" ||
+        call.s(2) == nullptr) {
+        call.violation("literalText expects 10, \"LITERAL_STRING\" and one text");
+        return;
+    }
+    call.world.gameTexts.push_back(std::make_unique<std::string>(call.s(2)));
+    call.returnWhole(reinterpret_cast<std::uintptr_t>(call.world.gameTexts.back()->c_str()));
+}
+
+void handleDrawText(NativeContext& call) {
+    const char* text = call.s(0);
+    bool madeByGame = false;
+    for (const auto& gameText : call.world.gameTexts) {
+        madeByGame = madeByGame || gameText->c_str() == text;
+    }
+    if (!madeByGame) {
+        call.violation("drawText got a text that literalText did not hand out this frame");
+        return;
+    }
+    World& world = call.world;
+    world.texts.push_back(DrawnText{text, call.f(1), call.f(2), world.textScale.x, world.textScale.y, world.textColour[0],
+                                    world.textColour[1], world.textColour[2], world.textColour[3]});
+}
+
+}  // namespace sim

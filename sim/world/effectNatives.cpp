@@ -1,0 +1,144 @@
+// The game's answers about particle effects, lights, invincibility's neighbours: mounts, weapons,
+// bones and ped flags.
+#include "sim/host/simHost.h"
+#include "sim/world/handlerSupport.h"
+#include "sim/world/nativeHandlers.h"
+
+namespace sim {
+
+namespace {
+
+// Where a ped's bones sit relative to its position; other bones sit at the position itself.
+Vec3 boneOffset(int bone) {
+    switch (bone) {
+        case 57278: return Vec3{0.0f, 0.0f, 0.6f};   // the light's bone, in the chest
+        case 117: return Vec3{0.0f, 0.05f, 0.4f};    // the body point bullets leave from
+        default: return Vec3{};
+    }
+}
+
+Vec3 plus(Vec3 a, Vec3 b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
+
+}  // namespace
+
+Vec3 bonePosition(const Entity& entity, int bone) { return plus(entity.position, boneOffset(bone)); }
+
+void handleLoopedEffectExists(NativeContext& call) {
+    const auto found = call.world.effects.find(call.i(0));
+    call.returnBool(found != call.world.effects.end() && found->second.live);
+}
+
+void handleEffectAssetReady(NativeContext& call) {
+    const auto found = call.world.effectAssetReadyFrames.find(call.u(0));
+    call.returnBool(found != call.world.effectAssetReadyFrames.end() && found->second >= 0 &&
+                    call.world.frame >= static_cast<std::uint64_t>(found->second));
+}
+
+void handleSelectEffectAsset(NativeContext& call) { call.world.selectedAsset = call.s(0); }
+
+void handleStartFireOnBone(NativeContext& call) {
+    World& world = call.world;
+    const auto asset = world.effectAssetReadyFrames.find(gameHash(world.selectedAsset));
+    if (world.selectedAsset.empty() || asset == world.effectAssetReadyFrames.end() || asset->second < 0 ||
+        world.frame < static_cast<std::uint64_t>(asset->second)) {
+        traceEvent("effectFailed", "no effect started: the selected asset \"" + world.selectedAsset + "\" is not ready");
+        return;
+    }
+    const Entity* entity = entityArg(call, 1, "startFireOnBone");
+    LoopedEffect effect;
+    effect.handle = world.nextEffectHandle++;
+    effect.asset = world.selectedAsset;
+    effect.name = call.s(0);
+    effect.entity = call.i(1);
+    effect.offset = Vec3{call.f(2), call.f(3), call.f(4)};
+    effect.rotation = Vec3{call.f(5), call.f(6), call.f(7)};
+    effect.bone = call.i(8);
+    effect.scale = call.f(9);
+    effect.live = entity != nullptr;  // an effect on nothing ends at once
+    effect.startTick = world.tick;
+    world.selectedAsset.clear();       // the selection holds for the next effect only
+    traceEvent("effectStarted", "effect " + std::to_string(effect.handle) + " \"" + effect.name + "\" on entity " +
+                                    std::to_string(effect.entity) + " bone " + std::to_string(effect.bone));
+    world.effects[effect.handle] = effect;
+    call.returnInt(effect.handle);
+}
+
+void handleSetEffectFloat(NativeContext& call) {
+    const auto found = call.world.effects.find(call.i(0));
+    if (found != call.world.effects.end() && found->second.live) {
+        found->second.alpha = call.f(1);
+    }
+}
+
+void handleStopLoopedEffect(NativeContext& call) {
+    const auto found = call.world.effects.find(call.i(0));
+    if (found != call.world.effects.end() && found->second.live) {
+        found->second.live = false;
+        traceEvent("effectStopped", "effect " + std::to_string(found->first) + " stopped");
+    }
+}
+
+void handlePedBonePosition(NativeContext& call) {
+    if (const Entity* ped = entityArg(call, 0, "pedBonePosition")) {
+        call.returnVec(plus(bonePosition(*ped, call.i(1)), Vec3{call.f(2), call.f(3), call.f(4)}));
+    }
+}
+
+void handleBonePositionByIndex(NativeContext& call) {
+    if (const Entity* entity = entityArg(call, 0, "bonePositionByIndex")) {
+        call.returnVec(bonePosition(*entity, call.i(1)));
+    }
+}
+
+void handleDrawOrangeLight(NativeContext& call) {
+    call.world.lights.push_back(Light{Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.i(4), call.i(5), call.f(6),
+                                      call.f(7)});
+}
+
+void handlePedMountA(NativeContext& call) {
+    if (const Entity* ped = playerPedArg(call, 0, "pedMountA")) {
+        call.returnInt(ped->lastMount);
+    }
+}
+
+void handlePedMountB(NativeContext& call) {
+    if (const Entity* ped = playerPedArg(call, 0, "pedMountB")) {
+        call.returnInt(ped->mount);
+    }
+}
+
+void handleSetPedFlag(NativeContext& call) {
+    if (Entity* entity = entityArg(call, 0, "setPedFlag")) {
+        entity->configFlags[call.i(1)] = call.b(2);
+    }
+}
+
+void handlePedHasWeaponOut(NativeContext& call) {
+    if (const Entity* ped = playerPedArg(call, 0, "pedHasWeaponOut")) {
+        call.returnBool(ped->armed);
+    }
+}
+
+void handleHeldWeaponEntity(NativeContext& call) {
+    if (const Entity* ped = playerPedArg(call, 0, "heldWeaponEntity")) {
+        call.returnInt(ped->armed ? ped->weaponObject : 0);
+    }
+}
+
+void handleEntityBoneIndex(NativeContext& call) {
+    call.returnInt(-1);  // the game's answer for a bone it does not find
+    if (const Entity* entity = entityArg(call, 0, "entityBoneIndex")) {
+        const auto bone = entity->bones.find(call.s(1));
+        if (bone != entity->bones.end()) {
+            call.returnInt(bone->second);
+        }
+    }
+}
+
+void handleSetPedFrameFlag(NativeContext& call) {
+    if (Entity* ped = playerPedArg(call, 0, "setPedFrameFlag")) {
+        ped->frameFlags.insert(call.i(1));
+    }
+}
+
+}  // namespace sim

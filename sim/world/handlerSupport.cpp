@@ -1,0 +1,34 @@
+// Argument checks shared by the native handlers.
+#include "sim/world/handlerSupport.h"
+
+#include <cstdio>
+
+namespace sim {
+
+Entity* entityArg(NativeContext& call, std::size_t n, const char* native) {
+    const int handle = call.i(n);
+    if (call.world.formerPlayerPeds.count(handle) != 0) {
+        call.violation(std::string(native) + " got ped " + std::to_string(handle) +
+                       ", the player's ped before a model switch: fetch playerPed afresh after every wait");
+        return nullptr;
+    }
+    return findEntity(call.world, handle);
+}
+
+Entity* playerPedArg(NativeContext& call, std::size_t n, const char* native) {
+    Entity* ped = entityArg(call, n, native);
+    if (ped != nullptr && ped->handle != call.world.player) {
+        call.violation(std::string(native) + " got ped " + std::to_string(ped->handle) +
+                       ", which is not the player's ped " + std::to_string(call.world.player));
+    }
+    return ped;
+}
+
+std::string describe(Vec3 v) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
+                  static_cast<double>(v.z));
+    return text;
+}
+
+}  // namespace sim

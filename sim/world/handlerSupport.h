@@ -1,0 +1,22 @@
+// What the native handlers share: reading entity arguments the way the game does, and flagging the
+// ones the plug-in should never pass.
+#pragma once
+
+#include <string>
+
+#include "sim/host/nativeContext.h"
+#include "sim/world/world.h"
+
+namespace sim {
+
+// The entity behind argument n, or nullptr when the handle names nothing (the game then does
+// nothing). A handle the player had before a model switch is a fault of the plug-in: it kept the
+// player's ped across a wait instead of fetching it afresh.
+Entity* entityArg(NativeContext& call, std::size_t n, const char* native);
+
+// The same, for natives that only make sense for the player's current ped.
+Entity* playerPedArg(NativeContext& call, std::size_t n, const char* native);
+
+std::string describe(Vec3 v);
+
+}  // namespace sim

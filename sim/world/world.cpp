@@ -1,0 +1,182 @@
+// The world's set-up and its own life from frame to frame.
+#include "sim/world/world.h"
+
+#include <cctype>
+
+#include "sim/host/simHost.h"
+
+namespace sim {
+
+std::uint32_t gameHash(const std::string& name) {
+    std::uint32_t hash = 0;
+    for (const char c : name) {
+        hash += static_cast<std::uint8_t>(std::tolower(static_cast<unsigned char>(c)));
+        hash += hash << 10;
+        hash ^= hash >> 6;
+    }
+    hash += hash << 3;
+    hash ^= hash >> 11;
+    hash += hash << 15;
+    return hash;
+}
+
+Entity& addEntity(World& world, EntityKind kind, std::uint32_t model, Vec3 position) {
+    const int handle = world.nextHandle;
+    world.nextHandle += 3;  // handles are sparse in the game too; a neighbour is never valid by chance
+    Entity& entity = world.entities[handle];
+    entity.handle = handle;
+    entity.kind = kind;
+    entity.model = model;
+    entity.position = position;
+    return entity;
+}
+
+Entity* findEntity(World& world, int handle) {
+    const auto found = world.entities.find(handle);
+    return found == world.entities.end() ? nullptr : &found->second;
+}
+
+Entity& playerEntity(World& world) { return world.entities.at(world.player); }
+
+std::uint64_t* globalSlots(World& world, int index) {
+    auto found = world.globals.find(index);
+    if (found == world.globals.end()) {
+        addViolation("getGlobalPtr(" + std::to_string(index) +
+                     "): the simulated game knows only the model globals 40 and 1935630");
+        found = world.globals.emplace(index, std::make_unique<std::uint64_t[]>(64)).first;
+    }
+    return found->second.get();
+}
+
+void setUpDefaultWorld(World& world) {
+    for (const char* name : {"player_zero", "cinder_hoof", "a_c_horse_arabian_white", "w_revolver_cattleman01",
+                             "cs_bandit_01"}) {
+        world.models[gameHash(name)] = ModelInfo{name};
+    }
+    Entity& player = addEntity(world, EntityKind::Ped, gameHash("player_zero"), Vec3{0, 0, 1});
+    player.maxHealth = 600;
+    player.health = 600;
+    world.player = player.handle;
+
+    // The model globals, with earlier contents whose high halves show that they come back whole.
+    world.globals[firstModelGlobal] = std::make_unique<std::uint64_t[]>(64);
+    world.globals[secondModelGlobal] = std::make_unique<std::uint64_t[]>(64);
+    world.globals[firstModelGlobal][static_cast<std::size_t>(firstModelSlot)] = 0x0000000100000000ull | 0x2Au;
+    world.globals[secondModelGlobal][static_cast<std::size_t>(secondModelSlot)] = 0xFFFFFFFF00000007ull;
+
+    world.animDictionaries["script_proc@robberies@shop@rhodes@gunsmith@inside_basement_reshoot"] = AnimDictionary{};
+    world.effectAssetReadyFrames[gameHash("core")] = 0;
+}
+
+namespace {
+
+std::uint32_t slotModel(World& world, int global, int slot) {
+    return static_cast<std::uint32_t>(world.globals.at(global)[static_cast<std::size_t>(slot)]);
+}
+
+// The game switches the player to the model in the slots a little after they change, when it has
+// such a model; the player then has a new ped handle and the old one is gone.
+void switchModelIfAsked(World& world, std::uint32_t tick) {
+    const std::uint32_t first = slotModel(world, firstModelGlobal, firstModelSlot);
+    const std::uint32_t second = slotModel(world, secondModelGlobal, secondModelSlot);
+    const Entity& current = playerEntity(world);
+    const auto model = world.models.find(first);
+    if (first != second || first == current.model || model == world.models.end() || !model->second.takes) {
+        world.pendingModel.reset();
+        return;
+    }
+    if (!world.pendingModel || *world.pendingModel != first) {
+        world.pendingModel = first;
+        world.pendingSince = tick;
+        return;
+    }
+    if (tick - world.pendingSince < world.switchDelayMs) {
+        return;
+    }
+    Entity replacement = current;
+    const int oldHandle = current.handle;
+    replacement.handle = world.nextHandle;
+    world.nextHandle += 3;
+    replacement.model = first;
+    replacement.anim.reset();
+    replacement.configFlags.clear();
+    world.entities.erase(oldHandle);
+    world.entities[replacement.handle] = replacement;
+    world.formerPlayerPeds.insert(oldHandle);
+    world.player = replacement.handle;
+    world.pendingModel.reset();
+    traceEvent("modelSwitched", "the game switched the player to " + model->second.name + " (ped " +
+                                    std::to_string(oldHandle) + " is now ped " + std::to_string(replacement.handle) + ")");
+}
+
+// Peds that fire at their target on their own leave an impact point near it.
+void letPedsShoot(World& world, std::uint32_t tick) {
+    for (auto& [handle, ped] : world.entities) {
+        if (ped.kind != EntityKind::Ped || ped.dead || ped.fireEveryMs == 0 || ped.target == 0) {
+            continue;
+        }
+        const Entity* target = findEntity(world, ped.target);
+        if (target == nullptr || tick - ped.lastShotTick < ped.fireEveryMs) {
+            continue;
+        }
+        ped.lastShotTick = tick;
+        ped.shooting = true;
+        // A small linear congruential generator, so a run is the same every time.
+        auto nextOffset = [&world](float spread) {
+            world.shotSeed = world.shotSeed * 1103515245u + 12345u;
+            const float unit = static_cast<float>((world.shotSeed >> 8) & 0xFFFF) / 65535.0f;
+            return (unit * 2.0f - 1.0f) * spread;
+        };
+        const float dx = nextOffset(ped.spread);
+        const float dy = nextOffset(ped.spread);
+        ped.lastImpact = Vec3{target->position.x + dx, target->position.y + dy, target->position.z};
+    }
+}
+
+}  // namespace
+
+void updateWorld(World& world, std::uint64_t frame, std::uint32_t tick) {
+    world.frame = frame;
+    world.tick = tick;
+    world.lights.clear();
+    world.texts.clear();
+    world.gameTexts.clear();
+    for (auto& [handle, entity] : world.entities) {
+        entity.frameFlags.clear();
+        entity.shooting = entity.triggerHeld;
+    }
+    for (auto& [name, dictionary] : world.animDictionaries) {
+        if (dictionary.requested && !dictionary.loaded && dictionary.loadFrames >= 0 &&
+            frame - dictionary.requestFrame >= static_cast<std::uint64_t>(dictionary.loadFrames)) {
+            dictionary.loaded = true;
+        }
+    }
+    // The game ends effects whose entity is gone.
+    for (auto& [handle, effect] : world.effects) {
+        if (effect.live && findEntity(world, effect.entity) == nullptr) {
+            effect.live = false;
+            traceEvent("effectEnded", "effect " + std::to_string(handle) + " ended: its entity is gone");
+        }
+    }
+    switchModelIfAsked(world, tick);
+    letPedsShoot(world, tick);
+}
+
+int listPeds(World& world, int* handles, int capacity) {
+    int count = 0;
+    for (const auto& [handle, entity] : world.entities) {
+        if (entity.kind != EntityKind::Ped) {
+            continue;
+        }
+        if (count < capacity) {
+            handles[count] = handle;
+        }
+        ++count;
+    }
+    if (world.faults.pedCountOverride) {
+        return *world.faults.pedCountOverride;
+    }
+    return count < capacity ? count : capacity;
+}
+
+}  // namespace sim

@@ -1,0 +1,64 @@
+// The one typed call into the game: every native wrapper is a single line on top of invokeNative.
+// Each argument fills one 64-bit slot: 32-bit values and floats in the low half with the high half
+// zero (so -1 travels as 0x00000000FFFFFFFF), pointers and 64-bit values whole.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
+#include "host/scriptHost.h"
+#include "host/vec3.h"
+
+template <typename T>
+constexpr std::uint64_t toSlot(T value) {
+    static_assert(sizeof(T) <= sizeof(std::uint64_t), "a native argument must fit one 64-bit slot");
+    if constexpr (std::is_same_v<T, bool>) {
+        return value ? 1u : 0u;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        static_assert(std::is_same_v<T, float>, "natives take single-precision floats");
+        return std::bit_cast<std::uint32_t>(value);
+    } else if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>) {
+        return reinterpret_cast<std::uintptr_t>(value);
+    } else {
+        static_assert(std::is_integral_v<T>, "unsupported native argument type");
+        if constexpr (sizeof(T) < sizeof(std::uint64_t)) {
+            // Narrow values are zero-extended from their own width: the high bits stay zero.
+            return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<T>>(value));
+        } else {
+            return static_cast<std::uint64_t>(value);
+        }
+    }
+}
+
+template <typename R>
+R fromSlots(const std::uint64_t* slots) {
+    if constexpr (std::is_same_v<R, bool>) {
+        return static_cast<std::uint32_t>(slots[0]) != 0;
+    } else if constexpr (std::is_same_v<R, float>) {
+        return std::bit_cast<float>(static_cast<std::uint32_t>(slots[0]));
+    } else if constexpr (std::is_same_v<R, Vec3>) {
+        // A vector result takes the low halves of the first three slots (bytes 0, 8 and 16).
+        return Vec3{fromSlots<float>(slots), fromSlots<float>(slots + 1), fromSlots<float>(slots + 2)};
+    } else if constexpr (std::is_pointer_v<R>) {
+        return reinterpret_cast<R>(static_cast<std::uintptr_t>(slots[0]));
+    } else {
+        static_assert(std::is_integral_v<R>, "unsupported native result type");
+        static_assert(sizeof(R) == 4 || sizeof(R) == 8, "results are 32-bit or whole-slot values");
+        if constexpr (sizeof(R) == 4) {
+            return static_cast<R>(static_cast<std::uint32_t>(slots[0]));
+        } else {
+            return static_cast<R>(slots[0]);
+        }
+    }
+}
+
+template <typename R = void, typename... Args>
+R invokeNative(std::uint64_t hash, Args... args) {
+    nativeInit(hash);
+    (nativePush64(toSlot(args)), ...);
+    const std::uint64_t* result = nativeCall();
+    if constexpr (!std::is_void_v<R>) {
+        return fromSlots<R>(result);
+    }
+}

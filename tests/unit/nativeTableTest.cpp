@@ -1,0 +1,77 @@
+// The simulator's natives table against the public facts in data/natives-ref.tsv: the same hashes,
+// the same names, the same argument counts. A native the table gets wrong would let a wrong wrapper
+// pass every other test.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "host/invokeNative.h"
+#include "sim/host/nativeTable.h"
+#include "sim/host/simHost.h"
+
+namespace {
+
+struct ReferenceRow {
+    std::string name;
+    std::size_t paramCount;
+    bool variadic;
+};
+
+std::map<std::uint64_t, ReferenceRow> readReference() {
+    std::ifstream file(CINDERHOOF_NATIVES_TSV);
+    std::map<std::uint64_t, ReferenceRow> rows;
+    std::string line;
+    std::getline(file, line);  // header
+    while (std::getline(file, line)) {
+        std::vector<std::string> columns;
+        std::stringstream split(line);
+        std::string column;
+        while (std::getline(split, column, '\t')) {
+            columns.push_back(column);
+        }
+        if (columns.size() < 5) {
+            continue;
+        }
+        const bool variadic = columns[4].find("...") != std::string::npos;
+        rows[std::stoull(columns[0], nullptr, 16)] =
+            ReferenceRow{columns[2], variadic ? 0 : std::stoul(columns[3]), variadic};
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(NativeTable, HasARowForEveryReferenceNativeWithItsNameAndArgumentCount) {
+    const auto reference = readReference();
+    ASSERT_GE(reference.size(), 58u) << "could not read " << CINDERHOOF_NATIVES_TSV;
+    EXPECT_EQ(sim::nativeRowCount(), reference.size());
+    for (const auto& [hash, expected] : reference) {
+        const sim::NativeRow* row = sim::findNative(hash);
+        ASSERT_NE(row, nullptr) << expected.name << " has no row";
+        EXPECT_EQ(row->gameName, expected.name);
+        EXPECT_EQ(sim::isVariadic(*row), expected.variadic) << expected.name;
+        if (!expected.variadic) {
+            EXPECT_EQ(sim::fixedArgCount(*row), expected.paramCount) << expected.name;
+        }
+    }
+}
+
+TEST(NativeTable, AnUnknownHashOrAWrongArgumentCountIsAViolation) {
+    sim::resetHost();
+    invokeNative(0x1234567812345678ull, 1);
+    ASSERT_EQ(sim::violations().size(), 1u);
+    EXPECT_NE(sim::violations()[0].find("not in the simulator's natives table"), std::string::npos);
+
+    invokeNative(0x096275889B8E0EE0ull, 5);  // playerPed takes nothing
+    ASSERT_EQ(sim::violations().size(), 2u);
+    EXPECT_NE(sim::violations()[1].find("playerPed (PLAYER_PED_ID) takes 0 arguments but got 1"), std::string::npos);
+
+    invokeNative<const char*>(0xFA925AC00EB830B9ull, 10, "LITERAL_STRING", "7");  // variadic: three is fine
+    EXPECT_EQ(sim::violations().size(), 2u);
+    invokeNative(0xFA925AC00EB830B9ull);  // but not none
+    EXPECT_EQ(sim::violations().size(), 3u);
+    sim::resetHost();
+}
