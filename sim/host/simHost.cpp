@@ -42,6 +42,8 @@ struct Host {
     std::mutex mutex;
     std::condition_variable turnChanged;
     bool scriptsTurn = false;
+    // Each script thread serves one registration; a parked thread of an earlier one never wakes.
+    std::uint64_t generation = 0;
     bool started = false;
     bool ended = false;
     bool unwinding = false;
@@ -80,16 +82,17 @@ std::string hex(std::uint64_t value) {
 // Script side: hand the turn to the host and sleep until it hands it back.
 void yieldToHost(std::unique_lock<std::mutex>& lock) {
     Host& h = host();
+    const std::uint64_t mine = h.generation;
     h.scriptsTurn = false;
     h.turnChanged.notify_all();
-    h.turnChanged.wait(lock, [&h] { return h.scriptsTurn; });
+    h.turnChanged.wait(lock, [&h, mine] { return h.scriptsTurn && h.generation == mine; });
 }
 
-void scriptThreadMain() {
+void scriptThreadMain(std::uint64_t mine) {
     Host& h = host();
     {
         std::unique_lock<std::mutex> lock(h.mutex);
-        h.turnChanged.wait(lock, [&h] { return h.scriptsTurn; });
+        h.turnChanged.wait(lock, [&h, mine] { return h.scriptsTurn && h.generation == mine; });
     }
     bool returned = false;
     if (!h.unwinding) {
@@ -188,7 +191,8 @@ void stepFrame() {
     }
     if (!h.started) {
         h.started = true;
-        h.thread = std::thread(scriptThreadMain);
+        ++h.generation;
+        h.thread = std::thread(scriptThreadMain, h.generation);
         h.scriptThreadId = h.thread.get_id();
         traceEvent("scriptStarted", "the host starts the script");
         resumeScript();
@@ -325,7 +329,12 @@ void scriptUnregister(HINSTANCE__* module) {
     if (module != h.module) {
         sim::addViolation("scriptUnregister with a module handle that never registered a script");
     }
-    sim::stopScript();
+    if (h.config.unwindOnUnregister) {
+        sim::stopScript();
+    } else if (h.thread.joinable()) {
+        h.thread.detach();
+        h.started = false;
+    }
     h.script = nullptr;
 }
 

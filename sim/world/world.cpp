@@ -1,6 +1,7 @@
 // The world's set-up and its own life from frame to frame.
 #include "sim/world/world.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "sim/host/simHost.h"
@@ -39,6 +40,8 @@ Entity* findEntity(World& world, int handle) {
 Entity& playerEntity(World& world) { return world.entities.at(world.player); }
 
 std::uint64_t* globalSlots(World& world, int index) {
+    // Reads and writes through the pointer are invisible to the host; asking for it is not.
+    traceEvent("globalPtr", "getGlobalPtr(" + std::to_string(index) + ")");
     auto found = world.globals.find(index);
     if (found == world.globals.end()) {
         addViolation("getGlobalPtr(" + std::to_string(index) +
@@ -75,13 +78,15 @@ std::uint32_t slotModel(World& world, int global, int slot) {
 }
 
 // The game switches the player to the model in the slots a little after they change, when it has
-// such a model; the player then has a new ped handle and the old one is gone.
+// such a model and it passes both checks; the player then has a new ped handle and the old one is
+// gone.
 void switchModelIfAsked(World& world, std::uint32_t tick) {
     const std::uint32_t first = slotModel(world, firstModelGlobal, firstModelSlot);
     const std::uint32_t second = slotModel(world, secondModelGlobal, secondModelSlot);
     const Entity& current = playerEntity(world);
     const auto model = world.models.find(first);
-    if (first != second || first == current.model || model == world.models.end() || !model->second.takes) {
+    if (first != second || first == current.model || model == world.models.end() || !model->second.inImage ||
+        !model->second.valid || !model->second.takes) {
         world.pendingModel.reset();
         return;
     }
@@ -98,8 +103,16 @@ void switchModelIfAsked(World& world, std::uint32_t tick) {
     replacement.handle = world.nextHandle;
     world.nextHandle += 3;
     replacement.model = first;
+    // A new ped: no task, flags, attributes or ragdoll choice carry over; health does.
     replacement.anim.reset();
     replacement.configFlags.clear();
+    replacement.frameFlags.clear();
+    replacement.combatAttributes.clear();
+    replacement.canRagdoll = true;
+    if (model->second.maxHealth > 0) {
+        replacement.maxHealth = model->second.maxHealth;
+        replacement.health = std::min(replacement.health, replacement.maxHealth);
+    }
     world.entities.erase(oldHandle);
     world.entities[replacement.handle] = replacement;
     world.formerPlayerPeds.insert(oldHandle);
@@ -160,6 +173,14 @@ void updateWorld(World& world, std::uint64_t frame, std::uint32_t tick) {
     }
     switchModelIfAsked(world, tick);
     letPedsShoot(world, tick);
+}
+
+void endEffect(World& world, int handle) {
+    const auto found = world.effects.find(handle);
+    if (found != world.effects.end() && found->second.live) {
+        found->second.live = false;
+        traceEvent("effectEnded", "effect " + std::to_string(handle) + " ended: the game put it out");
+    }
 }
 
 int listPeds(World& world, int* handles, int capacity) {

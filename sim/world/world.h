@@ -66,6 +66,7 @@ struct ModelInfo {
     bool inImage = true;   // passes the first check
     bool valid = true;     // passes the second check
     bool takes = true;     // the game really switches the player to it
+    int maxHealth = 0;     // the maximum health of a ped switched to this model; 0 keeps the old ped's
 };
 
 struct AnimDictionary {
@@ -209,6 +210,9 @@ Entity& playerEntity(World& world);
 // Start of a frame: clears the frame's drawings and reset flags, lets streaming, the model switch and
 // shooting peds move on.
 void updateWorld(World& world, std::uint64_t frame, std::uint32_t tick);
+
+// The game ends a looped effect on its own (a flame burns out): its handle stops being live.
+void endEffect(World& world, int handle);
 
 // What worldGetAllPeds writes: up to capacity ped handles, and the count it answers.
 int listPeds(World& world, int* handles, int capacity);

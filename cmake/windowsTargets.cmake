@@ -1,0 +1,32 @@
+# The Windows build: the shipped Cinderhoof.asi, and for the Wine suite a stand-in
+# ScriptHookRDR2.dll built from the simulator plus the harness that loads both.
+find_program(CINDERHOOF_DLLTOOL NAMES x86_64-w64-mingw32-dlltool REQUIRED)
+find_program(CINDERHOOF_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
+
+# No DLL a player would lack: the C++ runtime and its helpers are linked in.
+set(static_runtime -static -static-libgcc -static-libstdc++)
+
+# The import library for the script host, mapping our plain names onto its decorated exports.
+set(scripthook_implib ${CMAKE_CURRENT_BINARY_DIR}/libScriptHookRDR2.a)
+add_custom_command(
+    OUTPUT ${scripthook_implib}
+    COMMAND ${CINDERHOOF_DLLTOOL} -d ${CMAKE_SOURCE_DIR}/src/host/scriptHook.def -l ${scripthook_implib}
+    DEPENDS ${CMAKE_SOURCE_DIR}/src/host/scriptHook.def
+    COMMENT "Import library for ScriptHookRDR2.dll")
+add_custom_target(scripthook_implib_file DEPENDS ${scripthook_implib})
+add_library(scripthook_import STATIC IMPORTED)
+set_target_properties(scripthook_import PROPERTIES IMPORTED_LOCATION ${scripthook_implib})
+add_dependencies(scripthook_import scripthook_implib_file)
+
+add_library(Cinderhoof SHARED src/plugin/dllMain.cpp src/platform/windowsPlatform.cpp)
+set_target_properties(Cinderhoof PROPERTIES PREFIX "" SUFFIX ".asi" OUTPUT_NAME Cinderhoof)
+target_link_libraries(Cinderhoof PRIVATE cinderhoof_plugin scripthook_import)
+target_link_options(Cinderhoof PRIVATE ${static_runtime} -s -Wl,--exclude-all-symbols)
+cinderhoof_warnings(Cinderhoof)
+
+enable_testing()
+add_test(NAME import-table
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CINDERHOOF_OBJDUMP} -DFILE=$<TARGET_FILE:Cinderhoof>
+            -DDEF=${CMAKE_SOURCE_DIR}/src/host/scriptHook.def -P ${CMAKE_SOURCE_DIR}/cmake/checkImports.cmake)
+
+add_subdirectory(tests/wine)
