@@ -1,10 +1,4 @@
 # The native build: the simulator, the tests and the benchmarks.
-set(CINDERHOOF_SANITIZE "" CACHE STRING "Sanitizers for the native build, e.g. address,undefined or thread")
-if(CINDERHOOF_SANITIZE)
-    add_compile_options(-fsanitize=${CINDERHOOF_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
-    add_link_options(-fsanitize=${CINDERHOOF_SANITIZE})
-endif()
-
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 

@@ -1,0 +1,127 @@
+// What the transformation's scenario tests share: starting a toggle without waiting for its end,
+// reading the native calls that followed a point in the trace, the model slots, a mount and a weapon.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/pluginFixture.h"
+
+class TransformTest : public PluginTest {
+protected:
+    static constexpr const char* dictionary = "script_proc@robberies@shop@rhodes@gunsmith@inside_basement_reshoot";
+
+    static std::uint32_t hashOf(const std::string& name) { return sim::gameHash(name); }
+
+    // Fires the toggle combination; the sequence starts in the frame whose number is returned, and
+    // the script is left inside it.
+    std::uint64_t beginToggle() {
+        sim::pressKey(vkCtrl);
+        sim::runFrames(1);
+        pressAndRelease(vkG);
+        sim::runFrames(1);
+        sim::releaseKey(vkCtrl);
+        sequenceStart_ = sim::hostFrame();
+        return sequenceStart_;
+    }
+
+    // Runs the sequence that beginToggle started to its fade-in and lets that frame end.
+    void finishSequence() {
+        const std::uint64_t start = sequenceStart_;
+        const bool finished = sim::runUntil(
+            [start] {
+                const auto fadeIns = sim::trace().named("fadeInScreen");
+                return !fadeIns.empty() && fadeIns.back()->frame >= start &&
+                       fadeIns.back()->frame < sim::hostFrame();
+            },
+            5000);
+        ASSERT_TRUE(finished) << "the sequence did not reach its fade-in within 5000 frames";
+    }
+
+    // A whole toggle; returns the frame it started in.
+    std::uint64_t toggleFully() {
+        const std::uint64_t start = beginToggle();
+        finishSequence();
+        return start;
+    }
+
+    // Where the trace stands now, for callsSince.
+    std::size_t mark() const { return sim::trace().records.size(); }
+
+    // The native calls recorded since a mark, optionally only up to and including the first call
+    // named `until`.
+    std::vector<const sim::TraceRecord*> callsSince(std::size_t from, const std::string& until = "") const {
+        std::vector<const sim::TraceRecord*> calls;
+        const auto& records = sim::trace().records;
+        for (std::size_t i = from; i < records.size(); ++i) {
+            if (records[i].kind != "native") {
+                continue;
+            }
+            calls.push_back(&records[i]);
+            if (!until.empty() && records[i].name == until) {
+                break;
+            }
+        }
+        return calls;
+    }
+
+    static std::vector<std::string> namesOf(const std::vector<const sim::TraceRecord*>& calls) {
+        std::vector<std::string> names;
+        for (const sim::TraceRecord* call : calls) {
+            names.push_back(call->name);
+        }
+        return names;
+    }
+
+    // The native calls made in one frame.
+    std::vector<const sim::TraceRecord*> callsInFrame(std::uint64_t frame) const {
+        std::vector<const sim::TraceRecord*> calls;
+        for (const sim::TraceRecord& record : sim::trace().records) {
+            if (record.kind == "native" && record.frame == frame) {
+                calls.push_back(&record);
+            }
+        }
+        return calls;
+    }
+
+    // The calls of one name made since a mark.
+    std::vector<const sim::TraceRecord*> callsNamedSince(std::size_t from, const std::string& name) const {
+        std::vector<const sim::TraceRecord*> calls;
+        for (const sim::TraceRecord* call : callsSince(from)) {
+            if (call->name == name) {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    }
+
+    std::uint64_t& firstSlot() {
+        return world().globals.at(sim::firstModelGlobal)[static_cast<std::size_t>(sim::firstModelSlot)];
+    }
+    std::uint64_t& secondSlot() {
+        return world().globals.at(sim::secondModelGlobal)[static_cast<std::size_t>(sim::secondModelSlot)];
+    }
+
+    sim::Entity& entity(int handle) { return world().entities.at(handle); }
+
+    int addHorse() {
+        return sim::addEntity(world(), sim::EntityKind::Ped, hashOf("a_c_horse_arabian_white"), Vec3{2, 0, 1}).handle;
+    }
+
+    // A revolver in the player's hand; withMuzzle false gives it no "gun_muzzle" bone.
+    int giveWeapon(bool withMuzzle = true) {
+        sim::Entity& weapon =
+            sim::addEntity(world(), sim::EntityKind::Object, hashOf("w_revolver_cattleman01"), Vec3{0.3f, 0.2f, 1.2f});
+        if (withMuzzle) {
+            weapon.bones["gun_muzzle"] = 14;
+        }
+        player().armed = true;
+        player().weaponObject = weapon.handle;
+        return weapon.handle;
+    }
+
+    const sim::LoopedEffect& effect(int handle) { return world().effects.at(handle); }
+
+private:
+    std::uint64_t sequenceStart_ = 0;
+};
