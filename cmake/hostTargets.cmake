@@ -2,24 +2,24 @@
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 
-# The simulated host and game world, with its platform backend.
-add_library(cinderhoof_sim STATIC
-    sim/host/nativeTable.cpp
-    sim/host/pluginLink.cpp
-    sim/host/simHost.cpp
-    sim/host/trace.cpp
-    sim/platform/iniFile.cpp
-    sim/platform/simPlatform.cpp
-    sim/world/actorNatives.cpp
-    sim/world/combatNatives.cpp
-    sim/world/effectNatives.cpp
-    sim/world/geometry.cpp
-    sim/world/handlerSupport.cpp
-    sim/world/world.cpp
-)
+# The simulated host and game world, its platform backend and its scenario files.
+file(GLOB sim_sources CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/sim/host/*.cpp
+    ${CMAKE_SOURCE_DIR}/sim/platform/*.cpp
+    ${CMAKE_SOURCE_DIR}/sim/scenario/*.cpp
+    ${CMAKE_SOURCE_DIR}/sim/world/*.cpp)
+add_library(cinderhoof_sim STATIC ${sim_sources})
 target_include_directories(cinderhoof_sim PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(cinderhoof_sim PUBLIC cinderhoof_plugin Threads::Threads)
 cinderhoof_warnings(cinderhoof_sim)
+
+# cinderhoof-sim, the command that plays scenario files.
+file(GLOB cli_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/cli/*.cpp)
+if(cli_sources)
+    add_executable(cinderhoof-sim ${cli_sources})
+    target_link_libraries(cinderhoof-sim PRIVATE cinderhoof_sim)
+    cinderhoof_warnings(cinderhoof-sim)
+endif()
 
 enable_testing()
 add_subdirectory(tests)
