@@ -28,7 +28,8 @@ void handleWorldToScreen(NativeContext& call) {
 }
 
 void handleAddExplosion(NativeContext& call) {
-    const Explosion explosion{Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.f(4), call.world.tick};
+    const Explosion explosion{Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.f(4), call.b(5), call.b(6),
+                              call.f(7), call.world.tick};
     call.world.explosions.push_back(explosion);
     traceEvent("explosion", "explosion of type " + std::to_string(explosion.type) + " at " + describe(explosion.position));
 }
@@ -47,6 +48,7 @@ void handleShapeTestResult(NativeContext& call) {
         return;  // an unknown test: nothing written, status 0
     }
     const ShapeTest& test = found->second;
+    call.world.shapeTestAnswers.push_back(test);
     *call.slots(1) = test.hit ? 1u : 0u;
     NativeContext::writeVec(call.slots(2), test.endPoint);
     NativeContext::writeVec(call.slots(3), test.normal);
@@ -71,8 +73,17 @@ void handlePedImpactPoint(NativeContext& call) {
 }
 
 void handleShootBullet(NativeContext& call) {
-    Bullet bullet{Vec3{call.f(0), call.f(1), call.f(2)}, Vec3{call.f(3), call.f(4), call.f(5)}, call.i(6), call.u(8),
-                  call.i(9), call.f(12), call.world.tick};
+    const Bullet bullet{Vec3{call.f(0), call.f(1), call.f(2)},
+                        Vec3{call.f(3), call.f(4), call.f(5)},
+                        call.i(6),
+                        call.b(7),
+                        call.u(8),
+                        call.i(9),
+                        call.b(10),
+                        call.b(11),
+                        call.f(12),
+                        call.b(13),
+                        call.world.tick};
     call.world.bullets.push_back(bullet);
     traceEvent("bullet", "bullet from " + describe(bullet.from) + " to " + describe(bullet.to));
 }

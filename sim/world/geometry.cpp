@@ -83,7 +83,7 @@ void hitBox(const Box& box, Vec3 from, Vec3 d, Hit& best) {
         }
     }
     if (enter < best.t) {
-        best = Hit{enter, normal, 0};
+        best = Hit{enter, normal, box.entity};
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "sim/host/simHost.h"
 
@@ -135,14 +136,15 @@ void letPedsShoot(World& world, std::uint32_t tick) {
         ped.lastShotTick = tick;
         ped.shooting = true;
         // A small linear congruential generator, so a run is the same every time.
-        auto nextOffset = [&world](float spread) {
+        auto nextUnit = [&world] {
             world.shotSeed = world.shotSeed * 1103515245u + 12345u;
-            const float unit = static_cast<float>((world.shotSeed >> 8) & 0xFFFF) / 65535.0f;
-            return (unit * 2.0f - 1.0f) * spread;
+            return static_cast<float>((world.shotSeed >> 8) & 0xFFFF) / 65535.0f;
         };
-        const float dx = nextOffset(ped.spread);
-        const float dy = nextOffset(ped.spread);
-        ped.lastImpact = Vec3{target->position.x + dx, target->position.y + dy, target->position.z};
+        // Spread evenly over the disc of radius `spread` around the target, never beyond it.
+        const float angle = nextUnit() * 6.2831853f;
+        const float distance = ped.spread * std::sqrt(nextUnit());
+        ped.lastImpact = Vec3{target->position.x + distance * std::cos(angle),
+                              target->position.y + distance * std::sin(angle), target->position.z};
     }
 }
 
@@ -170,6 +172,11 @@ void updateWorld(World& world, std::uint64_t frame, std::uint32_t tick) {
             effect.live = false;
             traceEvent("effectEnded", "effect " + std::to_string(handle) + " ended: its entity is gone");
         }
+    }
+    // The game answers a ray test within the frame it was started in; one left unread is a leak.
+    if (!world.shapeTests.empty()) {
+        addViolation(std::to_string(world.shapeTests.size()) + " ray test(s) started and never read");
+        world.shapeTests.clear();
     }
     switchModelIfAsked(world, tick);
     letPedsShoot(world, tick);

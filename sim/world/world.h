@@ -15,7 +15,9 @@
 
 namespace sim {
 
-enum class EntityKind { Ped, Vehicle, Object };
+// Other: something the game hands out a handle for that is none of the three (a piece of the map, a
+// pickup); the entity type tests all answer no for it.
+enum class EntityKind { Ped, Vehicle, Object, Other };
 
 struct PlayedAnim {
     std::string dictionary;
@@ -107,6 +109,8 @@ struct Box {
     Vec3 min{};
     Vec3 max{};
     std::string name;
+    int entity = 0;  // the handle a ray test reports for a hit on it; 0 for plain map geometry, and it
+                     // need not name a live entity
 };
 
 struct Camera {
@@ -128,6 +132,9 @@ struct Explosion {
     Vec3 position{};
     int type = 0;
     float damageScale = 0;
+    bool audible = false;
+    bool invisible = false;
+    float cameraShake = 0;
     std::uint32_t tick = 0;
 };
 
@@ -135,9 +142,13 @@ struct Bullet {
     Vec3 from{};
     Vec3 to{};
     int damage = 0;
+    bool flag7 = false;   // the native's unnamed parameters p7 and p13
     std::uint32_t weaponHash = 0;
     int owner = 0;
+    bool audible = false;
+    bool invisible = false;
     float speed = 0;
+    bool flag13 = false;
     std::uint32_t tick = 0;
 };
 
@@ -179,7 +190,8 @@ struct World {
     Camera camera;
     std::optional<float> groundZ = 0.0f;  // the ground plane; none for an open void
     std::vector<Box> boxes;
-    std::map<int, ShapeTest> shapeTests;
+    std::map<int, ShapeTest> shapeTests;          // started and not yet read
+    std::vector<ShapeTest> shapeTestAnswers;      // every result read so far, in order
     int nextShapeTest = 1;
 
     std::vector<Explosion> explosions;
