@@ -202,6 +202,12 @@ int listPeds(World& world, int* handles, int capacity) {
         ++count;
     }
     if (world.faults.pedCountOverride) {
+        // A host that answers more than the world holds has still written every slot it claims (up
+        // to the capacity): handles of nothing, never whatever the buffer held before.
+        const int claimed = std::min(*world.faults.pedCountOverride, capacity);
+        for (int i = std::min(count, capacity); i < claimed; ++i) {
+            handles[i] = 0;
+        }
         return *world.faults.pedCountOverride;
     }
     return count < capacity ? count : capacity;

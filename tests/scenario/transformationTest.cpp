@@ -16,7 +16,7 @@ protected:
     // The script-global pointers asked for since a mark, as their indices in order.
     std::vector<std::string> globalsAskedSince(std::size_t from) const {
         std::vector<std::string> asked;
-        const auto& records = trace().records;
+        const auto& records = sim::trace().records;
         for (std::size_t i = from; i < records.size(); ++i) {
             if (records[i].kind == "event" && records[i].name == "globalPtr") {
                 asked.push_back(records[i].detail);
@@ -26,9 +26,25 @@ protected:
     }
 
     // The tick of the sequence's first native: the toggle frame's first call.
-    std::uint32_t startTick(std::uint64_t frame) const { return callsInFrame(frame).front()->tick; }
+    std::uint32_t startTick(std::uint64_t frame) const {
+        const auto calls = callsInFrame(frame);
+        if (calls.empty()) {
+            ADD_FAILURE() << "no native call in frame " << frame;
+            return 0;
+        }
+        return calls.front()->tick;
+    }
 
-    const sim::TraceRecord& lastCall(const std::string& name) const { return *trace().named(name).back(); }
+    // The last call of a name; a blank record, and a failure, when there was none.
+    const sim::TraceRecord& lastCall(const std::string& name) const {
+        static const sim::TraceRecord none;
+        const auto calls = sim::trace().named(name);
+        if (calls.empty()) {
+            ADD_FAILURE() << "no call of " << name;
+            return none;
+        }
+        return *calls.back();
+    }
 
     static std::uint64_t zeroExtended(std::uint32_t hash) { return hash; }
 };
@@ -69,9 +85,7 @@ TEST_F(TransformationTest, WayInStoresTheModelFirstThenSwitchesToCinderHoofAndPr
     const int oldPed = world().player;
     player().health = 120;
     const std::size_t from = mark();
-    toggleFully();
-
-    const auto calls = callsSince(from, "fadeInScreen");
+    const auto calls = sequenceCalls(toggleFully());
     const std::vector<std::string> expected = {
         "playerPed", "entityModel",                                       // the model is kept first
         "animDictLoaded", "loadAnimDict", "animDictLoaded", "animDictLoaded",
@@ -154,7 +168,7 @@ TEST_F(TransformationTest, WayOutWaits5000_2000_2500msAndSwitchesBackToTheSavedM
     EXPECT_TRUE(scriptState.transformed) << "cleared only as the last step of the way out";
     finishSequence();
 
-    const auto calls = callsSince(from, "fadeInScreen");
+    const auto calls = sequenceCalls(start);
     const std::vector<std::string> expected = {
         "fadeOutScreen", "modelKnown", "modelUsable", "playerPed", "postSwitchOut", "entityModel",
         "playerPed", "pedMaxHealth", "playerPed", "setPedHealth", "playerPed", "setPedTrait", "playerPed",
@@ -197,6 +211,8 @@ TEST_F(TransformationTest, ASecondToggleWhileTheSequencePlaysIsNotSeen) {
     EXPECT_EQ(trace().count("fadeInScreen"), 1u);
 }
 
+namespace {
+
 // A model that fails either check is never written: no slot is touched, the 2000 ms wait and the
 // post-switch step drop out, and the closing steps still run.
 struct FailedCheck {
@@ -206,7 +222,11 @@ struct FailedCheck {
     std::vector<std::string> checksMade;
 };
 
+void PrintTo(const FailedCheck& testCase, std::ostream* out) { *out << testCase.name; }
+
 class FailedCheckTest : public TransformationTest, public ::testing::WithParamInterface<FailedCheck> {};
+
+}  // namespace
 
 TEST_P(FailedCheckTest, LeavesTheSlotsAloneSkipsTheSwitchAndStillFlips) {
     sim::ModelInfo& model = world().models[hashOf("cinder_hoof")];
@@ -218,7 +238,7 @@ TEST_P(FailedCheckTest, LeavesTheSlotsAloneSkipsTheSwitchAndStillFlips) {
     const std::size_t from = mark();
     const std::uint64_t start = toggleFully();
 
-    const auto calls = callsSince(from, "fadeInScreen");
+    const auto calls = sequenceCalls(start);
     std::vector<std::string> expected = {"hashOfName"};
     expected.insert(expected.end(), GetParam().checksMade.begin(), GetParam().checksMade.end());
     for (const char* closing : {"playerPed", "pedMaxHealth", "playerPed", "setPedHealth", "playerPed", "setPedTrait",
@@ -247,7 +267,9 @@ INSTANTIATE_TEST_SUITE_P(Models, FailedCheckTest,
                          ::testing::Values(FailedCheck{"unknown", false, true, {"modelKnown"}},
                                            FailedCheck{"unusable", true, false, {"modelKnown", "modelUsable"}},
                                            FailedCheck{"neither", false, false, {"modelKnown"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+namespace {
 
 // The slots are written and the game does not switch within the 2000 ms: both slots get their
 // earlier 64-bit contents back, high halves and all.
@@ -257,7 +279,11 @@ struct MissedSwitch {
     std::uint32_t switchDelayMs;
 };
 
+void PrintTo(const MissedSwitch& testCase, std::ostream* out) { *out << testCase.name; }
+
 class MissedSwitchTest : public TransformationTest, public ::testing::WithParamInterface<MissedSwitch> {};
+
+}  // namespace
 
 TEST_P(MissedSwitchTest, GivesBothSlotsTheirEarlierContentsBackAndStillFlips) {
     world().models[hashOf("cinder_hoof")].takes = GetParam().takes;
@@ -286,7 +312,7 @@ TEST_P(MissedSwitchTest, GivesBothSlotsTheirEarlierContentsBackAndStillFlips) {
 INSTANTIATE_TEST_SUITE_P(Switches, MissedSwitchTest,
                          ::testing::Values(MissedSwitch{"neverTakes", false, 500},
                                            MissedSwitch{"takesTooLate", true, 2500}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(TransformationTest, TheWayOutAfterAFailedWayInWritesAndVerifiesTheKeptModel) {
     world().models[hashOf("cinder_hoof")].inImage = false;

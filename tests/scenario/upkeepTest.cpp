@@ -23,7 +23,14 @@ protected:
         return std::vector<const sim::TraceRecord*>(it, end);
     }
 
-    std::uint64_t lastFadeInFrame() const { return trace().named("fadeInScreen").back()->frame; }
+    std::uint64_t lastFadeInFrame() const {
+        const auto fadeIns = sim::trace().named("fadeInScreen");
+        if (fadeIns.empty()) {
+            ADD_FAILURE() << "no fade-in yet";
+            return 0;
+        }
+        return fadeIns.back()->frame;
+    }
 
     static int handleResult(const sim::TraceRecord* call) { return static_cast<std::int32_t>(call->result.at(0)); }
 
@@ -93,6 +100,8 @@ TEST_F(UpkeepTest, TheUpkeepStartsTheBodyFlameUnderTheFadeInInTheSameIterationAs
 
     EXPECT_EQ(calls[9]->argInt(0), ped);
     EXPECT_EQ(calls[9]->args[1], 57278u);
+    EXPECT_EQ(calls[22]->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(ped), 0xFFFFFFFFull}))
+        << "any kind of weapon: -1, zero-extended";
     EXPECT_EQ(calls[14]->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(world().playerId), 1}));
     EXPECT_EQ(calls[25]->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(ped), 245, 1}));
 
@@ -168,9 +177,13 @@ TEST_F(UpkeepTest, HolsteringStopsTheMuzzleFlameOnThatFrameAndDrawingStartsANewO
     const std::size_t from = mark();
     toggleFully();
 
-    EXPECT_EQ(flameEntitiesSince(from), (std::vector<int>{world().player, weapon}));
+    ASSERT_EQ(flameEntitiesSince(from), (std::vector<int>{world().player, weapon}));
+    ASSERT_EQ(callsNamedSince(from, "entityBoneIndex").size(), 1u);
     const sim::TraceRecord muzzleStart = *callsNamedSince(from, "startFireOnBone").back();
     const sim::TraceRecord boneQuery = *callsNamedSince(from, "entityBoneIndex").back();
+    const auto weaponQueries = callsNamedSince(from, "heldWeaponEntity");
+    ASSERT_FALSE(weaponQueries.empty());
+    EXPECT_EQ(weaponQueries.back()->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(world().player), 0}));
     EXPECT_EQ(boneQuery.argInt(0), weapon);
     EXPECT_EQ(boneQuery.argText(1), "gun_muzzle");
     for (std::size_t i = 2; i < 8; ++i) {
@@ -300,6 +313,8 @@ TEST_F(UpkeepTest, HoovesFireAtZeroNeitherSetsNorClearsTheMountFlagUntilTheWayOu
     EXPECT_FALSE(entity(horse).configFlags.at(207)) << "cleared by the clean-up after the way out";
 }
 
+namespace {
+
 // "Muzzle Fire" and "Hooves Fire" read through the profile rules: missing or empty counts as 1.
 struct SwitchText {
     const char* name;
@@ -307,7 +322,11 @@ struct SwitchText {
     bool on;
 };
 
+void PrintTo(const SwitchText& testCase, std::ostream* out) { *out << testCase.name; }
+
 class SwitchTextTest : public UpkeepTest, public ::testing::WithParamInterface<SwitchText> {};
+
+}  // namespace
 
 TEST_P(SwitchTextTest, DecidesTheMuzzleFlameAndTheMountFlag) {
     writeSettings(GetParam().settings);
@@ -327,7 +346,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, SwitchTextTest,
                                            SwitchText{"empty", "Muzzle Fire=\r\nHooves Fire=\r\n", true},
                                            SwitchText{"nonzero", "Muzzle Fire=7\r\nHooves Fire=-1\r\n", true},
                                            SwitchText{"zero", "Muzzle Fire=0\r\nHooves Fire=0\r\n", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+namespace {
 
 // Which mount gets flag 207: the last mount when it exists, else the current one, else none.
 enum class Mount { None, First, Second, Gone };
@@ -338,6 +359,8 @@ struct MountCase {
     Mount current;
     Mount flagged;
 };
+
+void PrintTo(const MountCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class MountRuleTest : public UpkeepTest, public ::testing::WithParamInterface<MountCase> {
 protected:
@@ -362,6 +385,8 @@ protected:
         }
     }
 };
+
+}  // namespace
 
 TEST_P(MountRuleTest, TheFlagGoesToTheLastMountWhenItExistsElseToTheCurrentOne) {
     first = addHorse();
@@ -399,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(Mounts, MountRuleTest,
                                            MountCase{"currentOnly", Mount::None, Mount::Second, Mount::Second},
                                            MountCase{"lastGone", Mount::Gone, Mount::Second, Mount::Second},
                                            MountCase{"neither", Mount::Gone, Mount::None, Mount::None}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(UpkeepTest, AMountThatDisappearsBetweenFramesHandsTheFlagToTheOther) {
     const int last = addHorse();

@@ -2,6 +2,7 @@
 // reading the native calls that followed a point in the trace, the model slots, a mount and a weapon.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ protected:
         return sequenceStart_;
     }
 
-    // Runs the sequence that beginToggle started to its fade-in and lets that frame end.
+    // Runs the sequence that beginToggle started past its fade-in, to the end of the frame after it.
     void finishSequence() {
         const std::uint64_t start = sequenceStart_;
         const bool finished = sim::runUntil(
@@ -63,6 +64,15 @@ protected:
             }
         }
         return calls;
+    }
+
+    // The calls of a sequence: from the first call of the frame it started in up to its fade-in.
+    std::vector<const sim::TraceRecord*> sequenceCalls(std::uint64_t startFrame) const {
+        const auto& records = sim::trace().records;
+        const auto first = std::find_if(records.begin(), records.end(), [startFrame](const sim::TraceRecord& r) {
+            return r.kind == "native" && r.frame >= startFrame;
+        });
+        return callsSince(static_cast<std::size_t>(first - records.begin()), "fadeInScreen");
     }
 
     static std::vector<std::string> namesOf(const std::vector<const sim::TraceRecord*>& calls) {
