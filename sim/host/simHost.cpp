@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -42,6 +43,9 @@ struct Host {
     std::mutex mutex;
     std::condition_variable turnChanged;
     bool scriptsTurn = false;
+    // The script's own time: from each resume to its next wait, natives included.
+    std::chrono::steady_clock::time_point resumedAt;
+    std::uint64_t busyNanos = 0;
     // Each script thread serves one registration; a parked thread of an earlier one never wakes.
     std::uint64_t generation = 0;
     bool started = false;
@@ -69,6 +73,11 @@ Host& host() {
     return instance;
 }
 
+// How deep the script thread is in host code: zero while the plug-in's own code runs. Only the
+// script thread touches it, so it needs no lock, and it is no thread_local: emulated thread-local
+// storage fails in the Windows build of the stand-in host.
+int scriptHostCodeDepth = 0;
+
 HINSTANCE__* const pluginModule = reinterpret_cast<HINSTANCE__*>(static_cast<std::uintptr_t>(0x180000000));
 
 bool onScriptThread() { return host().started && std::this_thread::get_id() == host().scriptThreadId; }
@@ -91,10 +100,12 @@ void yieldToHost(std::unique_lock<std::mutex>& lock) {
 void scriptThreadMain(std::uint64_t mine) {
     Host& h = host();
     {
+        // No HostCodeScope here: the host may still be noting this thread's id.
         std::unique_lock<std::mutex> lock(h.mutex);
         h.turnChanged.wait(lock, [&h, mine] { return h.scriptsTurn && h.generation == mine; });
     }
     bool returned = false;
+    h.resumedAt = std::chrono::steady_clock::now();
     if (!h.unwinding) {
         try {
             h.script();
@@ -102,6 +113,7 @@ void scriptThreadMain(std::uint64_t mine) {
         } catch (const ScriptUnwind&) {
         }
     }
+    const HostCodeScope hostSide;
     std::unique_lock<std::mutex> lock(h.mutex);
     h.ended = returned;
     h.waiting = false;
@@ -137,6 +149,7 @@ void stopScript() {
 }
 
 void deliverKey(const KeyMessage& m) {
+    const HostCodeScope hostSide;
     Host& h = host();
     if (h.keyboard != nullptr) {
         h.keyboard(m.key, m.repeats, m.scanCode, m.isExtended, m.isWithAlt, m.wasDownBefore, m.isUpNow);
@@ -205,6 +218,23 @@ void stepFrame() {
 
 float TraceRecord::argFloat(std::size_t index) const { return std::bit_cast<float>(argUnsigned(index)); }
 
+HostCodeScope::HostCodeScope() : counted_(onScriptThread()) {
+    if (counted_) {
+        ++scriptHostCodeDepth;
+    }
+}
+HostCodeScope::~HostCodeScope() {
+    if (counted_) {
+        --scriptHostCodeDepth;
+    }
+}
+bool pluginCodeRunning() { return onScriptThread() && scriptHostCodeDepth == 0; }
+
+ScriptWaitState scriptWaitState() {
+    const Host& h = host();
+    return ScriptWaitState{h.waiting, h.waitMs, h.waitFrame};
+}
+
 void NativeContext::violation(const std::string& message) { addViolation(message); }
 
 void resetHost(const HostConfig& config) {
@@ -213,6 +243,7 @@ void resetHost(const HostConfig& config) {
     h.config = config;
     h.tick = config.realTickSource != nullptr ? config.realTickSource() : config.startTick;
     h.frame = 0;
+    h.busyNanos = 0;
     h.calendarMs = config.calendarStartSeconds * 1000;
     h.module = nullptr;
     h.script = nullptr;
@@ -283,6 +314,7 @@ std::int64_t calendarSeconds() { return host().calendarMs / 1000; }
 bool scriptRunning() { return scriptAlive(); }
 bool scriptEnded() { return host().ended; }
 bool scriptIsWaiting() { return host().waiting; }
+std::uint64_t scriptBusyNanos() { return host().busyNanos; }
 std::uint32_t frameMs() { return host().config.frameMs; }
 const std::vector<std::string>& registrationLog() { return host().registrationLog; }
 
@@ -315,6 +347,7 @@ using sim::host;
 extern "C" {
 
 void scriptRegister(HINSTANCE__* module, ScriptFunction script) {
+    const sim::HostCodeScope hostSide;
     sim::Host& h = host();
     h.registrationLog.push_back("scriptRegister");
     h.module = module;
@@ -324,6 +357,7 @@ void scriptRegister(HINSTANCE__* module, ScriptFunction script) {
 }
 
 void scriptUnregister(HINSTANCE__* module) {
+    const sim::HostCodeScope hostSide;
     sim::Host& h = host();
     h.registrationLog.push_back("scriptUnregister");
     if (module != h.module) {
@@ -339,6 +373,7 @@ void scriptUnregister(HINSTANCE__* module) {
 }
 
 void scriptWait(unsigned long milliseconds) {
+    const sim::HostCodeScope hostSide;
     sim::Host& h = host();
     if (!sim::onScriptThread()) {
         // Called straight from a test: the frames pass right here.
@@ -354,7 +389,10 @@ void scriptWait(unsigned long milliseconds) {
     h.waitStartTick = h.tick;
     h.waitMs = static_cast<std::uint32_t>(milliseconds);
     h.waitFrame = h.frame;
+    h.busyNanos += static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - h.resumedAt).count());
     sim::yieldToHost(lock);
+    h.resumedAt = std::chrono::steady_clock::now();
     h.waiting = false;
     if (h.unwinding) {
         throw sim::ScriptUnwind{};
@@ -362,11 +400,13 @@ void scriptWait(unsigned long milliseconds) {
 }
 
 void keyboardHandlerRegister(KeyboardHandler handler) {
+    const sim::HostCodeScope hostSide;
     host().registrationLog.push_back("keyboardHandlerRegister");
     host().keyboard = handler;
 }
 
 void keyboardHandlerUnregister(KeyboardHandler handler) {
+    const sim::HostCodeScope hostSide;
     sim::Host& h = host();
     h.registrationLog.push_back("keyboardHandlerUnregister");
     if (handler != h.keyboard) {
@@ -376,14 +416,19 @@ void keyboardHandlerUnregister(KeyboardHandler handler) {
 }
 
 void nativeInit(std::uint64_t hash) {
+    const sim::HostCodeScope hostSide;
     sim::Host& h = host();
     h.callHash = hash;
     h.callArgs.clear();
 }
 
-void nativePush64(std::uint64_t slot) { host().callArgs.push_back(slot); }
+void nativePush64(std::uint64_t slot) {
+    const sim::HostCodeScope hostSide;
+    host().callArgs.push_back(slot);
+}
 
 std::uint64_t* nativeCall() {
+    const sim::HostCodeScope hostSide;
     sim::Host& h = host();
     std::fill(std::begin(h.results), std::end(h.results), 0);
     if (h.started && !h.ended && !sim::onScriptThread()) {
@@ -432,8 +477,19 @@ std::uint64_t* nativeCall() {
     return h.results;
 }
 
-std::uint64_t* getGlobalPtr(int index) { return sim::globalSlots(host().world, index); }
+std::uint64_t* getGlobalPtr(int index) {
+    const sim::HostCodeScope hostSide;
+    return sim::globalSlots(host().world, index);
+}
 
-int worldGetAllPeds(int* handles, int capacity) { return sim::listPeds(host().world, handles, capacity); }
+int worldGetAllPeds(int* handles, int capacity) {
+    const sim::HostCodeScope hostSide;
+    const int count = sim::listPeds(host().world, handles, capacity);
+    if (host().trace.enabled) {
+        sim::traceEvent("worldGetAllPeds", "the host listed " + std::to_string(count) + " peds for a capacity of " +
+                                               std::to_string(capacity));
+    }
+    return count;
+}
 
 }  // extern "C"

@@ -77,10 +77,37 @@ std::int64_t calendarSeconds();
 bool scriptRunning();    // started and neither ended nor unwound
 bool scriptEnded();      // returned on its own
 bool scriptIsWaiting();  // parked in a wait
+// Time the script has spent running, natives included, from each resume to its next wait.
+std::uint64_t scriptBusyNanos();
 std::uint32_t frameMs();
 
 // Registration as the host saw it, e.g. "scriptRegister", "keyboardHandlerRegister".
 const std::vector<std::string>& registrationLog();
+
+// Marks the simulator's own code on the calling thread for as long as it lives: every host and
+// platform function opens one, so a counting allocator can tell the plug-in's allocations from the
+// simulator's.
+class HostCodeScope {
+public:
+    HostCodeScope();
+    ~HostCodeScope();
+    HostCodeScope(const HostCodeScope&) = delete;
+    HostCodeScope& operator=(const HostCodeScope&) = delete;
+
+private:
+    bool counted_;  // opened on the script thread
+};
+// True on the script thread while the plug-in's own code runs, outside every host function.
+bool pluginCodeRunning();
+
+// Where the script is parked: the length of its current wait and the frame in which it began, so a
+// caller can tell a frame in which the script ran from one it slept through.
+struct ScriptWaitState {
+    bool waiting = false;
+    std::uint32_t ms = 0;
+    std::uint64_t sinceFrame = 0;
+};
+ScriptWaitState scriptWaitState();
 
 void addViolation(const std::string& message);
 void traceEvent(const std::string& name, const std::string& detail);

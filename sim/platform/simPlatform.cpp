@@ -76,12 +76,31 @@ std::uint64_t profileReadCount() { return folder().reads; }
 
 }  // namespace sim
 
-std::uint32_t platformTickCount() { return sim::hostTick(); }
+// Each platform function is the simulator's code, not the plug-in's: see sim::HostCodeScope.
+std::uint32_t platformTickCount() {
+    const sim::HostCodeScope hostSide;
+    return sim::hostTick();
+}
 
-std::int64_t platformCalendarSeconds() { return sim::calendarSeconds(); }
+std::int64_t platformCalendarSeconds() {
+    const sim::HostCodeScope hostSide;
+    return sim::calendarSeconds();
+}
 
 std::uint32_t platformReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
+    const sim::HostCodeScope hostSide;
     ++sim::folder().reads;
+    if (sim::trace().enabled) {
+        sim::TraceRecord record;
+        record.frame = sim::hostFrame();
+        record.tick = sim::hostTick();
+        record.kind = "event";
+        record.name = "profileRead";
+        record.args = {static_cast<std::uint32_t>(fallback)};
+        record.texts = {section, key};
+        record.detail = std::string("read ") + section + "/" + key;
+        sim::trace().records.push_back(std::move(record));
+    }
     const std::optional<std::string> text = sim::fileText(path);
     if (!text) {
         return static_cast<std::uint32_t>(fallback);  // no file, or a directory in its place
@@ -90,6 +109,7 @@ std::uint32_t platformReadProfileInt(const char* section, const char* key, std::
 }
 
 void platformWriteProfileString(const char* section, const char* key, const char* value, const char* path) {
+    const sim::HostCodeScope hostSide;
     sim::Folder& f = sim::folder();
     const std::string name = sim::normalise(path);
     f.writes.push_back(std::string(section) + "/" + key + "=" + value);
@@ -101,6 +121,7 @@ void platformWriteProfileString(const char* section, const char* key, const char
 }
 
 std::uint32_t platformFileStatus(const char* path) {
+    const sim::HostCodeScope hostSide;
     const sim::Folder& f = sim::folder();
     const std::string name = sim::normalise(path);
     const auto failure = f.statusFailures.find(name);
@@ -111,6 +132,7 @@ std::uint32_t platformFileStatus(const char* path) {
 }
 
 void platformErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) {
+    const sim::HostCodeScope hostSide;
     // The texts Windows gives for the codes a test is likely to inject.
     const char* text = "Unknown error.";
     switch (code) {

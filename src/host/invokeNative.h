@@ -53,8 +53,9 @@ R fromSlots(const std::uint64_t* slots) {
     }
 }
 
+// Always inlined: a call with many arguments must cost no more than the pushes written out by hand.
 template <typename R = void, typename... Args>
-R invokeNative(std::uint64_t hash, Args... args) {
+[[gnu::always_inline]] inline R invokeNative(std::uint64_t hash, Args... args) {
     nativeInit(hash);
     (nativePush64(toSlot(args)), ...);
     const std::uint64_t* result = nativeCall();

@@ -3,7 +3,9 @@
 // Usage: wine_harness CASE PATH-OF-Cinderhoof.asi PATH-OF-settings-cases.tsv
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -276,6 +278,75 @@ void absorbAndSpit() {
     checkNoViolations();
 }
 
+struct ProfileRead {
+    const char* section;
+    const char* key;
+    int fallback;
+};
+
+// The script's own time per frame against the bare profile reads that frame must make. The two
+// alternate frame by frame, so both meet the same caches after the switch between threads; the
+// median ratio over rounds.
+double settingsReadRatio(const std::vector<ProfileRead>& reads) {
+    constexpr int framesPerRound = 40;
+    std::vector<double> ratios;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    UINT sink = 0;
+    for (int round = 0; round < 15; ++round) {
+        double frameNanos = 0;
+        double readNanos = 0;
+        for (int frame = 0; frame < framesPerRound; ++frame) {
+            const std::uint64_t busyBefore = sim::scriptBusyNanos();
+            sim::runFrames(1);
+            frameNanos += static_cast<double>(sim::scriptBusyNanos() - busyBefore);
+            LARGE_INTEGER start;
+            LARGE_INTEGER end;
+            QueryPerformanceCounter(&start);
+            for (const ProfileRead& read : reads) {
+                sink += GetPrivateProfileIntA(read.section, read.key, read.fallback, settingsFile);
+            }
+            QueryPerformanceCounter(&end);
+            readNanos += static_cast<double>(end.QuadPart - start.QuadPart) * 1e9 / static_cast<double>(frequency.QuadPart);
+        }
+        ratios.push_back(frameNanos / readNanos);
+        if (std::getenv("CINDERHOOF_BENCH_VERBOSE") != nullptr) {
+            std::printf("frame %.0f ns, bare reads %.0f ns\n", frameNanos / framesPerRound, readNanos / framesPerRound);
+        }
+    }
+    check(sink != 0, "the reads returned the settings");
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+// Not a test: tools/bench runs it for docs/performance.md. The host runs frames back to back on a
+// virtual clock and records nothing.
+void benchSettings() {
+    removeSettings();
+    sim::HostConfig config;
+    config.unwindOnUnregister = false;
+    sim::resetHost(config);
+    plugin = LoadLibraryA(asiPath.c_str());
+    sim::runFrames(3);
+    sim::trace().enabled = false;
+    const double untransformed = settingsReadRatio({{"Controls", "Hold Key", 17}});
+    sim::trace().enabled = true;
+    pressToggle();
+    sim::runUntil([] { return fadeIns() == 1; }, 2000);
+    sim::runFrames(2);
+    sim::trace().enabled = false;
+    const double transformed = settingsReadRatio({{"Controls", "Hold Key", 17},
+                                                  {"Settings", "Hooves Fire", 1},
+                                                  {"Settings", "Muzzle Fire", 1},
+                                                  {"Settings", "Fire Ammo", 1},
+                                                  {"Controls", "Spit Bullets", 84}});
+    std::printf("| settings reads: untransformed frame of the .asi (1 read) against its bare reads | %.3f | at most 1.10%s |\n",
+                untransformed, untransformed <= 1.10 ? "" : " (missed)");
+    std::printf("| settings reads: transformed frame of the .asi (5 reads) against its bare reads | %.3f | at most 1.10%s |\n",
+                transformed, transformed <= 1.10 ? "" : " (missed)");
+    check(sim::violations().empty(), "no simulator violation while measuring");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -294,6 +365,7 @@ int main(int argc, char** argv) {
         {"toggle-fires", toggleFires},
         {"full-transformation", fullTransformation},
         {"absorb-and-spit", absorbAndSpit},
+        {"bench-settings", benchSettings},
     };
     const auto found = cases.find(name);
     if (found == cases.end()) {

@@ -1,0 +1,172 @@
+// The plug-in's own cost in a transformed frame: the real loop iteration against a reference that
+// replays exactly the same native calls and settings reads through the same simulated host and
+// platform, with no logic around them.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/ratioReporter.h"
+#include "platform/platform.h"
+#include "plugin/scriptMain.h"
+#include "plugin/scriptState.h"
+#include "sim/host/nativeTable.h"
+#include "sim/host/simHost.h"
+#include "sim/platform/simFiles.h"
+
+namespace {
+
+// One host call of a recorded frame, with stable storage for what its pointers point at.
+struct RecordedCall {
+    bool listPeds = false;
+    bool readsSetting = false;
+    std::uint64_t hash = 0;
+    std::vector<std::uint64_t> args;
+    std::vector<std::unique_ptr<std::string>> texts;
+    bool takesGameText = false;  // drawText: its text is what the replayed literalText handed out
+    bool makesGameText = false;
+};
+
+std::vector<RecordedCall> recorded;
+std::uint64_t scratch[16][8];
+int pedBuffer[1024];
+
+// A transformed player on horseback, armed and shooting at a wall, with `peds` peds whose
+// bullets land at the player's feet.
+void setUpTransformedFrame(int peds) {
+    sim::resetHost();
+    sim::resetFiles();
+    scriptState = ScriptState{};
+    scriptState.transformed = true;
+    sim::World& world = sim::world();
+    sim::Entity& horse = sim::addEntity(world, sim::EntityKind::Ped, sim::gameHash("a_c_horse_arabian_white"), {0, 0, 0});
+    sim::Entity& revolver = sim::addEntity(world, sim::EntityKind::Object, sim::gameHash("w_revolver_cattleman01"), {0, 0, 1});
+    revolver.bones["gun_muzzle"] = 3;
+    revolver.radius = 0;
+    sim::Entity& player = sim::playerEntity(world);
+    player.mount = horse.handle;
+    player.armed = true;
+    player.weaponObject = revolver.handle;
+    player.shooting = true;
+    world.boxes.push_back(sim::Box{{-50, 30, 0}, {50, 31, 40}, "wall"});
+    for (int i = 0; i < peds; ++i) {
+        sim::Entity& ped = sim::addEntity(world, sim::EntityKind::Ped, sim::gameHash("cs_bandit_01"),
+                                          {static_cast<float>(i % 32), -10.0f, 1.0f});
+        ped.target = world.player;
+        ped.lastImpact = player.position;
+    }
+    // The first frames start the flames; from then on every frame does the same work.
+    for (int i = 0; i < 3; ++i) {
+        runFrame();
+    }
+}
+
+void clearFrameRecords() {
+    sim::World& world = sim::world();
+    world.explosions.clear();
+    world.bullets.clear();
+    world.texts.clear();
+    world.gameTexts.clear();
+    world.lights.clear();
+}
+
+void recordOneFrame() {
+    recorded.clear();
+    sim::trace().records.clear();
+    sim::trace().enabled = true;
+    runFrame();
+    sim::trace().enabled = false;
+    clearFrameRecords();
+    for (const sim::TraceRecord& record : sim::trace().records) {
+        if (record.kind == "event" && record.name != "worldGetAllPeds" && record.name != "profileRead") {
+            continue;
+        }
+        RecordedCall call;
+        call.listPeds = record.name == "worldGetAllPeds";
+        call.readsSetting = record.name == "profileRead";
+        if (call.readsSetting) {
+            call.texts.push_back(std::make_unique<std::string>(record.texts.at(0)));
+            call.texts.push_back(std::make_unique<std::string>(record.texts.at(1)));
+            call.args = record.args;
+        }
+        call.hash = record.hash;
+        call.args = record.args;
+        call.takesGameText = record.name == "drawText";
+        call.makesGameText = record.name == "literalText";
+        const sim::NativeRow* row = record.kind == "event" ? nullptr : sim::findNative(record.hash);
+        std::size_t pointerSlot = 0;
+        for (std::size_t i = 0; row != nullptr && i < call.args.size(); ++i) {
+            const char type = i < sim::fixedArgCount(*row) ? row->argTypes[i] : '.';
+            if (type == 's' || type == '.') {
+                call.texts.push_back(std::make_unique<std::string>(record.texts[i]));
+                call.args[i] = reinterpret_cast<std::uintptr_t>(call.texts.back()->c_str());
+            } else if (type == 'p') {
+                call.args[i] = reinterpret_cast<std::uintptr_t>(scratch[pointerSlot++ % 16]);
+            }
+        }
+        recorded.push_back(std::move(call));
+    }
+    sim::trace().records.clear();
+}
+
+void replayOneFrame() {
+    std::uint64_t gameText = 0;
+    for (RecordedCall& call : recorded) {
+        if (call.listPeds) {
+            benchmark::DoNotOptimize(worldGetAllPeds(pedBuffer, 1024));
+            continue;
+        }
+        if (call.readsSetting) {
+            benchmark::DoNotOptimize(platformReadProfileInt(call.texts[0]->c_str(), call.texts[1]->c_str(),
+                                                            static_cast<std::int32_t>(call.args[0]), "./Cinderhoof.ini"));
+            continue;
+        }
+        if (call.takesGameText) {
+            call.args[0] = gameText;
+        }
+        nativeInit(call.hash);
+        for (const std::uint64_t slot : call.args) {
+            nativePush64(slot);
+        }
+        const std::uint64_t* result = nativeCall();
+        if (call.makesGameText) {
+            gameText = result[0];
+        }
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+// One transformed frame of the plug-in against the replay of the calls it made.
+void transformedFrame(benchmark::State& state) {
+    setUpTransformedFrame(static_cast<int>(state.range(0)));
+    recordOneFrame();
+    state.counters["calls"] = static_cast<double>(recorded.size());
+    const int block = state.range(0) >= 1024 ? 4 : 64;
+    measureRatio(
+        state, block,
+        [] {
+            runFrame();
+            clearFrameRecords();
+        },
+        [] {
+            replayOneFrame();
+            clearFrameRecords();
+        });
+    state.counters["violations"] = static_cast<double>(sim::violations().size());
+}
+
+}  // namespace
+
+// Medians of several repetitions: the machines these run on are shared and noisy.
+BENCHMARK(transformedFrame)->Arg(0)->Arg(64)->Arg(1024)->Repetitions(3)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+    return runRatioBenchmarks(argc, argv,
+                              {
+                                  {"transformed frame, 0 counting peds, against its bare native calls",
+                                   "transformedFrame/0", 1.05},
+                                  {"transformed frame, 64 counting peds, against its bare native calls",
+                                   "transformedFrame/64", 1.05},
+                                  {"transformed frame, 1024 counting peds, against its bare native calls",
+                                   "transformedFrame/1024", 1.05},
+                              });
+}
