@@ -18,7 +18,12 @@ add_library(scripthook_import STATIC IMPORTED)
 set_target_properties(scripthook_import PROPERTIES IMPORTED_LOCATION ${scripthook_implib})
 add_dependencies(scripthook_import scripthook_implib_file)
 
-add_library(Cinderhoof SHARED src/plugin/dllMain.cpp src/platform/windowsPlatform.cpp)
+# The version resource: product name, description and the version from VERSION.
+enable_language(RC)
+configure_file(${CMAKE_SOURCE_DIR}/src/plugin/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)
+
+add_library(Cinderhoof SHARED src/plugin/dllMain.cpp src/platform/windowsPlatform.cpp
+    ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
 set_target_properties(Cinderhoof PROPERTIES PREFIX "" SUFFIX ".asi" OUTPUT_NAME Cinderhoof)
 target_link_libraries(Cinderhoof PRIVATE cinderhoof_plugin scripthook_import)
 target_link_options(Cinderhoof PRIVATE ${static_runtime} -s -Wl,--exclude-all-symbols)
@@ -28,5 +33,15 @@ enable_testing()
 add_test(NAME import-table
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CINDERHOOF_OBJDUMP} -DFILE=$<TARGET_FILE:Cinderhoof>
             -DDEF=${CMAKE_SOURCE_DIR}/src/host/scriptHook.def -P ${CMAKE_SOURCE_DIR}/cmake/checkImports.cmake)
+
+# The release archive as tools/demo makes it, checked file by file. Its default Cinderhoof.ini
+# comes from the native cinderhoof-sim, so the host preset is built first (tools/test and
+# tools/demo do that).
+set(CINDERHOOF_HOST_SIM ${CMAKE_SOURCE_DIR}/build/host/cinderhoof-sim CACHE FILEPATH
+    "The native cinderhoof-sim that writes the release's default Cinderhoof.ini")
+add_test(NAME release-zip
+    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DSIM=${CINDERHOOF_HOST_SIM}
+            -DREADME=${CMAKE_SOURCE_DIR}/docs/README.txt -DVERSION_FILE=${CMAKE_SOURCE_DIR}/VERSION
+            -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/release-check -P ${CMAKE_SOURCE_DIR}/cmake/checkRelease.cmake)
 
 add_subdirectory(tests/wine)

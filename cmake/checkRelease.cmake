@@ -1,0 +1,68 @@
+# Makes the release archive as tools/demo does and checks what a player gets: exactly the plug-in,
+# the default settings file as the plug-in writes it, and a README, with the version in the DLL.
+# Usage: cmake -DASI=... -DSIM=... -DREADME=... -DVERSION_FILE=... -DWORK_DIR=... -P cmake/checkRelease.cmake
+get_filename_component(here "${CMAKE_CURRENT_LIST_FILE}" DIRECTORY)
+file(REMOVE_RECURSE "${WORK_DIR}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -DASI=${ASI} -DSIM=${SIM} -DREADME=${README}
+                        -DVERSION_FILE=${VERSION_FILE} -DOUT_DIR=${WORK_DIR} -P "${here}/package.cmake"
+                RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "packaging failed (see above)")
+endif()
+
+file(STRINGS "${VERSION_FILE}" version LIMIT_COUNT 1)
+set(zip "${WORK_DIR}/Cinderhoof-${version}.zip")
+set(unpacked "${WORK_DIR}/unpacked")
+file(MAKE_DIRECTORY "${unpacked}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${zip}" WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "${zip} is not a readable zip archive")
+endif()
+
+set(problems "")
+file(GLOB_RECURSE contents RELATIVE "${unpacked}" "${unpacked}/*")
+list(SORT contents)
+if(NOT contents STREQUAL "Cinderhoof.asi;Cinderhoof.ini;README.txt")
+    list(APPEND problems "the archive holds [${contents}] instead of Cinderhoof.asi, Cinderhoof.ini and README.txt")
+endif()
+
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${ASI}" "${unpacked}/Cinderhoof.asi" RESULT_VARIABLE differs)
+if(differs)
+    list(APPEND problems "Cinderhoof.asi in the archive is not the one built")
+endif()
+
+# Byte for byte what WritePrivateProfileStringA leaves in a new file, in the plug-in's order. Read
+# as hex: file(READ) as text would drop the carriage returns.
+set(expected_ini "[Settings]\r\nMuzzle Fire=1\r\nHooves Fire=1\r\nFire Ammo=1\r\n[Controls]\r\nHold Key=0x11\r\nPress Key=0x47\r\nSpit Bullets=0x54\r\n")
+string(HEX "${expected_ini}" expected_hex)
+file(READ "${unpacked}/Cinderhoof.ini" ini_hex HEX)
+if(NOT ini_hex STREQUAL expected_hex)
+    file(READ "${unpacked}/Cinderhoof.ini" ini)
+    list(APPEND problems "Cinderhoof.ini (${ini_hex}) is not the plug-in's defaults (${expected_hex}); as text:\n${ini}")
+endif()
+
+file(READ "${unpacked}/README.txt" readme)
+string(LENGTH "${readme}" readme_length)
+if(readme_length LESS 2000)
+    list(APPEND problems "README.txt has only ${readme_length} characters")
+endif()
+if(NOT readme MATCHES "Cinderhoof ${version}" OR readme MATCHES "@VERSION@")
+    list(APPEND problems "README.txt does not name the version ${version}")
+endif()
+
+# The version resource's strings are UTF-16: each ASCII byte followed by a zero byte.
+file(READ "${ASI}" asi_hex HEX)
+foreach(wanted "Cinderhoof" "${version}" "Cinderhoof.asi" "Red Dead Redemption 2")
+    string(HEX "${wanted}" wanted_hex)
+    string(REGEX REPLACE "(..)" "\\100" wanted_hex "${wanted_hex}")
+    string(FIND "${asi_hex}" "${wanted_hex}" found)
+    if(found EQUAL -1)
+        list(APPEND problems "the DLL's version resource lacks \"${wanted}\"")
+    endif()
+endforeach()
+
+if(problems)
+    list(JOIN problems "\n  " text)
+    message(FATAL_ERROR "${zip}:\n  ${text}")
+endif()
+message(STATUS "${zip}: Cinderhoof.asi (version ${version}), the default Cinderhoof.ini and README.txt")

@@ -1,0 +1,296 @@
+// The run as an SVG picture: lanes over one time axis (keys, the sequence, the transformed state,
+// the screen's fades, explosions, bullets), the counter as a line below them, and a legend.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+#include "sim/scenario/timeline.h"
+
+namespace sim {
+namespace {
+
+constexpr double width = 1000;
+constexpr double plotLeft = 130;
+constexpr double plotRight = 960;
+constexpr double laneTop = 58;
+constexpr double laneHeight = 24;
+constexpr double laneGap = 8;
+constexpr int laneCount = 6;
+constexpr double chartTop = laneTop + laneCount * (laneHeight + laneGap) + 16;
+constexpr double chartHeight = 150;
+constexpr double axisY = chartTop + chartHeight;
+constexpr double legendTop = axisY + 56;
+constexpr double height = legendTop + 70;
+
+constexpr int fireAmmoExplosionType = 30;
+
+const char* const laneNames[laneCount] = {"keys", "sequence", "transformed", "screen", "explosions", "bullets"};
+
+std::string escape(const std::string& text) {
+    std::string result;
+    for (const char c : text) {
+        switch (c) {
+            case '&': result += "&amp;"; break;
+            case '<': result += "&lt;"; break;
+            case '>': result += "&gt;"; break;
+            case '"': result += "&quot;"; break;
+            default: result += c;
+        }
+    }
+    return result;
+}
+
+std::string num(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// A round step for about eight ticks: 1, 2 or 5 times a power of ten.
+double niceStep(double range, int ticks) {
+    const double raw = std::max(range, 1e-9) / ticks;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double factor : {1.0, 2.0, 5.0}) {
+        if (factor * power >= raw) return factor * power;
+    }
+    return 10.0 * power;
+}
+
+class Picture {
+public:
+    Picture(const Timeline& timeline, std::ostream& out) : timeline_(timeline), out_(out) {}
+
+    void draw(const std::string& title) {
+        out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+             << "\" viewBox=\"0 0 " << width << ' ' << height << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+             << "<defs>\n"
+             << "<linearGradient id=\"fadeOut\"><stop offset=\"0\" stop-color=\"#000\" stop-opacity=\"0.05\"/>"
+             << "<stop offset=\"1\" stop-color=\"#000\" stop-opacity=\"1\"/></linearGradient>\n"
+             << "<linearGradient id=\"fadeIn\"><stop offset=\"0\" stop-color=\"#000\" stop-opacity=\"1\"/>"
+             << "<stop offset=\"1\" stop-color=\"#000\" stop-opacity=\"0.05\"/></linearGradient>\n"
+             << "</defs>\n"
+             << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
+             << "<text x=\"" << width / 2 << "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">"
+             << escape(title) << "</text>\n";
+        lanesAndGrid();
+        spans(timeline_.sequences, 1, "#9467bd", true);
+        spans(timeline_.transformed, 2, "#ff5a1f", false);
+        screen();
+        keys();
+        explosions();
+        bullets();
+        counter();
+        violations();
+        legend();
+        out_ << "</svg>\n";
+    }
+
+private:
+    double x(double seconds) const {
+        const double length = std::max(timeline_.length, 1e-3);
+        return plotLeft + (plotRight - plotLeft) * std::clamp(seconds / length, 0.0, 1.0);
+    }
+    static double laneY(int lane) { return laneTop + lane * (laneHeight + laneGap); }
+    static double laneMiddle(int lane) { return laneY(lane) + laneHeight / 2; }
+
+    void lanesAndGrid() {
+        const double step = niceStep(timeline_.length, 10);
+        for (double t = 0; t <= timeline_.length + 1e-9; t += step) {
+            out_ << "<line x1=\"" << num(x(t)) << "\" y1=\"" << laneTop << "\" x2=\"" << num(x(t)) << "\" y2=\"" << axisY
+                 << "\" stroke=\"#e4e4e4\"/>\n"
+                 << "<line x1=\"" << num(x(t)) << "\" y1=\"" << axisY << "\" x2=\"" << num(x(t)) << "\" y2=\"" << axisY + 5
+                 << "\" stroke=\"#333\"/>\n"
+                 << "<text x=\"" << num(x(t)) << "\" y=\"" << axisY + 18 << "\" text-anchor=\"middle\">"
+                 << (step < 1 ? num(t) : std::to_string(static_cast<long long>(std::llround(t)))) << "</text>\n";
+        }
+        out_ << "<line x1=\"" << plotLeft << "\" y1=\"" << axisY << "\" x2=\"" << plotRight << "\" y2=\"" << axisY
+             << "\" stroke=\"#333\"/>\n"
+             << "<text x=\"" << (plotLeft + plotRight) / 2 << "\" y=\"" << axisY + 38
+             << "\" text-anchor=\"middle\">time (s)</text>\n";
+        for (int lane = 0; lane < laneCount; ++lane) {
+            out_ << "<rect x=\"" << plotLeft << "\" y=\"" << laneY(lane) << "\" width=\"" << plotRight - plotLeft
+                 << "\" height=\"" << laneHeight << "\" fill=\"#f6f6f6\" fill-opacity=\"0.6\"/>\n"
+                 << "<text x=\"" << plotLeft - 10 << "\" y=\"" << laneMiddle(lane) + 4 << "\" text-anchor=\"end\">"
+                 << laneNames[lane] << "</text>\n";
+        }
+    }
+
+    void spans(const std::vector<TimeSpan>& list, int lane, const char* colour, bool labelled) {
+        for (const TimeSpan& span : list) {
+            const double left = x(span.start);
+            const double right = std::max(x(span.end), left + 1);
+            out_ << "<rect x=\"" << num(left) << "\" y=\"" << laneY(lane) + 2 << "\" width=\"" << num(right - left)
+                 << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << colour << "\" fill-opacity=\"0.75\"/>\n";
+            if (labelled && right - left > 7.0 * static_cast<double>(span.label.size())) {
+                out_ << "<text x=\"" << num(left + 4) << "\" y=\"" << laneMiddle(lane) + 4
+                     << "\" fill=\"#fff\" font-size=\"11\">" << escape(span.label) << "</text>\n";
+            }
+        }
+    }
+
+    // Fading out darkens the screen lane, which stays black until a fade-in starts.
+    void screen() {
+        const int lane = 3;
+        auto band = [this, lane](double from, double to, const char* fill) {
+            if (to <= from) return;
+            out_ << "<rect x=\"" << num(x(from)) << "\" y=\"" << laneY(lane) + 2 << "\" width=\""
+                 << num(std::max(x(to) - x(from), 1.0)) << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << fill
+                 << "\"/>\n";
+        };
+        for (const TimeSpan& out : timeline_.fadeOuts) {
+            band(out.start, out.end, "url(#fadeOut)");
+            double blackUntil = timeline_.length;
+            for (const TimeSpan& in : timeline_.fadeIns) {
+                if (in.start >= out.start) {
+                    blackUntil = std::min(blackUntil, in.start);
+                }
+            }
+            band(out.end, blackUntil, "#000");
+        }
+        for (const TimeSpan& in : timeline_.fadeIns) {
+            band(in.start, in.end, "url(#fadeIn)");
+        }
+    }
+
+    void triangle(double cx, double cy, bool down, const char* fill, const char* stroke, double s = 5) {
+        const double tip = down ? cy + s : cy - s;
+        const double base = down ? cy - s : cy + s;
+        out_ << "<polygon points=\"" << num(cx - s) << ',' << num(base) << ' ' << num(cx + s) << ',' << num(base) << ' '
+             << num(cx) << ',' << num(tip) << "\" fill=\"" << fill << "\" stroke=\"" << stroke << "\"/>\n";
+    }
+
+    // Presses above releases; the names of presses that follow close on each other share one label
+    // ("Ctrl+G"), written above the lane.
+    void keys() {
+        const int lane = 0;
+        std::vector<std::pair<double, std::string>> labels;
+        double labelEnd = -1;
+        for (const TimePoint& key : timeline_.keyPresses) {
+            triangle(x(key.time), laneMiddle(lane) - 4, true, "#1f4e9c", "#1f4e9c", 4);
+            if (!labels.empty() && x(key.time) < labelEnd) {
+                labels.back().second += "+" + key.label;
+            } else {
+                labels.emplace_back(x(key.time), key.label);
+            }
+            labelEnd = labels.back().first + 6.0 * static_cast<double>(labels.back().second.size()) + 4;
+        }
+        for (const TimePoint& key : timeline_.keyReleases) {
+            triangle(x(key.time), laneMiddle(lane) + 6, false, "#ffffff", "#1f4e9c", 4);
+        }
+        for (const auto& [left, text] : labels) {
+            out_ << "<text x=\"" << num(left - 4) << "\" y=\"" << laneY(lane) - 3 << "\" font-size=\"10\" fill=\"#1f4e9c\">"
+                 << escape(text) << "</text>\n";
+        }
+    }
+
+    void explosions() {
+        for (const TimePoint& explosion : timeline_.explosions) {
+            const bool fireAmmo = explosion.value == fireAmmoExplosionType;
+            out_ << "<circle cx=\"" << num(x(explosion.time)) << "\" cy=\"" << laneMiddle(4) << "\" r=\"4.5\" fill=\""
+                 << (fireAmmo ? "#ff9f1a" : "#8c2d04") << "\" fill-opacity=\"0.85\" stroke=\"#7a3d00\"/>\n";
+        }
+    }
+
+    void bullets() {
+        for (const TimePoint& point : timeline_.absorbed) {
+            triangle(x(point.time), laneMiddle(5) - 4, false, "#2ca02c", "#1b6e1b");
+        }
+        for (const TimePoint& point : timeline_.spat) {
+            triangle(x(point.time), laneMiddle(5) + 4, true, "#d62728", "#8e1a1a");
+        }
+    }
+
+    void counter() {
+        int highest = 10;
+        for (const TimePoint& point : timeline_.counter) highest = std::max(highest, point.value);
+        const double step = niceStep(highest, 4);
+        const double top = std::ceil(highest / step) * step;
+        auto y = [top](double value) { return axisY - chartHeight * value / top; };
+        for (double v = 0; v <= top + 1e-9; v += step) {
+            out_ << "<line x1=\"" << plotLeft - 4 << "\" y1=\"" << num(y(v)) << "\" x2=\"" << plotRight << "\" y2=\""
+                 << num(y(v)) << "\" stroke=\"" << (v == 0 ? "#333" : "#e4e4e4") << "\"/>\n"
+                 << "<text x=\"" << plotLeft - 8 << "\" y=\"" << num(y(v) + 4) << "\" text-anchor=\"end\" font-size=\"10\">"
+                 << static_cast<long long>(v) << "</text>\n";
+        }
+        out_ << "<line x1=\"" << plotLeft << "\" y1=\"" << chartTop << "\" x2=\"" << plotLeft << "\" y2=\"" << axisY
+             << "\" stroke=\"#333\"/>\n"
+             << "<text transform=\"translate(" << plotLeft - 62 << ' ' << (chartTop + axisY) / 2
+             << ") rotate(-90)\" text-anchor=\"middle\">counter (bullets)</text>\n";
+        if (timeline_.counter.empty()) return;
+        // A step line: the value holds until the next change.
+        out_ << "<polyline fill=\"none\" stroke=\"#d62728\" stroke-width=\"2\" points=\"";
+        double lastValue = timeline_.counter.front().value;
+        out_ << num(x(0)) << ',' << num(y(lastValue));
+        for (const TimePoint& point : timeline_.counter) {
+            out_ << ' ' << num(x(point.time)) << ',' << num(y(lastValue)) << ' ' << num(x(point.time)) << ','
+                 << num(y(point.value));
+            lastValue = point.value;
+        }
+        out_ << ' ' << num(x(timeline_.length)) << ',' << num(y(lastValue)) << "\"/>\n";
+    }
+
+    void violations() {
+        for (const TimePoint& violation : timeline_.violations) {
+            out_ << "<line x1=\"" << num(x(violation.time)) << "\" y1=\"" << laneTop << "\" x2=\"" << num(x(violation.time))
+                 << "\" y2=\"" << axisY << "\" stroke=\"#ff0000\" stroke-width=\"2\"><title>" << escape(violation.label)
+                 << "</title></line>\n";
+        }
+    }
+
+    void legend() {
+        struct Item {
+            const char* label;
+            const char* shape;  // "box", "gradient", "down", "up", "hollow", "circle", "line"
+            const char* colour;
+        };
+        const Item items[] = {
+            {"transformation sequence", "box", "#9467bd"}, {"transformed", "box", "#ff5a1f"},
+            {"screen fading / black", "gradient", "#000"},  {"key pressed", "down", "#1f4e9c"},
+            {"key released", "hollow", "#1f4e9c"},         {"fire-ammo explosion", "circle", "#ff9f1a"},
+            {"other explosion", "circle", "#8c2d04"},      {"bullets absorbed", "up", "#2ca02c"},
+            {"bullet spat", "down", "#d62728"},            {"counter", "line", "#d62728"},
+            {"violation", "vline", "#ff0000"},
+        };
+        constexpr int columns = 4;
+        const double columnWidth = (width - 60) / columns;
+        int index = 0;
+        for (const Item& item : items) {
+            const double left = 30 + columnWidth * (index % columns);
+            const double middle = legendTop + 22.0 * (index / columns) + 8;
+            const std::string shape = item.shape;
+            if (shape == "box") {
+                out_ << "<rect x=\"" << left << "\" y=\"" << middle - 6 << "\" width=\"18\" height=\"12\" fill=\"" << item.colour
+                     << "\" fill-opacity=\"0.75\"/>\n";
+            } else if (shape == "gradient") {
+                out_ << "<rect x=\"" << left << "\" y=\"" << middle - 6
+                     << "\" width=\"18\" height=\"12\" fill=\"url(#fadeOut)\"/>\n";
+            } else if (shape == "down" || shape == "up" || shape == "hollow") {
+                triangle(left + 9, middle, shape == "down", shape == "hollow" ? "#fff" : item.colour, item.colour);
+            } else if (shape == "circle") {
+                out_ << "<circle cx=\"" << left + 9 << "\" cy=\"" << middle << "\" r=\"4.5\" fill=\"" << item.colour << "\"/>\n";
+            } else if (shape == "line") {
+                out_ << "<line x1=\"" << left << "\" y1=\"" << middle << "\" x2=\"" << left + 18 << "\" y2=\"" << middle
+                     << "\" stroke=\"" << item.colour << "\" stroke-width=\"2\"/>\n";
+            } else {
+                out_ << "<line x1=\"" << left + 9 << "\" y1=\"" << middle - 7 << "\" x2=\"" << left + 9 << "\" y2=\""
+                     << middle + 7 << "\" stroke=\"" << item.colour << "\" stroke-width=\"2\"/>\n";
+            }
+            out_ << "<text x=\"" << left + 24 << "\" y=\"" << middle + 4 << "\" font-size=\"11\">" << item.label
+                 << "</text>\n";
+            ++index;
+        }
+    }
+
+    const Timeline& timeline_;
+    std::ostream& out_;
+};
+
+}  // namespace
+
+void writeTimelineSvg(const Timeline& timeline, const std::string& title, std::ostream& out) {
+    Picture(timeline, out).draw(title);
+}
+
+}  // namespace sim

@@ -1,0 +1,173 @@
+// Playing scenario files: actions land in their frames, failed expectations and violations fail
+// the run, and the timeline and the picture tell what the trace and the sampled state show.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "plugin/scriptState.h"
+#include "sim/host/simHost.h"
+#include "sim/scenario/scenarioFile.h"
+#include "sim/scenario/scenarioRun.h"
+#include "sim/scenario/timeline.h"
+
+namespace {
+
+class ScenarioRunTest : public ::testing::Test {
+protected:
+    void TearDown() override { sim::resetHost(); }
+
+    sim::RunResult play(const std::string& text) {
+        scenario_ = sim::parseScenario(text, "test.txt");
+        return sim::runScenario(scenario_);
+    }
+
+    sim::Scenario scenario_;
+};
+
+// On horseback with a revolver, facing a wall: turn, shoot, absorb one bandit's bullets, spit.
+const char* const fullStory = R"(calendar 1765000000
+run 16s
+mount position (0, 0, 1)
+weapon out
+camera position (0, -4, 3)
+camera rotation (-3, 0, 0)
+box wall (-10, 20, 0) (10, 21, 8)
+at 0.5s press ctrl
+at 0.7s tap g
+at 1s release ctrl
+at 11s player fires
+at 12s ped bandit position (0, 14, 1)
+at 12s ped bandit targets player
+at 12s ped bandit fires every 200ms spread 0.5
+at 12.3s ped bandit targets nobody
+at 13s press t
+at 13.5s release t
+)";
+
+TEST(ScenarioFrames, AnActionLandsInTheFirstFrameAtOrAfterItsTime) {
+    const std::tuple<std::uint32_t, std::uint32_t, std::uint64_t> cases[] = {
+        {0, 20, 1}, {20, 20, 1}, {21, 20, 2}, {1010, 20, 51}, {1000, 16, 63}, {999, 1, 999},
+    };
+    for (const auto& [timeMs, frameMs, frame] : cases) {
+        EXPECT_EQ(sim::frameAt(timeMs, frameMs), frame) << timeMs << " ms at " << frameMs << " ms a frame";
+    }
+}
+
+TEST_F(ScenarioRunTest, KeysGoOutInTheFrameOfTheirTime) {
+    play("frame 20ms\nat 1010ms press g\nat 1.5s release g\n");
+    const auto downs = sim::trace().named("keyDown");
+    const auto ups = sim::trace().named("keyUp");
+    ASSERT_EQ(downs.size(), 1u);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(downs[0]->frame, 51u);
+    EXPECT_EQ(ups[0]->frame, 75u);
+}
+
+TEST_F(ScenarioRunTest, AnExpectationThatDoesNotHoldFailsTheRunWithItsLineAndWhatWasFound) {
+    const sim::RunResult result = play("run 1s\n\nat 0.5s expect transformed\nexpect counter 3\nexpect explosions 0\n");
+    ASSERT_EQ(result.expectations.size(), 3u);
+    EXPECT_EQ(result.expectations[0].line, 3);
+    EXPECT_EQ(result.expectations[0].frame, 25u);
+    EXPECT_EQ(result.expectations[0].failure, "it was not transformed");
+    EXPECT_EQ(result.expectations[1].failure, "found 0");
+    EXPECT_EQ(result.expectations[2].failure, "");
+    EXPECT_EQ(result.expectationsMet(), 1u);
+    EXPECT_FALSE(result.passed());
+}
+
+TEST_F(ScenarioRunTest, AViolationFailsARunWhoseExpectationsAllHold) {
+    scenario_ = sim::parseScenario("run 1s\nexpect not transformed\n", "test.txt");
+    scenario_.actions.push_back(sim::ScenarioAction{
+        0, 500u, "", [](sim::ScenarioRun&) { sim::addViolation("a native the game would refuse"); }});
+    const sim::RunResult result = sim::runScenario(scenario_);
+    EXPECT_EQ(result.expectationsMet(), 1u);
+    ASSERT_EQ(result.violations.size(), 1u);
+    EXPECT_FALSE(result.passed());
+}
+
+TEST_F(ScenarioRunTest, AStatementThatCannotApplyFailsTheRunNamingItsLine) {
+    // The ped's line comes first in the file but its time comes later.
+    const sim::RunResult result = play("run 2s\nat 1.5s ped bandit position (0, 5, 1)\nat 1s ped bandit targets player\n");
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_NE(result.errors[0].find("test.txt:3: there is no ped named 'bandit'"), std::string::npos) << result.errors[0];
+    EXPECT_FALSE(result.passed());
+}
+
+TEST_F(ScenarioRunTest, TheTimelineTellsTheStoryInOrderWithTheCountsTheStateShows) {
+    const sim::RunResult result = play(fullStory);
+    ASSERT_TRUE(result.passed());
+    const sim::Timeline timeline = sim::buildTimeline(sim::trace(), result, sim::world());
+    std::ostringstream printed;
+    sim::printTimeline(timeline, printed);
+    const std::string text = printed.str();
+
+    std::size_t from = 0;
+    for (const char* step : {"player    presses Ctrl", "player    presses G", "plug-in   begins the transformation",
+                             "game      the game switched the player to cinder_hoof", "plug-in   transformed into cinder_hoof",
+                             "plug-in   explosion of type 30 at (0.00, 20.00, 1.74)", "world     bandit aims at the player",
+                             "plug-in   absorbed", "player    presses T", "plug-in   spat a bullet at (0.00, 20.00, 1.74)"}) {
+        const std::size_t at = text.find(step, from);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << step << "\n" << text;
+        from = at;
+    }
+
+    // Every bullet and explosion the world saw is in the picture's data, and the counter the last
+    // spat line tells is the plug-in's final count.
+    EXPECT_EQ(timeline.spat.size(), sim::world().bullets.size());
+    EXPECT_EQ(timeline.explosions.size(), sim::world().explosions.size());
+    ASSERT_FALSE(timeline.spat.empty());
+    EXPECT_EQ(timeline.spat.back().value, scriptState.bulletCount);
+    EXPECT_EQ(timeline.counter.back().value, scriptState.bulletCount);
+    const std::string lastSpat = "counter " + std::to_string(scriptState.bulletCount) + "\n";
+    EXPECT_NE(text.rfind(lastSpat), std::string::npos) << text;
+
+    // One way in: its sequence starts as the transformed state does, and lasts until the fade-in.
+    ASSERT_EQ(timeline.sequences.size(), 1u);
+    ASSERT_EQ(timeline.transformed.size(), 1u);
+    EXPECT_DOUBLE_EQ(timeline.sequences[0].start, timeline.transformed[0].start);
+    ASSERT_EQ(timeline.fadeIns.size(), 1u);
+    EXPECT_DOUBLE_EQ(timeline.sequences[0].end, timeline.fadeIns[0].start);
+    EXPECT_DOUBLE_EQ(timeline.transformed[0].end, timeline.length) << "still transformed at the end";
+}
+
+TEST_F(ScenarioRunTest, AbsorptionOverConsecutiveFramesIsOneLineWithTheTotal) {
+    const sim::RunResult result = play(fullStory);
+    const sim::Timeline timeline = sim::buildTimeline(sim::trace(), result, sim::world());
+    int gained = 0;
+    for (const sim::TimePoint& point : timeline.absorbed) gained += point.value;
+    int lines = 0;
+    for (const sim::TimelineEntry& entry : timeline.entries) {
+        if (entry.text.rfind("absorbed ", 0) == 0) {
+            ++lines;
+            EXPECT_EQ(entry.text.rfind("absorbed " + std::to_string(gained) + " bullets in ", 0), 0u) << entry.text;
+        }
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_GT(gained, 0);
+}
+
+TEST_F(ScenarioRunTest, ThePictureDrawsAMarkerForEveryEventAndEscapesItsTitle) {
+    const sim::RunResult result = play(fullStory);
+    const sim::Timeline timeline = sim::buildTimeline(sim::trace(), result, sim::world());
+    std::ostringstream svg;
+    sim::writeTimelineSvg(timeline, "<mine> & yours", svg);
+    const std::string text = svg.str();
+    auto count = [&text](const std::string& needle) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+    EXPECT_NE(text.find("&lt;mine&gt; &amp; yours"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
+    // Marker colours, each used once more by the legend.
+    EXPECT_EQ(count("fill=\"#ff9f1a\""), 1 + static_cast<std::size_t>(std::count_if(
+                                                 timeline.explosions.begin(), timeline.explosions.end(),
+                                                 [](const sim::TimePoint& p) { return p.value == 30; })));
+    EXPECT_EQ(count("fill=\"#d62728\""), 1 + timeline.spat.size());
+    EXPECT_EQ(count("fill=\"#2ca02c\""), 1 + timeline.absorbed.size());
+    EXPECT_EQ(count("<polyline"), 1u);
+}
+
+}  // namespace

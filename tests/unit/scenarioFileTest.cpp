@@ -1,0 +1,109 @@
+// The scenario file's reader: what it accepts, and that every mistake names its line and what was
+// expected there.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "sim/scenario/scenarioFile.h"
+
+namespace {
+
+struct BadLine {
+    const char* name;
+    const char* text;
+    int line;
+    const char* mentions;  // part of the message that says what was expected
+};
+
+const BadLine badLines[] = {
+    {"timeNotANumber", "at soon press ctrl", 1, "a time like 2.5s or 1200ms"},
+    {"timeWithoutUnit", "at 2.5 press ctrl", 1, "found '2.5'"},
+    {"unknownKey", "\n\nat 1s press hyper", 3, "unknown key 'hyper'"},
+    {"keyCodeTooHigh", "at 1s press 0x100", 1, "unknown key"},
+    {"unknownStatement", "teleport (0, 0, 0)", 1, "unknown statement 'teleport'"},
+    {"vectorShort", "# a comment\nplayer position (1, 2)", 2, "the z of the player's position"},
+    {"vectorWithoutBrackets", "player position 1, 2, 3", 1, "written as (x, y, z)"},
+    {"vectorLong", "camera position (1, 2, 3, 4)", 1, "more than three numbers"},
+    {"pedNotDeclared", "ped bandit targets player", 1, "no ped named 'bandit'"},
+    {"fireEveryZero", "ped bandit position (0, 0, 0)\nat 1s ped bandit fires every 0ms", 2, "above 0ms"},
+    {"frameWithAt", "at 1s frame 10ms", 1, "takes no 'at'"},
+    {"frameZero", "frame 0ms", 1, "at least 1ms"},
+    {"startTickTooBig", "start-tick 4294967296", 1, "32-bit"},
+    {"settingsLineAlone", "| Fire Ammo=0", 1, "belongs under a 'settings' statement"},
+    {"settingsUnknownKind", "settings maybe", 1, "'none', 'directory', 'status CODE'"},
+    {"settingWithoutSection", "setting Settings Fire Ammo = 0", 1, "setting [Section] Key = value"},
+    {"faultModelUnknownKind", "fault model cinder_hoof sulks", 1, "'unknown', 'invalid', 'never-takes' or 'normal'"},
+    {"faultUnknown", "fault weather", 1, "unknown fault 'weather'"},
+    {"counterNotANumber", "expect counter about 3", 1, "a whole number"},
+    {"callsUnknownNative", "expect calls fireLaser 1", 1, "'fireLaser' is not a native"},
+    {"explosionWithoutNear", "expect explosion at (0, 0, 0)", 1, "expected 'near'"},
+    {"expectUnknown", "expect happiness", 1, "found 'happiness'"},
+    {"expectRunningWithoutScript", "expect running", 1, "write 'expect script running'"},
+    {"trailingWords", "player fires twice", 1, "unexpected 'twice' at the end of the line"},
+    {"timeAfterRun", "run 2s\nat 3s press g", 2, "after the end of the run"},
+};
+
+// Keeps the test list readable: the case's name rather than its bytes.
+void PrintTo(const BadLine& bad, std::ostream* out) { *out << bad.name; }
+
+class ScenarioFileBadLine : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(ScenarioFileBadLine, NamesTheLineAndWhatWasExpected) {
+    const BadLine& bad = GetParam();
+    try {
+        sim::parseScenario(bad.text, "mine.txt");
+        FAIL() << "accepted: " << bad.text;
+    } catch (const sim::ScenarioError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("mine.txt:" + std::to_string(bad.line) + ": ", 0), 0u) << message;
+        EXPECT_NE(message.find(bad.mentions), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mistakes, ScenarioFileBadLine, ::testing::ValuesIn(badLines),
+                         [](const ::testing::TestParamInfo<BadLine>& param) { return std::string(param.param.name); });
+
+TEST(ScenarioFile, ReadsTheClockTimesAndTheSettingsBlock) {
+    const sim::Scenario scenario = sim::parseScenario("frame 16ms   # a 60 Hz game\n"
+                                                      "start-tick 0xFFFFF000\n"
+                                                      "calendar 1700000000\n"
+                                                      "settings\n"
+                                                      "| [Controls]\n"
+                                                      "|Hold Key=0x10\n"
+                                                      "at 2.5s press ctrl\n"
+                                                      "at 1200ms release ctrl\n"
+                                                      "at 3s expect transformed\n"
+                                                      "expect counter >= 2\n",
+                                                      "mine.txt");
+    EXPECT_EQ(scenario.frameMs, 16u);
+    EXPECT_EQ(scenario.startTick, 0xFFFFF000u);
+    EXPECT_EQ(scenario.calendarStartSeconds, 1700000000);
+    ASSERT_EQ(scenario.actions.size(), 3u);
+    EXPECT_FALSE(scenario.actions[0].timeMs) << "a statement without 'at' belongs to the set-up";
+    EXPECT_EQ(scenario.actions[1].timeMs, 2500u);
+    EXPECT_EQ(scenario.actions[2].timeMs, 1200u);
+    EXPECT_EQ(scenario.actions[2].line, 8);
+    ASSERT_EQ(scenario.expectations.size(), 2u);
+    EXPECT_EQ(scenario.expectations[0].description, "transformed");
+    EXPECT_EQ(scenario.expectations[1].description, "counter >= 2");
+    EXPECT_FALSE(scenario.expectations[1].timeMs) << "checked at the end";
+    EXPECT_EQ(scenario.runLengthMs(), 4000u) << "one second past the last time named";
+}
+
+TEST(ScenarioFile, KnowsTheKeysByNameAndByCode) {
+    const std::pair<const char*, std::optional<unsigned long>> cases[] = {
+        {"ctrl", 0x11}, {"Shift", 0x10}, {"g", 0x47}, {"T", 0x54}, {"7", 0x37}, {"f1", 0x70}, {"F12", 0x7B},
+        {"lmb", 0x01}, {"0x54", 0x54}, {"0xff", 0xFF}, {"f13", std::nullopt}, {"0x100", std::nullopt},
+        {"gg", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& [name, code] : cases) {
+        EXPECT_EQ(sim::keyCodeOfName(name), code) << name;
+    }
+    EXPECT_EQ(sim::keyNameOfCode(0x11), "Ctrl");
+    EXPECT_EQ(sim::keyNameOfCode(0x47), "G");
+    EXPECT_EQ(sim::keyNameOfCode(0x74), "F5");
+    EXPECT_EQ(sim::keyNameOfCode(0xC0), "key 0xC0");
+}
+
+}  // namespace
