@@ -21,12 +21,12 @@ struct CameraAxes {
     Vec3 up;
 };
 
-// Heading 0 looks along +y, 90 along -x; positive pitch looks up. A positive roll turns the image's
-// right-hand axis downwards, the way the game reports it.
+// The rendered view's axes. Heading 0 looks along +y, 90 along -x; positive pitch looks up. A
+// positive roll turns the image's right-hand axis downwards, the way the game reports it.
 CameraAxes axesOf(const Camera& camera) {
-    const float pitch = camera.rotation.x * pi / 180.0f;
-    const float roll = camera.rotation.y * pi / 180.0f;
-    const float heading = camera.rotation.z * pi / 180.0f;
+    const float pitch = (camera.rotation.x + camera.renderedTurn.x) * pi / 180.0f;
+    const float roll = (camera.rotation.y + camera.renderedTurn.y) * pi / 180.0f;
+    const float heading = (camera.rotation.z + camera.renderedTurn.z) * pi / 180.0f;
     const Vec3 forward{-std::sin(heading) * std::cos(pitch), std::cos(heading) * std::cos(pitch), std::sin(pitch)};
     const Vec3 right{std::cos(heading), std::sin(heading), 0.0f};
     const Vec3 up{std::sin(heading) * std::sin(pitch), -std::cos(heading) * std::sin(pitch), std::cos(pitch)};

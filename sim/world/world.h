@@ -116,6 +116,9 @@ struct Box {
 struct Camera {
     Vec3 position{0, 0, 2};
     Vec3 rotation{};            // pitch (up positive), roll, heading (0 looks along +y, 90 along -x), degrees
+    // How far the rendered view is turned from the rotation the game reports, in the same order and
+    // units, as camera shake turns it: the screen's centre then lies off the reported line of sight.
+    Vec3 renderedTurn{};
     float verticalFovDegrees = 50.0f;
     float aspect = 16.0f / 9.0f;
 };

@@ -1,0 +1,79 @@
+// Scenes the combat scenario tests share: a camera aimed at a wall, peds that land bullets where a
+// test wants them, and a transformation timed to start a chosen calendar second.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/host/simHost.h"
+#include "tests/support/pluginFixture.h"
+
+// Where the wall's face meets the camera's line of sight in aimAtWall().
+constexpr Vec3 wallAimPoint{0.0f, 20.0f, 2.0f};
+
+// The camera 25 units in front of a wall, looking straight at it along +y; the player stands
+// between the two, off the line of sight.
+inline void aimAtWall(sim::World& world) {
+    world.camera.position = Vec3{0.0f, -5.0f, 2.0f};
+    world.camera.rotation = Vec3{};
+    world.boxes.push_back(sim::Box{Vec3{-5.0f, 20.0f, 0.0f}, Vec3{5.0f, 21.0f, 10.0f}, "wall"});
+}
+
+// Nothing within reach of the camera: no ground, no boxes, the camera level.
+inline void aimAtOpenSky(sim::World& world) {
+    world.groundZ.reset();
+    world.boxes.clear();
+    world.camera.position = Vec3{0.0f, -5.0f, 2.0f};
+    world.camera.rotation = Vec3{};
+}
+
+// A ped standing a little away whose last bullet landed at `impact`, aiming at `target`.
+inline sim::Entity& addShooter(sim::World& world, Vec3 impact, int target) {
+    sim::Entity& ped = sim::addEntity(world, sim::EntityKind::Ped, sim::gameHash("cs_bandit_01"), Vec3{8.0f, 3.0f, 1.0f});
+    ped.target = target;
+    ped.lastImpact = impact;
+    return ped;
+}
+
+inline Vec3 offset(Vec3 v, float dx, float dy, float dz) { return Vec3{v.x + dx, v.y + dy, v.z + dz}; }
+
+// The frames of every trace record with this name, in order.
+inline std::vector<std::uint64_t> framesOf(const std::string& name) {
+    std::vector<std::uint64_t> frames;
+    for (const sim::TraceRecord* record : sim::trace().named(name)) {
+        frames.push_back(record->frame);
+    }
+    return frames;
+}
+
+// What the counter drew in each frame, in order: the text handed to literalText.
+inline std::vector<std::pair<std::uint64_t, std::string>> drawnCounterTexts() {
+    std::vector<std::pair<std::uint64_t, std::string>> drawn;
+    for (const sim::TraceRecord* record : sim::trace().named("literalText")) {
+        drawn.emplace_back(record->frame, record->argText(2));
+    }
+    return drawn;
+}
+
+class CombatTest : public PluginTest {
+protected:
+    void transform() {
+        startGame();
+        toggle();
+    }
+
+    // Transforms so that the loop's next frame falls in the given calendar second, early in it: the
+    // roll of every ped that counts in the next few dozen frames is that second's.
+    void transformForSecond(std::int64_t second) {
+        constexpr std::int64_t leadSeconds = 20;  // longer than a way in takes
+        config.calendarStartSeconds = second - leadSeconds;
+        sim::resetHost(config);
+        transform();
+        ASSERT_LT(sim::calendarSeconds(), second) << "the way in took longer than expected";
+        ASSERT_TRUE(sim::runUntil([second] { return sim::calendarSeconds() == second; }, 100000));
+    }
+};
