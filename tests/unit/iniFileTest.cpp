@@ -23,6 +23,9 @@ struct ReadCase {
     std::uint32_t expected = 0;
 };
 
+// Shows a case by its name in test output instead of its bytes.
+[[maybe_unused]] void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 struct CaseTable {
     std::vector<ReadCase> cases;
     std::vector<std::string> problems;  // malformed rows, reported by TableIsWellFormed
@@ -108,13 +111,22 @@ class SettingsRead : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(SettingsRead, MatchesGetPrivateProfileInt) {
     const ReadCase& c = GetParam();
-    // No file and a directory are told apart before the text is read; the caller returns the
-    // default itself, so these rows only matter against the real thing under Wine.
-    if (c.file == "<none>" || c.file == "<directory>") GTEST_SKIP() << "caller's job: " << c.file;
     EXPECT_EQ(sim::iniReadInt(c.file, c.section, c.key, c.fallback), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsRead, testing::ValuesIn(table().cases),
+// No file and a directory are told apart before any text is read, by the platform backend; those
+// rows run through readSetting in settingsTest.cpp and against the real reader under Wine.
+std::vector<ReadCase> rowsWithText() {
+    std::vector<ReadCase> rows;
+    for (const ReadCase& c : table().cases) {
+        if (c.file != "<none>" && c.file != "<directory>") {
+            rows.push_back(c);
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsRead, testing::ValuesIn(rowsWithText()),
                          [](const testing::TestParamInfo<ReadCase>& row) {
                              return row.param.name;
                          });
