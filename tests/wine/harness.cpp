@@ -278,6 +278,80 @@ void absorbAndSpit() {
     checkNoViolations();
 }
 
+void writeSettings(const std::string& text) {
+    removeSettings();
+    std::ofstream file(settingsFile, std::ios::binary);
+    file << text;
+}
+
+// Ctrl is no longer the hold key once the file makes it Shift: whether Ctrl+G toggles shows which
+// settings the plug-in reads.
+bool ctrlGToggles() {
+    const std::size_t before = sim::trace().count("playTransformAnim");
+    pressToggle();
+    sim::runFrames(10);
+    return sim::trace().count("playTransformAnim") > before;
+}
+
+const char* const shiftHoldsText = "[Controls]\r\nHold Key=0x10\r\n";
+
+// A read-only settings file is read as it is and never written.
+void settingsReadOnly() {
+    writeSettings(shiftHoldsText);
+    SetFileAttributesA(settingsFile, FILE_ATTRIBUTE_READONLY);
+    loadPlugin();
+    sim::runFrames(3);
+    check(!ctrlGToggles(), "the read-only file's hold key (Shift) applies, so Ctrl does nothing");
+    check(readFile(settingsFile) == shiftHoldsText, "the read-only file is unchanged");
+    check(sim::scriptRunning(), "the plug-in keeps running");
+    SetFileAttributesA(settingsFile, FILE_ATTRIBUTE_NORMAL);
+    checkNoViolations();
+}
+
+// Deleted while the game runs: every read gives its default, and nothing writes the file again.
+void settingsDeletedWhileRunning() {
+    writeSettings(shiftHoldsText);
+    loadPlugin();
+    sim::runFrames(3);
+    check(!ctrlGToggles(), "while the file is there, Shift is the hold key");
+    DeleteFileA(settingsFile);
+    check(ctrlGToggles(), "once it is gone, the defaults apply: Ctrl and G toggle");
+    check(GetFileAttributesA(settingsFile) == INVALID_FILE_ATTRIBUTES, "nothing wrote the file again");
+    checkNoViolations();
+}
+
+// Replaced by a directory while the game runs: defaults, and the directory is left alone.
+void settingsReplacedByDirectory() {
+    writeSettings(shiftHoldsText);
+    loadPlugin();
+    sim::runFrames(3);
+    DeleteFileA(settingsFile);
+    CreateDirectoryA(settingsFile, nullptr);
+    check(ctrlGToggles(), "a directory in the file's place reads as the defaults");
+    const DWORD attributes = GetFileAttributesA(settingsFile);
+    check(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+          "the directory is still there");
+    checkNoViolations();
+}
+
+// The working folder refuses new files (the test makes it immutable before starting): the writes
+// fail unnoticed and the plug-in runs on its defaults.
+void folderWithoutWriteAccess() {
+    const HANDLE probe = CreateFileA("probe.tmp", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        DeleteFileA("probe.tmp");
+        check(false, "the scratch folder accepts new files: run this case through tests/wine/lockedFolder.cmake");
+        return;
+    }
+    loadPlugin();
+    sim::runFrames(3);
+    check(sim::scriptRunning(), "the plug-in keeps running");
+    check(GetFileAttributesA(settingsFile) == INVALID_FILE_ATTRIBUTES, "no settings file could be written");
+    check(ctrlGToggles(), "the defaults apply: Ctrl and G toggle");
+    checkNoViolations();
+}
+
 struct ProfileRead {
     const char* section;
     const char* key;
@@ -366,6 +440,10 @@ int main(int argc, char** argv) {
         {"full-transformation", fullTransformation},
         {"absorb-and-spit", absorbAndSpit},
         {"bench-settings", benchSettings},
+        {"settings-read-only", settingsReadOnly},
+        {"settings-deleted-while-running", settingsDeletedWhileRunning},
+        {"settings-replaced-by-directory", settingsReplacedByDirectory},
+        {"folder-without-write-access", folderWithoutWriteAccess},
     };
     const auto found = cases.find(name);
     if (found == cases.end()) {
