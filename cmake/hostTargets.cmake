@@ -23,6 +23,7 @@ endif()
 
 enable_testing()
 add_subdirectory(tests)
+add_subdirectory(tests/chaos)
 
 find_package(benchmark QUIET)
 if(benchmark_FOUND AND NOT CINDERHOOF_SANITIZE AND EXISTS ${CMAKE_SOURCE_DIR}/bench/CMakeLists.txt)
