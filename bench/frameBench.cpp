@@ -38,14 +38,9 @@ void setUpTransformedFrame(int peds) {
     scriptState = ScriptState{};
     scriptState.transformed = true;
     sim::World& world = sim::world();
-    sim::Entity& horse = sim::addEntity(world, sim::EntityKind::Ped, sim::gameHash("a_c_horse_arabian_white"), {0, 0, 0});
-    sim::Entity& revolver = sim::addEntity(world, sim::EntityKind::Object, sim::gameHash("w_revolver_cattleman01"), {0, 0, 1});
-    revolver.bones["gun_muzzle"] = 3;
-    revolver.radius = 0;
+    sim::giveHorse(world);
+    sim::giveRevolver(world);
     sim::Entity& player = sim::playerEntity(world);
-    player.mount = horse.handle;
-    player.armed = true;
-    player.weaponObject = revolver.handle;
     player.shooting = true;
     world.boxes.push_back(sim::Box{{-50, 30, 0}, {50, 31, 40}, "wall"});
     for (int i = 0; i < peds; ++i) {

@@ -119,16 +119,7 @@ protected:
     }
 
     // A revolver in the player's hand; withMuzzle false gives it no "gun_muzzle" bone.
-    int giveWeapon(bool withMuzzle = true) {
-        sim::Entity& weapon =
-            sim::addEntity(world(), sim::EntityKind::Object, hashOf("w_revolver_cattleman01"), Vec3{0.3f, 0.2f, 1.2f});
-        if (withMuzzle) {
-            weapon.bones["gun_muzzle"] = 14;
-        }
-        player().armed = true;
-        player().weaponObject = weapon.handle;
-        return weapon.handle;
-    }
+    int giveWeapon(bool withMuzzle = true) { return sim::giveRevolver(world(), withMuzzle); }
 
     const sim::LoopedEffect& effect(int handle) { return world().effects.at(handle); }
 

@@ -182,18 +182,8 @@ std::size_t fadeIns() { return sim::trace().count("fadeInScreen"); }
 
 // The player on horseback with a revolver drawn, so every mark of the transformed state shows.
 void mountAndArm() {
-    sim::World& world = sim::world();
-    sim::Entity& horse = sim::addEntity(world, sim::EntityKind::Ped, sim::gameHash("a_c_horse_arabian_white"),
-                                        Vec3{0, 0, 0});
-    sim::Entity& revolver = sim::addEntity(world, sim::EntityKind::Object, sim::gameHash("w_revolver_cattleman01"),
-                                           Vec3{0.3f, 0.2f, 1.2f});
-    revolver.bones["gun_muzzle"] = 3;
-    revolver.radius = 0;
-    sim::Entity& player = sim::playerEntity(world);
-    player.lastMount = horse.handle;
-    player.mount = horse.handle;
-    player.armed = true;
-    player.weaponObject = revolver.handle;
+    sim::giveHorse(sim::world());
+    sim::giveRevolver(sim::world());
 }
 
 bool liveEffectOn(int entity) {
