@@ -15,7 +15,7 @@
 struct RatioRow {
     std::string label;  // what the row measures
     std::string name;   // benchmark name of the case
-    double goal;        // the ratio the row should stay under
+    double goal;        // the ratio the row should stay under; 0 for a row shown for comparison only
 };
 
 // Runs `block` calls of measured and of reference per round, alternating which goes first, and
@@ -84,6 +84,10 @@ public:
             if (found == ratios_.end()) {
                 std::printf("| %s | not measured | at most %.2f |\n", row.label.c_str(), row.goal);
                 allMet = false;
+                continue;
+            }
+            if (row.goal == 0) {
+                std::printf("| %s | %.3f | none set |\n", row.label.c_str(), found->second);
                 continue;
             }
             const bool met = found->second <= row.goal;

@@ -373,6 +373,7 @@ void scriptUnregister(HINSTANCE__* module) {
 }
 
 void scriptWait(unsigned long milliseconds) {
+    const auto waitCalled = std::chrono::steady_clock::now();
     const sim::HostCodeScope hostSide;
     sim::Host& h = host();
     if (!sim::onScriptThread()) {
@@ -384,16 +385,20 @@ void scriptWait(unsigned long milliseconds) {
         }
         return;
     }
-    std::unique_lock<std::mutex> lock(h.mutex);
-    h.waiting = true;
-    h.waitStartTick = h.tick;
-    h.waitMs = static_cast<std::uint32_t>(milliseconds);
-    h.waitFrame = h.frame;
+    // The script's busy time ends at the call and starts again once the hand-over is done, lock
+    // released: the hand-over itself is the host's time.
     h.busyNanos += static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - h.resumedAt).count());
-    sim::yieldToHost(lock);
+        std::chrono::duration_cast<std::chrono::nanoseconds>(waitCalled - h.resumedAt).count());
+    {
+        std::unique_lock<std::mutex> lock(h.mutex);
+        h.waiting = true;
+        h.waitStartTick = h.tick;
+        h.waitMs = static_cast<std::uint32_t>(milliseconds);
+        h.waitFrame = h.frame;
+        sim::yieldToHost(lock);
+        h.waiting = false;
+    }
     h.resumedAt = std::chrono::steady_clock::now();
-    h.waiting = false;
     if (h.unwinding) {
         throw sim::ScriptUnwind{};
     }
