@@ -138,32 +138,28 @@ TEST_F(ClockWrapTest, AHoldKeyStampedBeforeTheWrapIsNoLongerHeldFiveSecondsLater
                                          << ", the hold key must no longer count as held";
 }
 
-// A release stamped 30 ms before the wrap and first tested 20 ms after it is 50 ms old: it counts.
-TEST_F(ClockWrapTest, AReleaseStampedBeforeTheWrapCountsInTheFirstFrameAfterIt) {
-    useClock(msBeforeWrap(30 + 50 * 40), 50);
-    startGame();
-    sim::pressKey(vkCtrl);
-    sim::pressKey(vkG);
-    sim::runFrames(framesUntilWrap() - 1);
-    ASSERT_EQ(sim::hostTick(), msBeforeWrap(30));
-    sim::releaseKey(vkG);
-    sim::runFrames(1);
-    ASSERT_EQ(sim::hostTick(), 20u);
-    EXPECT_TRUE(sequenceStarted()) << "a release 50 ms old across the wrap must fire the toggle";
-}
-
-// The same release first tested 130 ms after it, across the wrap, is lost.
-TEST_F(ClockWrapTest, AReleaseStampedBeforeTheWrapIsLostWhenFirstTestedMoreThan100msLater) {
-    useClock(msBeforeWrap(30 + 130 * 20), 130);
-    startGame();
-    sim::pressKey(vkCtrl);
-    sim::pressKey(vkG);
-    sim::runFrames(framesUntilWrap() - 1);
-    ASSERT_EQ(sim::hostTick(), msBeforeWrap(30));
-    sim::releaseKey(vkG);
-    sim::runFrames(1);
-    ASSERT_EQ(sim::hostTick(), 100u);
-    EXPECT_FALSE(sequenceStarted()) << "a release 130 ms old must not fire the toggle, wrap or no wrap";
+// A release stamped 30 ms before the wrap is first tested one frame later, after the wrap: 50 ms
+// old it counts, 130 ms old it is lost, wrap or no wrap.
+TEST_F(ClockWrapTest, AReleaseStampedBeforeTheWrapCountsFor100msAcrossIt) {
+    struct Case {
+        std::uint32_t frameMs;
+        std::uint32_t firstTestTick;
+        bool fires;
+    };
+    for (const Case c : {Case{50, 20, true}, Case{130, 100, false}}) {
+        clearPluginState();
+        useClock(msBeforeWrap(30 + c.frameMs * 40), c.frameMs);
+        startGame();
+        sim::pressKey(vkCtrl);
+        sim::pressKey(vkG);
+        sim::runFrames(framesUntilWrap() - 1);
+        ASSERT_EQ(sim::hostTick(), msBeforeWrap(30));
+        sim::releaseKey(vkG);
+        sim::runFrames(1);
+        ASSERT_EQ(sim::hostTick(), c.firstTestTick);
+        EXPECT_EQ(sequenceStarted(), c.fires) << "a release " << c.frameMs << " ms old across the wrap";
+        unloadGame();
+    }
 }
 
 // Holding the spit key through the wrap: the attempts keep their pace, with no burst and no stall.
