@@ -30,7 +30,8 @@ bool impactNextToPlayer(int ped) {
     const float dy = impact.y - player.y;
     const float dz = impact.z - player.z;
     const float distanceSquared = (dy * dy + dx * dx) + dz * dz;
-    return distanceSquared <= impactRadiusSquared;
+    // Written as "not greater than", so a distance that is not a number still counts.
+    return !(distanceSquared > impactRadiusSquared);
 }
 
 // Reseeded from the whole calendar second before every roll: within one second every counting ped

@@ -46,7 +46,7 @@ Vec3 bonePositionByIndex(int entity, int boneIndex) {
 
 float entitySpeed(int entity) { return invokeNative<float>(0xFB6BA510A533DF81, entity); }
 
-// 250 damage, weapon hash 0xB8DA7676, audible and visible, speed as given.
+// 250 damage, weapon hash 0xB8DA7676, audible and invisible, speed as given.
 void shootBullet(Vec3 from, Vec3 to, int ped, float speed) {
     invokeNative(0x867654CBC7606F2C, from.x, from.y, from.z, to.x, to.y, to.z, 250, 1, std::uint32_t{0xB8DA7676}, ped,
                  1, 1, speed, 0);

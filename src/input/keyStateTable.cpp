@@ -16,7 +16,9 @@ void lockRecord(std::uint32_t key) {
 void unlockRecord(std::uint32_t key) { keyStateTable.busy[key].store(false, std::memory_order_release); }
 
 // Windows are measured as time elapsed since the stamp, unsigned, so a stamp taken just before the
-// tick count wraps past 2^32 still opens a full window.
+// tick count wraps past 2^32 still opens a full window. Both sides read the tick count while they
+// hold the record, so a query never sees a stamp newer than its own reading (which would look like
+// almost 2^32 ms old).
 bool withinWindow(std::uint32_t now, std::uint32_t stamp, std::uint32_t window) { return now - stamp < window; }
 
 }  // namespace
@@ -29,9 +31,8 @@ void keyboardHandler(unsigned long key, unsigned short, unsigned char, int, int 
         return;
     }
     const auto index = static_cast<std::uint32_t>(key);
-    const std::uint32_t now = platformTickCount();
     lockRecord(index);
-    keyStateTable.records[index] = KeyRecord{now, isWithAlt, wasDownBefore, isUpNow};
+    keyStateTable.records[index] = KeyRecord{platformTickCount(), isWithAlt, wasDownBefore, isUpNow};
     unlockRecord(index);
 }
 
@@ -39,8 +40,10 @@ bool isKeyHeld(std::uint32_t key) {
     if (key >= keyTableSize) {
         return false;
     }
+    lockRecord(key);
+    const KeyRecord record = keyStateTable.records[key];
     const std::uint32_t now = platformTickCount();
-    const KeyRecord record = readKeyRecord(key);
+    unlockRecord(key);
     return withinWindow(now, record.tick, heldWindowMs) && record.released == 0;
 }
 
@@ -48,8 +51,8 @@ bool wasKeyJustReleased(std::uint32_t key) {
     if (key >= keyTableSize) {
         return false;
     }
-    const std::uint32_t now = platformTickCount();
     lockRecord(key);
+    const std::uint32_t now = platformTickCount();
     KeyRecord& record = keyStateTable.records[key];
     const bool justReleased = withinWindow(now, record.tick, releaseWindowMs) && record.released != 0;
     if (justReleased) {

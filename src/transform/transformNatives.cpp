@@ -13,8 +13,8 @@ void loadAnimDict(const char* dictionary) { invokeNative(0xA862A2AD321F94B4, dic
 
 // Blend in 8.0 and out 3.0, 5000 ms long, flags 2, and no task filter.
 void playTransformAnim(int ped) {
-    invokeNative(0xEA47FE3719165B94, ped, "script_proc@robberies@shop@rhodes@gunsmith@inside_basement_reshoot",
-                 "cry_loop_captive_dead_captor", 8.0f, 3.0f, 5000, 2, 0, 0, 0, 0, emptyTaskFilter, 0);
+    invokeNative(0xEA47FE3719165B94, ped, transformAnimDictionary, transformAnimName, 8.0f, 3.0f, 5000, 2, 0, 0, 0, 0,
+                 emptyTaskFilter, 0);
 }
 
 void releaseAnimDict(const char* dictionary) { invokeNative(0x4763145053A33D46, dictionary); }

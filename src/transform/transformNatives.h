@@ -5,6 +5,10 @@
 
 #include "host/vec3.h"
 
+// The animation the way in plays.
+constexpr const char* transformAnimDictionary = "script_proc@robberies@shop@rhodes@gunsmith@inside_basement_reshoot";
+constexpr const char* transformAnimName = "cry_loop_captive_dead_captor";
+
 // Sequence
 bool animDictLoaded(const char* dictionary);
 void loadAnimDict(const char* dictionary);

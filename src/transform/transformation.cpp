@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr const char* animDictionary = "script_proc@robberies@shop@rhodes@gunsmith@inside_basement_reshoot";
 constexpr const char* transformedModelName = "cinder_hoof";
 
 // The game switches the player's model to whatever these two script-global slots hold.
@@ -20,11 +19,11 @@ constexpr int secondModelSlot = 2;
 constexpr int pedAttributeNumber = 38;
 
 void waitForAnimDict() {
-    if (animDictLoaded(animDictionary)) {
+    if (animDictLoaded(transformAnimDictionary)) {
         return;
     }
-    loadAnimDict(animDictionary);  // asked once; the game streams it in over the next frames
-    while (!animDictLoaded(animDictionary)) {
+    loadAnimDict(transformAnimDictionary);  // asked once; the game streams it in over the next frames
+    while (!animDictLoaded(transformAnimDictionary)) {
         scriptWait(0);
     }
 }
@@ -34,7 +33,7 @@ void transformIn() {
     scriptState.transformed = true;
     waitForAnimDict();
     playTransformAnim(playerPed());
-    releaseAnimDict(animDictionary);  // the playing animation keeps what it needs
+    releaseAnimDict(transformAnimDictionary);  // the playing animation keeps what it needs
     scriptWait(2500);
     fadeOutScreen(2500);
     scriptWait(2500);  // the 5000 ms animation has now run its course
