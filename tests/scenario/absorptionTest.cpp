@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -91,6 +92,14 @@ TEST_F(AbsorptionTest, AnImpactExactlyOneUnitAwayCountsAndOneJustBeyondDoesNot) 
     addShooterAt(0.0f, 0.0f, -1.0f).lastImpact->z = std::nextafter(2.0f, -100.0f);
     addShooterAt(0.8f, 0.8f, 0.0f);
     EXPECT_EQ(countAfterOneFrame(), 3 * 3) << "the three at exactly 1.0 count, the rest do not";
+}
+
+// Only a distance greater than one unit passes a ped over, so an impact the game reports as not a
+// number still counts.
+TEST_F(AbsorptionTest, AnImpactThatIsNotANumberIsNotFurtherThanOneUnit) {
+    ASSERT_NO_FATAL_FAILURE(transformForSecond(secondGaining3));
+    addShooterAt(0.0f, 0.0f, 0.0f).lastImpact->x = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(countAfterOneFrame(), 3);
 }
 
 TEST_F(AbsorptionTest, TheCountStopsAt1000) {
