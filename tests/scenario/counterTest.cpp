@@ -101,9 +101,7 @@ TEST_F(CounterTest, IsDrawnInEveryTransformedFrameAndInNoOther) {
 TEST_F(CounterTest, ShowsTheCountAfterThisFramesSpit) {
     aimAtWall(world());
     transform();
-    scriptState.bulletCount = 5;
-    sim::trace().records.clear();
-    sim::pressKey(vkT);
+    holdSpitKeyWith(5);
     sim::runFrames(40);
 
     ASSERT_EQ(world().bullets.size(), 5u);
@@ -132,9 +130,7 @@ TEST_F(CounterTest, ShowsTheCountAfterThisFramesAbsorption) {
 TEST_F(CounterTest, TheTextHandedToTheGameIsOneBufferRewrittenEveryFrame) {
     aimAtWall(world());
     transform();
-    scriptState.bulletCount = 1000;
-    sim::trace().records.clear();
-    sim::pressKey(vkT);
+    holdSpitKeyWith(1000);
     sim::runFrames(200);
 
     const auto made = trace().named("literalText");

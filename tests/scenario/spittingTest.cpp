@@ -54,9 +54,7 @@ TEST_F(SpittingTest, HoldingTheKeySpitsOneBulletPerAttemptUntilTheCounterReaches
     useClock(100000, 10);
     aimAtWall(world());
     transform();
-    scriptState.bulletCount = 3;
-    sim::trace().records.clear();
-    sim::pressKey(vkT);
+    holdSpitKeyWith(3);
     sim::runFrames(1);
     EXPECT_EQ(world().bullets.size(), 1u) << "the first attempt comes at once";
     sim::runFrames(60);
@@ -72,9 +70,7 @@ TEST_F(SpittingTest, EachBulletLeavesBone117ForTheAimPointWithAHarmlessExplosion
     aimAtWall(world());
     transform();
     player().speed = 3.5f;
-    scriptState.bulletCount = 2;
-    sim::trace().records.clear();
-    sim::pressKey(vkT);
+    holdSpitKeyWith(2);
     sim::runFrames(1);
 
     ASSERT_EQ(world().bullets.size(), 1u);
@@ -132,9 +128,7 @@ TEST_F(SpittingTest, AimingAtTheOpenSkySpendsNothingButTriesAgainEvery100ms) {
     useClock(100000, 10);
     aimAtOpenSky(world());
     transform();
-    scriptState.bulletCount = 5;
-    sim::trace().records.clear();
-    sim::pressKey(vkT);
+    holdSpitKeyWith(5);
     sim::runFrames(50);
 
     EXPECT_EQ(scriptState.bulletCount, 5);

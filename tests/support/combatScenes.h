@@ -66,6 +66,13 @@ protected:
         toggle();
     }
 
+    // Gives the transformed player bullets to spit, starts the trace afresh and holds the spit key.
+    void holdSpitKeyWith(std::int32_t bullets) {
+        scriptState.bulletCount = bullets;
+        sim::trace().records.clear();
+        sim::pressKey(vkT);
+    }
+
     // Transforms so that the loop's next frame falls in the given calendar second, early in it: the
     // roll of every ped that counts in the next few dozen frames is that second's.
     void transformForSecond(std::int64_t second) {
