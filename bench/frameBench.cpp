@@ -8,8 +8,8 @@
 #include "bench/ratioReporter.h"
 #include "platform/platform.h"
 #include "plugin/scriptMain.h"
-#include "plugin/scriptState.h"
-#include "sim/host/nativeTable.h"
+#include "state/scriptState.h"
+#include "sim/natives/nativeTable.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 

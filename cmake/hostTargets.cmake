@@ -5,6 +5,8 @@ find_package(Threads REQUIRED)
 # The simulated host and game world, its platform backend and its scenario files.
 file(GLOB sim_sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/sim/host/*.cpp
+    ${CMAKE_SOURCE_DIR}/sim/natives/*.cpp
+    ${CMAKE_SOURCE_DIR}/sim/record/*.cpp
     ${CMAKE_SOURCE_DIR}/sim/platform/*.cpp
     ${CMAKE_SOURCE_DIR}/sim/scenario/*.cpp
     ${CMAKE_SOURCE_DIR}/sim/world/*.cpp)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/scriptState.h"
+#include "state/scriptState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 #include "sim/scenario/scenarioFile.h"

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "sim/host/nativeContext.h"
-#include "sim/host/nativeTable.h"
+#include "sim/natives/nativeTable.h"
+#include "sim/world/nativeContext.h"
 
 namespace sim {
 namespace {
@@ -64,8 +64,6 @@ struct Host {
     std::uint64_t results[resultSlotCount] = {};
 
     World world;
-    Trace trace;
-    std::vector<std::string> violations;
 };
 
 Host& host() {
@@ -185,6 +183,7 @@ void stepFrame() {
         h.calendarMs += h.config.frameMs;
     }
     ++h.frame;
+    setRecordClock(h.frame, h.tick);
     updateWorld(h.world, h.frame, h.tick);
 
     auto due = std::stable_partition(h.scheduled.begin(), h.scheduled.end(),
@@ -216,8 +215,6 @@ void stepFrame() {
 
 }  // namespace
 
-float TraceRecord::argFloat(std::size_t index) const { return std::bit_cast<float>(argUnsigned(index)); }
-
 HostCodeScope::HostCodeScope() : counted_(onScriptThread()) {
     if (counted_) {
         ++scriptHostCodeDepth;
@@ -234,8 +231,6 @@ ScriptWaitState scriptWaitState() {
     const Host& h = host();
     return ScriptWaitState{h.waiting, h.waitMs, h.waitFrame};
 }
-
-void NativeContext::violation(const std::string& message) { addViolation(message); }
 
 void resetHost(const HostConfig& config) {
     stopScript();
@@ -256,9 +251,8 @@ void resetHost(const HostConfig& config) {
     h.world = World{};
     setUpDefaultWorld(h.world);
     h.world.tick = h.tick;
-    h.trace.records.clear();
-    h.trace.enabled = true;
-    h.violations.clear();
+    resetRecord();
+    setRecordClock(h.frame, h.tick);
 }
 
 void runFrames(std::uint64_t count) {
@@ -306,8 +300,6 @@ void sendKeyMessage(const KeyMessage& message) { deliverKey(message); }
 void atFrame(std::uint64_t frame, std::function<void()> fn) { host().scheduled.emplace_back(frame, std::move(fn)); }
 
 World& world() { return host().world; }
-Trace& trace() { return host().trace; }
-const std::vector<std::string>& violations() { return host().violations; }
 std::uint32_t hostTick() { return host().tick; }
 std::uint64_t hostFrame() { return host().frame; }
 std::int64_t calendarSeconds() { return host().calendarMs / 1000; }
@@ -317,26 +309,6 @@ bool scriptIsWaiting() { return host().waiting; }
 std::uint64_t scriptBusyNanos() { return host().busyNanos; }
 std::uint32_t frameMs() { return host().config.frameMs; }
 const std::vector<std::string>& registrationLog() { return host().registrationLog; }
-
-void addViolation(const std::string& message) {
-    Host& h = host();
-    h.violations.push_back("frame " + std::to_string(h.frame) + ": " + message);
-    traceEvent("violation", message);
-}
-
-void traceEvent(const std::string& name, const std::string& detail) {
-    Host& h = host();
-    if (!h.trace.enabled) {
-        return;
-    }
-    TraceRecord record;
-    record.frame = h.frame;
-    record.tick = h.tick;
-    record.kind = "event";
-    record.name = name;
-    record.detail = detail;
-    h.trace.records.push_back(std::move(record));
-}
 
 HINSTANCE__* simulatedModule() { return pluginModule; }
 
@@ -455,13 +427,16 @@ std::uint64_t* nativeCall() {
                           ": check the wrapper's argument list against data/natives-ref.tsv");
         return h.results;
     }
-    if (h.trace.enabled) {
+    sim::Trace& trace = sim::trace();
+    if (trace.enabled) {
         sim::TraceRecord record;
         record.frame = h.frame;
         record.tick = h.tick;
         record.kind = "native";
         record.name = row->wrapper;
         record.hash = h.callHash;
+        record.gameName = row->gameName;
+        record.argTypes = row->argTypes;
         record.args = h.callArgs;
         record.texts.resize(got);
         for (std::size_t i = 0; i < got; ++i) {
@@ -470,15 +445,11 @@ std::uint64_t* nativeCall() {
                 record.texts[i] = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(h.callArgs[i]));
             }
         }
-        h.trace.records.push_back(std::move(record));
+        trace.openNative(std::move(record));
     }
-    // Events the handler adds come after the call's record; the result belongs to the call.
-    const std::size_t recordIndex = h.trace.records.size() - 1;
     sim::NativeContext context{h.world, h.callArgs.data(), got, h.results};
     row->handler(context);
-    if (h.trace.enabled) {
-        h.trace.records[recordIndex].result.assign(h.results, h.results + 3);
-    }
+    trace.closeNative(h.results, 3);
     return h.results;
 }
 
@@ -490,7 +461,7 @@ std::uint64_t* getGlobalPtr(int index) {
 int worldGetAllPeds(int* handles, int capacity) {
     const sim::HostCodeScope hostSide;
     const int count = sim::listPeds(host().world, handles, capacity);
-    if (host().trace.enabled) {
+    if (sim::trace().enabled) {
         sim::traceEvent("worldGetAllPeds", "the host listed " + std::to_string(count) + " peds for a capacity of " +
                                                std::to_string(capacity));
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/scriptHost.h"
-#include "sim/host/trace.h"
+#include "sim/record/runRecord.h"
 #include "sim/world/world.h"
 
 namespace sim {
@@ -69,8 +69,6 @@ void sendKeyMessage(const KeyMessage& message);
 void atFrame(std::uint64_t frame, std::function<void()> fn);
 
 World& world();
-Trace& trace();
-const std::vector<std::string>& violations();
 std::uint32_t hostTick();
 std::uint64_t hostFrame();
 std::int64_t calendarSeconds();
@@ -109,7 +107,5 @@ struct ScriptWaitState {
 };
 ScriptWaitState scriptWaitState();
 
-void addViolation(const std::string& message);
-void traceEvent(const std::string& name, const std::string& detail);
 
 }  // namespace sim

@@ -99,7 +99,7 @@ std::uint32_t platformReadProfileInt(const char* section, const char* key, std::
         record.args = {static_cast<std::uint32_t>(fallback)};
         record.texts = {section, key};
         record.detail = std::string("read ") + section + "/" + key;
-        sim::trace().records.push_back(std::move(record));
+        sim::trace().add(std::move(record));
     }
     const std::optional<std::string> text = sim::fileText(path);
     if (!text) {

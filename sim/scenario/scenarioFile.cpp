@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string_view>
 
-#include "plugin/scriptState.h"
-#include "sim/host/nativeTable.h"
+#include "state/scriptState.h"
+#include "sim/natives/nativeTable.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "input/keyStateTable.h"
-#include "plugin/scriptState.h"
+#include "state/scriptState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/vec3.h"
-#include "sim/host/trace.h"
+#include "sim/record/trace.h"
 #include "sim/scenario/scenarioRun.h"
 #include "sim/world/world.h"
 

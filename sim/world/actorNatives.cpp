@@ -1,5 +1,5 @@
 // The game's answers about peds and models, health, streaming of animations, and screen fades.
-#include "sim/host/simHost.h"
+#include "sim/record/runRecord.h"
 #include "sim/world/handlerSupport.h"
 #include "sim/world/nativeHandlers.h"
 

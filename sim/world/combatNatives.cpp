@@ -1,5 +1,5 @@
 // The game's answers about the camera, ray tests, shooting, impacts, explosions, bullets and text.
-#include "sim/host/simHost.h"
+#include "sim/record/runRecord.h"
 #include "sim/world/handlerSupport.h"
 #include "sim/world/nativeHandlers.h"
 

@@ -1,6 +1,6 @@
 // The game's answers about particle effects, lights, invincibility's neighbours: mounts, weapons,
 // bones and ped flags.
-#include "sim/host/simHost.h"
+#include "sim/record/runRecord.h"
 #include "sim/world/handlerSupport.h"
 #include "sim/world/nativeHandlers.h"
 

@@ -3,7 +3,11 @@
 
 #include <cstdio>
 
+#include "sim/record/runRecord.h"
+
 namespace sim {
+
+void NativeContext::violation(const std::string& message) { addViolation(message); }
 
 Entity* entityArg(NativeContext& call, std::size_t n, const char* native) {
     const int handle = call.i(n);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sim/host/nativeContext.h"
+#include "sim/world/nativeContext.h"
 #include "sim/world/world.h"
 
 namespace sim {

@@ -3,7 +3,7 @@
 // light, mounts, weapons, flags) and combatNatives.cpp (camera, ray tests, shooting, bullets, text).
 #pragma once
 
-#include "sim/host/nativeContext.h"
+#include "sim/world/nativeContext.h"
 
 namespace sim {
 

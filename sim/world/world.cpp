@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "sim/host/simHost.h"
+#include "sim/record/runRecord.h"
 
 namespace sim {
 

@@ -8,7 +8,7 @@
 #include "host/scriptHost.h"
 #include "host/sharedNatives.h"
 #include "platform/platform.h"
-#include "plugin/scriptState.h"
+#include "state/scriptState.h"
 
 namespace {
 

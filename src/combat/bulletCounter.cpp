@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "combat/combatNatives.h"
-#include "plugin/scriptState.h"
+#include "state/scriptState.h"
 
 namespace {
 // The game may read the text after the draw call returns, so it lives as long as the library and is

@@ -7,7 +7,7 @@
 #include "input/keyStateTable.h"
 #include "input/settings.h"
 #include "platform/platform.h"
-#include "plugin/scriptState.h"
+#include "state/scriptState.h"
 
 namespace {
 

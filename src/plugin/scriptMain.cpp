@@ -8,7 +8,7 @@
 #include "host/scriptHost.h"
 #include "input/keyStateTable.h"
 #include "input/settings.h"
-#include "plugin/scriptState.h"
+#include "state/scriptState.h"
 #include "transform/transformation.h"
 #include "transform/upkeep.h"
 

@@ -3,7 +3,7 @@
 
 #include "host/scriptHost.h"
 #include "host/sharedNatives.h"
-#include "plugin/scriptState.h"
+#include "state/scriptState.h"
 #include "transform/transformNatives.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "host/scriptHost.h"
 #include "host/sharedNatives.h"
 #include "input/settings.h"
-#include "plugin/scriptState.h"
+#include "state/scriptState.h"
 #include "transform/transformNatives.h"
 
 namespace {

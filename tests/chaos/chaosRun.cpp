@@ -13,7 +13,7 @@
 
 #include "input/keyStateTable.h"
 #include "input/settings.h"
-#include "plugin/scriptState.h"
+#include "state/scriptState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"

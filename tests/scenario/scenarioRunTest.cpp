@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "plugin/scriptState.h"
+#include "state/scriptState.h"
 #include "sim/host/simHost.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"

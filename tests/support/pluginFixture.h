@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "plugin/scriptState.h"
+#include "state/scriptState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/invokeNative.h"
-#include "sim/host/nativeTable.h"
+#include "sim/natives/nativeTable.h"
 #include "sim/host/simHost.h"
 
 namespace {

@@ -1,13 +1,56 @@
-// The trace's queries and its JSON-lines form.
-#include "sim/host/trace.h"
+// The trace's delivery to its sinks, its queries and its JSON-lines form.
+#include "sim/record/trace.h"
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
-#include "sim/host/nativeTable.h"
-
 namespace sim {
+
+float TraceRecord::argFloat(std::size_t index) const { return std::bit_cast<float>(argUnsigned(index)); }
+
+void Trace::deliver(TraceRecord&& record) {
+    for (TraceSink* sink : sinks) {
+        sink->record(record);
+    }
+    if (keepRecords) {
+        records.push_back(std::move(record));
+    }
+}
+
+void Trace::add(TraceRecord record) {
+    if (nativeOpen_) {
+        waiting_.push_back(std::move(record));
+        return;
+    }
+    deliver(std::move(record));
+}
+
+void Trace::openNative(TraceRecord record) {
+    waiting_.clear();
+    waiting_.push_back(std::move(record));
+    nativeOpen_ = true;
+}
+
+void Trace::closeNative(const std::uint64_t* result, std::size_t count) {
+    if (!nativeOpen_) {
+        return;
+    }
+    nativeOpen_ = false;
+    waiting_.front().result.assign(result, result + count);
+    for (TraceRecord& record : waiting_) {
+        deliver(std::move(record));
+    }
+    waiting_.clear();
+}
+
+void Trace::clear() {
+    records.clear();
+    sinks.clear();
+    waiting_.clear();
+    nativeOpen_ = false;
+}
 
 std::vector<const TraceRecord*> Trace::named(const std::string& name) const {
     std::vector<const TraceRecord*> found;
@@ -81,22 +124,21 @@ void writeArgument(std::ostream& out, char type, std::uint64_t slot, const std::
 
 }  // namespace
 
-void writeTraceJson(const Trace& trace, std::ostream& out) {
-    for (const TraceRecord& record : trace.records) {
+void writeTraceRecordJson(const TraceRecord& record, std::ostream& out) {
+    {
         out << "{\"frame\":" << record.frame << ",\"tick\":" << record.tick << ",\"kind\":";
         writeJsonString(out, record.kind);
         out << ",\"name\":";
         writeJsonString(out, record.name);
         if (record.kind == "native") {
-            const NativeRow* row = findNative(record.hash);
+            const std::size_t fixed = record.argTypes == nullptr ? 0 : std::strcspn(record.argTypes, ".");
             char hash[24];
             std::snprintf(hash, sizeof hash, "0x%016llX", static_cast<unsigned long long>(record.hash));
             out << ",\"hash\":\"" << hash << "\",\"game\":";
-            writeJsonString(out, row != nullptr ? row->gameName : "?");
+            writeJsonString(out, record.gameName != nullptr ? record.gameName : "?");
             out << ",\"args\":[";
             for (std::size_t i = 0; i < record.args.size(); ++i) {
-                const std::size_t fixed = row != nullptr ? fixedArgCount(*row) : 0;
-                const char type = row == nullptr ? 'i' : (i < fixed ? row->argTypes[i] : '.');
+                const char type = record.argTypes == nullptr ? 'i' : (i < fixed ? record.argTypes[i] : '.');
                 out << (i == 0 ? "" : ",");
                 writeArgument(out, type, record.args[i], i < record.texts.size() ? record.texts[i] : "");
             }
@@ -112,6 +154,12 @@ void writeTraceJson(const Trace& trace, std::ostream& out) {
             writeJsonString(out, record.detail);
         }
         out << "}\n";
+    }
+}
+
+void writeTraceJson(const Trace& trace, std::ostream& out) {
+    for (const TraceRecord& record : trace.records) {
+        writeTraceRecordJson(record, out);
     }
 }
 

@@ -1,6 +1,6 @@
 // The natives table: every native the plug-in may call, with our wrapper's name, the game's name
 // and its argument types (from data/natives-ref.tsv), and the handler that answers it.
-#include "sim/host/nativeTable.h"
+#include "sim/natives/nativeTable.h"
 
 #include <cstring>
 #include <iterator>

@@ -1,4 +1,4 @@
 // The one instance of the script's record.
-#include "plugin/scriptState.h"
+#include "state/scriptState.h"
 
 ScriptState scriptState{};

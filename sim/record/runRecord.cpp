@@ -1,0 +1,59 @@
+// The process-wide record of the run.
+#include "sim/record/runRecord.h"
+
+namespace sim {
+namespace {
+
+struct RunRecord {
+    Trace trace;
+    std::vector<std::string> violations;
+    std::uint64_t frame = 0;
+    std::uint32_t tick = 0;
+};
+
+RunRecord& run() {
+    static RunRecord instance;
+    return instance;
+}
+
+}  // namespace
+
+Trace& trace() { return run().trace; }
+const std::vector<std::string>& violations() { return run().violations; }
+
+void resetRecord() {
+    RunRecord& r = run();
+    r.trace.clear();
+    r.trace.enabled = true;
+    r.trace.keepRecords = true;
+    r.violations.clear();
+}
+
+void setRecordClock(std::uint64_t frame, std::uint32_t tick) {
+    run().frame = frame;
+    run().tick = tick;
+}
+std::uint64_t recordFrame() { return run().frame; }
+std::uint32_t recordTick() { return run().tick; }
+
+void traceEvent(const std::string& name, const std::string& detail) {
+    RunRecord& r = run();
+    if (!r.trace.enabled) {
+        return;
+    }
+    TraceRecord record;
+    record.frame = r.frame;
+    record.tick = r.tick;
+    record.kind = "event";
+    record.name = name;
+    record.detail = detail;
+    r.trace.add(std::move(record));
+}
+
+void addViolation(const std::string& message) {
+    RunRecord& r = run();
+    r.violations.push_back("frame " + std::to_string(r.frame) + ": " + message);
+    traceEvent("violation", message);
+}
+
+}  // namespace sim

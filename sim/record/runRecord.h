@@ -1,0 +1,29 @@
+// The record of one simulated run: its trace and the rule violations seen, each stamped with the
+// frame and tick that the host last set. The world, the platform backend and the host all report
+// here; only the host moves the clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/record/trace.h"
+
+namespace sim {
+
+Trace& trace();
+const std::vector<std::string>& violations();
+
+// Forgets the trace (its sinks too) and the violations; the trace is enabled again.
+void resetRecord();
+// The frame and tick that new records carry.
+void setRecordClock(std::uint64_t frame, std::uint32_t tick);
+std::uint64_t recordFrame();
+std::uint32_t recordTick();
+
+// Something that happened, in plain words, for the trace.
+void traceEvent(const std::string& name, const std::string& detail);
+// The plug-in did something the game would not accept; every test fails on one.
+void addViolation(const std::string& message);
+
+}  // namespace sim

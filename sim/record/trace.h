@@ -1,0 +1,71 @@
+// What the simulated host saw: one record per native call and per event. Records go to the sinks
+// that are attached (a JSON-lines file, a call log, a timeline) as they happen, and are kept in
+// memory for the tests unless the run asks otherwise.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct TraceRecord {
+    std::uint64_t frame = 0;
+    std::uint32_t tick = 0;
+    std::string kind;  // "native" or "event"
+    std::string name;  // the wrapper's name for a native, the event's name otherwise
+    std::uint64_t hash = 0;
+    // For a native: the game's name and the natives table's argument letters (static strings).
+    const char* gameName = nullptr;
+    const char* argTypes = nullptr;
+    std::vector<std::uint64_t> args;   // raw argument slots as pushed
+    std::vector<std::string> texts;    // for text arguments, the text at call time; else empty
+    std::vector<std::uint64_t> result; // the first three result slots
+    std::string detail;                // an event's description in plain words
+
+    std::int32_t argInt(std::size_t index) const { return static_cast<std::int32_t>(args.at(index)); }
+    std::uint32_t argUnsigned(std::size_t index) const { return static_cast<std::uint32_t>(args.at(index)); }
+    float argFloat(std::size_t index) const;
+    const std::string& argText(std::size_t index) const { return texts.at(index); }
+};
+
+// Receives every record of the trace in order, once it is complete (a native with its result).
+class TraceSink {
+public:
+    virtual ~TraceSink() = default;
+    virtual void record(const TraceRecord& record) = 0;
+};
+
+struct Trace {
+    bool enabled = true;
+    // False for long runs: records then reach the sinks only and memory stays flat.
+    bool keepRecords = true;
+    std::vector<TraceRecord> records;
+    std::vector<TraceSink*> sinks;
+
+    // Adds a complete record. While a native call is open, records wait behind it.
+    void add(TraceRecord record);
+    // A native call's record is complete only once its handler has filled the result; events the
+    // handler adds meanwhile come after it.
+    void openNative(TraceRecord record);
+    void closeNative(const std::uint64_t* result, std::size_t count);
+    // Forgets the records and detaches the sinks.
+    void clear();
+
+    std::vector<const TraceRecord*> named(const std::string& name) const;
+    std::size_t count(const std::string& name) const;
+    // The names of the native calls in order, for sequence checks.
+    std::vector<std::string> nativeNames() const;
+
+private:
+    void deliver(TraceRecord&& record);
+    bool nativeOpen_ = false;
+    std::vector<TraceRecord> waiting_;
+};
+
+// One record as a JSON line, and every kept record.
+void writeTraceRecordJson(const TraceRecord& record, std::ostream& out);
+void writeTraceJson(const Trace& trace, std::ostream& out);
+
+}  // namespace sim
