@@ -108,7 +108,7 @@ TEST_F(CounterTest, ShowsTheCountAfterThisFramesSpit) {
     std::map<std::uint64_t, int> spatBy;  // bullets spat up to and including each frame
     const auto bulletFrames = framesOf("shootBullet");
     for (const auto& [frame, text] : drawnCounterTexts()) {
-        const auto spat = std::count_if(bulletFrames.begin(), bulletFrames.end(), [frame](std::uint64_t f) { return f <= frame; });
+        const auto spat = std::count_if(bulletFrames.begin(), bulletFrames.end(), [upTo = frame](std::uint64_t f) { return f <= upTo; });
         EXPECT_EQ(text, std::to_string(5 - spat)) << "frame " << frame;
     }
     EXPECT_EQ(drawnCounterTexts().front().second, "4") << "the first frame spat and shows 4";
