@@ -77,6 +77,7 @@ protected:
 
     static std::vector<std::string> namesOf(const std::vector<const sim::TraceRecord*>& calls) {
         std::vector<std::string> names;
+        names.reserve(calls.size());
         for (const sim::TraceRecord* call : calls) {
             names.push_back(call->name);
         }
