@@ -16,8 +16,8 @@ namespace {
 
 struct ReferenceRow {
     std::string name;
-    std::size_t paramCount;
-    bool variadic;
+    std::size_t paramCount = 0;
+    bool variadic = false;
 };
 
 std::map<std::uint64_t, ReferenceRow> readReference() {
