@@ -258,7 +258,8 @@ private:
         int index = 0;
         for (const Item& item : items) {
             const double left = 30 + columnWidth * (index % columns);
-            const double middle = legendTop + 22.0 * static_cast<double>(index / columns) + 8;
+            const int row = index / columns;
+            const double middle = legendTop + 22.0 * row + 8;
             const std::string shape = item.shape;
             if (shape == "box") {
                 out_ << "<rect x=\"" << left << "\" y=\"" << middle - 6 << "\" width=\"18\" height=\"12\" fill=\"" << item.colour
