@@ -132,8 +132,8 @@ private:
 
     // Fading out darkens the screen lane, which stays black until a fade-in starts.
     void screen() {
-        const int lane = 3;
-        auto band = [this, lane](double from, double to, const char* fill) {
+        constexpr int lane = 3;
+        auto band = [this](double from, double to, const char* fill) {
             if (to <= from) return;
             out_ << "<rect x=\"" << num(x(from)) << "\" y=\"" << laneY(lane) + 2 << "\" width=\""
                  << num(std::max(x(to) - x(from), 1.0)) << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << fill
