@@ -164,7 +164,10 @@ std::optional<std::string> callLogLine(const TraceRecord& record) {
         return "fileStatus(" + quoted(text(0)) + ") -> " +
                (record.args.empty() ? std::string("?") : std::to_string(static_cast<std::uint32_t>(record.args[0])));
     }
-    if (name == "worldGetAllPeds" || name == "globalPtr") {
+    if (name == "globalPtr") {
+        return record.detail;  // "getGlobalPtr(40)"
+    }
+    if (name == "worldGetAllPeds") {
         return name + ": " + record.detail;
     }
     if (name == "violation") {

@@ -76,6 +76,9 @@ TEST(CallLogLine, EachArgumentReadsInTheFormOfItsType) {
          "writeSetting [Settings] Fire Ammo = \"1\""},
         {event(1, "fileStatus", "status of ./Cinderhoof.ini: 2", {2}, {"./Cinderhoof.ini"}),
          "fileStatus(\"./Cinderhoof.ini\") -> 2"},
+        {event(1, "globalPtr", "getGlobalPtr(40)"), "getGlobalPtr(40)"},
+        {event(1, "worldGetAllPeds", "the host listed 2 peds for a capacity of 1024"),
+         "worldGetAllPeds: the host listed 2 peds for a capacity of 1024"},
         {event(1, "violation", "a native was called from outside the script"),
          "VIOLATION: a native was called from outside the script"},
     };
