@@ -10,6 +10,7 @@
 #include "state/scriptState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
+#include "sim/scenario/scenarioCallLog.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
 #include "sim/scenario/timeline.h"
@@ -23,8 +24,12 @@ constexpr int exitUsage = 2;   // a wrong command line, a scenario file with a m
 const char* const usage =
     "usage:\n"
     "  cinderhoof-sim run FILE [--trace FILE.jsonl] [--svg FILE.svg] [--quiet]\n"
+    "                 [--check-calls | --approve] [--calls FILE.calls]\n"
     "      plays a scenario file, prints what happened, checks its 'expect' lines;\n"
-    "      exits 1 when one fails or the simulator saw the plug-in break a rule\n"
+    "      exits 1 when one fails or the simulator saw the plug-in break a rule.\n"
+    "      --check-calls: the plug-in's calls must be those of the approved log next to\n"
+    "      FILE (showcase.txt: showcase.calls); --approve: this run's calls become that log;\n"
+    "      --calls: writes this run's calls to a file of your choice\n"
     "  cinderhoof-sim default-ini FILE\n"
     "      writes the Cinderhoof.ini that the plug-in creates when it starts without one\n";
 
@@ -50,12 +55,17 @@ int runCommand(const std::vector<std::string>& args) {
     std::string tracePath;
     std::string svgPath;
     bool quiet = false;
+    sim::CallLogRequest calls;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if ((arg == "--trace" || arg == "--svg") && i + 1 < args.size()) {
             (arg == "--trace" ? tracePath : svgPath) = args[++i];
         } else if (arg == "--quiet") {
             quiet = true;
+        } else if (arg == "--check-calls" || arg == "--approve") {
+            (arg == "--approve" ? calls.approve : calls.check) = true;
+        } else if (arg == "--calls" && i + 1 < args.size()) {
+            calls.writePath = args[++i];
         } else if (arg.starts_with("--") || !scenarioPath.empty()) {
             std::cerr << "cinderhoof-sim run: unexpected argument '" << arg << "'\n" << usage;
             return exitUsage;
@@ -76,7 +86,10 @@ int runCommand(const std::vector<std::string>& args) {
         return exitUsage;
     }
 
-    const sim::RunResult result = sim::runScenario(scenario);
+    sim::ScenarioCallLog callLog;
+    if (calls.any() && !callLog.open(scenarioPath, scenario.frameMs, calls, std::cerr)) return exitUsage;
+    const sim::RunResult result = sim::runScenario(scenario, calls.any() ? std::vector<sim::TraceSink*>{callLog.sink()}
+                                                                         : std::vector<sim::TraceSink*>{});
     const sim::Timeline timeline = sim::buildTimeline(sim::trace(), result, sim::world());
     if (!quiet) {
         std::cout << "Playing " << scenarioPath << ": frames of " << scenario.frameMs << " ms, tick count from "
@@ -117,8 +130,9 @@ int runCommand(const std::vector<std::string>& args) {
               << result.nativeCalls << " native calls, " << result.expectationsMet() << " of "
               << result.expectations.size() << " expectations met, " << result.violations.size() << " violations"
               << (result.errors.empty() ? "" : ", " + std::to_string(result.errors.size()) + " scenario errors") << '\n';
-    std::cout << (result.passed() ? "PASSED" : "FAILED") << '\n';
-    return result.passed() ? exitPassed : exitFailed;
+    const bool callsGood = !calls.any() || callLog.finish(result.passed(), quiet, std::cout);
+    std::cout << (result.passed() && callsGood ? "PASSED" : "FAILED") << '\n';
+    return result.passed() && callsGood ? exitPassed : exitFailed;
 }
 
 // The plug-in's own start-up writes the file, through the simulator's profile writer, which keeps

@@ -347,6 +347,9 @@ void scriptUnregister(HINSTANCE__* module) {
 void scriptWait(unsigned long milliseconds) {
     const auto waitCalled = std::chrono::steady_clock::now();
     const sim::HostCodeScope hostSide;
+    if (sim::trace().enabled) {
+        sim::traceEvent("wait", "the script waits " + std::to_string(milliseconds) + " ms", {milliseconds});
+    }
     sim::Host& h = host();
     if (!sim::onScriptThread()) {
         // Called straight from a test: the frames pass right here.

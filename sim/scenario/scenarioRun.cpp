@@ -78,13 +78,14 @@ FrameSample sample() {
 
 }  // namespace
 
-RunResult runScenario(const Scenario& scenario) {
+RunResult runScenario(const Scenario& scenario, const std::vector<TraceSink*>& sinks) {
     HostConfig config;
     config.startTick = scenario.startTick;
     config.frameMs = scenario.frameMs;
     config.calendarStartSeconds = scenario.calendarStartSeconds;
     resetHost(config);
     resetFiles();
+    trace().sinks = sinks;
     clearPluginState();
 
     ScenarioRun run;

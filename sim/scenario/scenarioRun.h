@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/record/trace.h"
 #include "sim/scenario/scenarioFile.h"
 
 namespace sim {
@@ -67,8 +68,8 @@ struct RunResult {
 };
 
 // Plays the scenario from a fresh host, game folder and plug-in state. The trace of the run stays in
-// sim::trace() until the host is reset again.
-RunResult runScenario(const Scenario& scenario);
+// sim::trace() until the host is reset again; the sinks receive it as it happens.
+RunResult runScenario(const Scenario& scenario, const std::vector<TraceSink*>& sinks = {});
 
 // The first frame whose time (frame × frame length) is at or after timeMs; frame 1 at the earliest.
 std::uint64_t frameAt(std::uint32_t timeMs, std::uint32_t frameMs);
