@@ -1,0 +1,165 @@
+// The scenario reader's word-by-word cursor over one line.
+#include "sim/scenario/scenarioCursor.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "sim/scenario/scenarioFile.h"
+
+namespace sim {
+
+std::string lower(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+std::string formatNumber(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string formatVec(Vec3 v) {
+    return "(" + formatNumber(v.x) + ", " + formatNumber(v.y) + ", " + formatNumber(v.z) + ")";
+}
+
+void Cursor::error(const std::string& what) const {
+    throw ScenarioError(file_ + ":" + std::to_string(line_) + ": " + what);
+}
+
+bool Cursor::atEnd() {
+    skipBlanks();
+    return text_.empty();
+}
+
+std::string Cursor::peek() {
+    skipBlanks();
+    const std::size_t end = std::min(text_.find_first_of(" \t"), text_.size());
+    return std::string(text_.substr(0, end));
+}
+
+std::string Cursor::word(const std::string& expected) {
+    std::string next = peek();
+    if (next.empty()) {
+        error("expected " + expected + " but the line ends");
+    }
+    text_.remove_prefix(next.size());
+    return next;
+}
+
+bool Cursor::accept(std::string_view expected) {
+    if (lower(peek()) != expected) {
+        return false;
+    }
+    word(std::string(expected));
+    return true;
+}
+
+void Cursor::require(std::string_view expected) {
+    if (!accept(expected)) {
+        error("expected '" + std::string(expected) + "' but found " + found());
+    }
+}
+
+double Cursor::number(const std::string& expected) {
+    const std::string text = word(expected);
+    double value = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (status != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
+        error("expected " + expected + " but found '" + text + "'");
+    }
+    return value;
+}
+
+std::uint64_t Cursor::whole(const std::string& expected) {
+    const std::string text = word(expected);
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* begin = text.data() + (hex ? 2 : 0);
+    std::uint64_t value = 0;
+    const auto [end, status] = std::from_chars(begin, text.data() + text.size(), value, hex ? 16 : 10);
+    if (status != std::errc{} || end != text.data() + text.size()) {
+        error("expected " + expected + " but found '" + text + "'");
+    }
+    return value;
+}
+
+std::int64_t Cursor::signedWhole(const std::string& expected) {
+    const std::string text = word(expected);
+    std::int64_t value = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (status != std::errc{} || end != text.data() + text.size()) {
+        error("expected " + expected + " but found '" + text + "'");
+    }
+    return value;
+}
+
+std::uint32_t Cursor::time(const std::string& expected) {
+    const std::string text = word(expected + " (a time like 2.5s or 1200ms)");
+    const bool ms = text.ends_with("ms");
+    const bool s = !ms && text.ends_with("s");
+    double value = 0;
+    const std::size_t digits = text.size() - (ms ? 2 : s ? 1 : 0);
+    const auto [end, status] = std::from_chars(text.data(), text.data() + digits, value);
+    if ((!ms && !s) || digits == 0 || status != std::errc{} || end != text.data() + digits || value < 0 ||
+        !std::isfinite(value)) {
+        error("expected " + expected + " as a time like 2.5s or 1200ms but found '" + text + "'");
+    }
+    const double milliseconds = std::round(s ? value * 1000.0 : value);
+    if (milliseconds > 4.0e9) {
+        error("the time '" + text + "' is too long: a run lasts at most 4000000s");
+    }
+    return static_cast<std::uint32_t>(milliseconds);
+}
+
+Vec3 Cursor::vector(const std::string& expected) {
+    skipBlanks();
+    const std::size_t close = text_.find(')');
+    if (text_.empty() || text_.front() != '(' || close == std::string_view::npos) {
+        error("expected " + expected + " written as (x, y, z) but found " + found());
+    }
+    std::string inside(text_.substr(1, close - 1));
+    text_.remove_prefix(close + 1);
+    std::replace(inside.begin(), inside.end(), ',', ' ');
+    Cursor parts(file_, line_, inside);
+    Vec3 v{};
+    v.x = static_cast<float>(parts.number("the x of " + expected));
+    v.y = static_cast<float>(parts.number("the y of " + expected));
+    v.z = static_cast<float>(parts.number("the z of " + expected));
+    if (!parts.atEnd()) {
+        error(expected + " has more than three numbers");
+    }
+    return v;
+}
+
+std::string Cursor::rest() {
+    skipBlanks();
+    std::string result(text_);
+    text_ = {};
+    while (!result.empty() && (result.back() == ' ' || result.back() == '\t')) {
+        result.pop_back();
+    }
+    return result;
+}
+
+void Cursor::end() {
+    if (!atEnd()) {
+        error("unexpected '" + std::string(text_) + "' at the end of the line");
+    }
+}
+
+std::string Cursor::found() {
+    const std::string next = peek();
+    return next.empty() ? "the end of the line" : "'" + next + "'";
+}
+
+void Cursor::skipBlanks() {
+    while (!text_.empty() && (text_.front() == ' ' || text_.front() == '\t')) {
+        text_.remove_prefix(1);
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,54 @@
+// Reading one line of a scenario file word by word, with errors that name the file, the line and
+// what was expected there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/vec3.h"
+
+namespace sim {
+
+std::string lower(std::string_view text);
+std::string formatNumber(double value);
+std::string formatVec(Vec3 v);
+
+class Cursor {
+public:
+    Cursor(const std::string& file, int line, std::string_view text) : file_(file), line_(line), text_(text) {}
+
+    [[noreturn]] void error(const std::string& what) const;
+
+    bool atEnd();
+    // The next word without taking it; empty at the end of the line.
+    std::string peek();
+    std::string word(const std::string& expected);
+    // Takes the next word when it is `expected` (compared in lower case).
+    bool accept(std::string_view expected);
+    void require(std::string_view expected);
+    double number(const std::string& expected);
+    // A whole number, in decimal or with a 0x prefix in hex.
+    std::uint64_t whole(const std::string& expected);
+    std::int64_t signedWhole(const std::string& expected);
+    // "2.5s" or "1200ms": milliseconds from the start of the run.
+    std::uint32_t time(const std::string& expected);
+    // "(x, y, z)" in world units.
+    Vec3 vector(const std::string& expected);
+    // The rest of the line, without its trailing blanks.
+    std::string rest();
+    void end();
+    // The next word quoted, or "the end of the line", for messages.
+    std::string found();
+    int line() const { return line_; }
+    const std::string& file() const { return file_; }
+
+private:
+    void skipBlanks();
+
+    const std::string& file_;
+    int line_;
+    std::string_view text_;
+};
+
+}  // namespace sim
