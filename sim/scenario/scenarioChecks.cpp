@@ -1,6 +1,7 @@
 // The scenario expectations' checks against the world and the plug-in's state.
 #include "sim/scenario/scenarioChecks.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "state/scriptState.h"
@@ -48,18 +49,19 @@ Check flag(const std::string& what, bool negated) {
             }};
 }
 
-Check settingsPlace(const std::string& kind) {
-    return {"settings " + kind, [kind](ScenarioRun&) -> std::string {
+Check settingsPlace(const std::string& kind, bool negated) {
+    return {(negated ? "not settings " : "settings ") + kind, [kind, negated](ScenarioRun&) -> std::string {
                 const std::string found = isDirectory(settingsFile) ? "directory" : fileText(settingsFile) ? "file" : "none";
-                return found == kind ? "" : "the settings file's place holds " + (found == "none" ? "nothing" : "a " + found);
+                if ((found == kind) != negated) return "";
+                return "the settings file's place holds " + (found == "none" ? "nothing" : "a " + found);
             }};
 }
 
-Check playerModel(const std::string& name) {
-    return {"model " + name, [name](ScenarioRun&) -> std::string {
+Check playerModel(const std::string& name, bool negated) {
+    return {(negated ? "not model " : "model ") + name, [name, negated](ScenarioRun&) -> std::string {
                 const Entity* player = findEntity(world(), world().player);
                 const std::uint32_t model = player != nullptr ? player->model : 0;
-                if (model == gameHash(name)) return "";
+                if ((model == gameHash(name)) != negated) return "";
                 const auto known = world().models.find(model);
                 return "the player is " +
                        (known != world().models.end() ? known->second.name : "model " + std::to_string(model));
@@ -114,11 +116,26 @@ Check near(bool explosion, Vec3 point, float radius, bool negated) {
             }};
 }
 
-bool knownNative(const std::string& wrapperName) {
+std::optional<std::string> nativeWrapperName(const std::string& name) {
+    const std::string upper = [&name] {
+        std::string result = name;
+        for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return result;
+    }();
     for (std::size_t i = 0; i < nativeRowCount(); ++i) {
-        if (wrapperName == nativeRows()[i].wrapper) return true;
+        const NativeRow& row = nativeRows()[i];
+        if (name == row.wrapper || upper == row.gameName) return std::string(row.wrapper);
     }
-    return false;
+    return std::nullopt;
+}
+
+std::vector<std::string_view> nativeNames() {
+    std::vector<std::string_view> names;
+    for (std::size_t i = 0; i < nativeRowCount(); ++i) {
+        names.emplace_back(nativeRows()[i].wrapper);
+        names.emplace_back(nativeRows()[i].gameName);
+    }
+    return names;
 }
 
 }  // namespace checks

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/vec3.h"
 
@@ -32,16 +35,19 @@ namespace checks {
 // what: "transformed", "invincible", "running" or "ended" (the script).
 Check flag(const std::string& what, bool negated);
 // kind: "file", "none" or "directory".
-Check settingsPlace(const std::string& kind);
-Check playerModel(const std::string& name);
+Check settingsPlace(const std::string& kind, bool negated);
+Check playerModel(const std::string& name, bool negated);
 // what: "counter", "explosions" or "bullets".
 Check count(const std::string& what, const Comparison& comparison);
 Check calls(const std::string& native, const Comparison& comparison);
 // An explosion (or a bullet's landing point) within radius of the point, or none when negated.
 Check near(bool explosion, Vec3 point, float radius, bool negated);
 
-// True when the natives table has a native with this wrapper name.
-bool knownNative(const std::string& wrapperName);
+// The wrapper's name of a native named by its wrapper's name or by the game's (in any case), or
+// none when the natives table has no such native.
+std::optional<std::string> nativeWrapperName(const std::string& name);
+// Every wrapper's and game's name in the natives table.
+std::vector<std::string_view> nativeNames();
 
 }  // namespace checks
 }  // namespace sim

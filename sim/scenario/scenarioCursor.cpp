@@ -27,8 +27,118 @@ std::string formatVec(Vec3 v) {
     return "(" + formatNumber(v.x) + ", " + formatNumber(v.y) + ", " + formatNumber(v.z) + ")";
 }
 
+std::string printable(std::string_view text) {
+    std::string result;
+    auto escape = [&result](unsigned char c) {
+        static const char digits[] = "0123456789ABCDEF";
+        result += "\\x";
+        result += digits[c >> 4];
+        result += digits[c & 0xF];
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F) {
+                escape(c);
+            } else {
+                result += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        // The length of a well-formed UTF-8 sequence starting here, 0 when it is not one.
+        std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        std::uint32_t codePoint = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+            if ((next & 0xC0) != 0x80) {
+                length = 0;
+                break;
+            }
+            codePoint = codePoint << 6 | (next & 0x3F);
+        }
+        const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+        const bool invisible = (codePoint >= 0x80 && codePoint <= 0x9F) || codePoint == 0xFEFF ||
+                               (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF;
+        if (length == 0 || overlong || invisible) {
+            const std::size_t count = length == 0 ? 1 : length;
+            for (std::size_t k = 0; k < count; ++k) escape(static_cast<unsigned char>(text[i + k]));
+            i += count;
+            continue;
+        }
+        result.append(text.substr(i, length));
+        i += length;
+    }
+    return result;
+}
+
+std::string wordList(const std::vector<std::string_view>& words) {
+    std::string result;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        result += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + ("'" + std::string(words[i]) + "'");
+    }
+    return result;
+}
+
+namespace {
+
+// Levenshtein's distance with a swap of two neighbouring letters counting as one edit.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::string nearestWordHint(std::string_view word, const std::vector<std::string_view>& words) {
+    const std::string typed = lower(word);
+    std::string_view best;
+    std::size_t bestDistance = 0;
+    for (const std::string_view candidate : words) {
+        const std::size_t distance = editDistance(typed, lower(candidate));
+        if (best.empty() || distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    // A third of the word's letters, at least one and at most two, may be wrong.
+    const std::size_t allowed = std::clamp<std::size_t>(best.size() / 3, 1, 2);
+    if (best.empty() || bestDistance == 0 || bestDistance > allowed) return "";  // nothing close, or an exact match in another case
+    return " (did you mean '" + std::string(best) + "'?)";
+}
+
 void Cursor::error(const std::string& what) const {
-    throw ScenarioError(file_ + ":" + std::to_string(line_) + ": " + what);
+    throw ScenarioError(printable(file_) + ":" + std::to_string(line_) + ": " + printable(what));
+}
+
+std::string Cursor::choice(const std::string& context, const std::vector<std::string_view>& words,
+                           const std::string& noun) {
+    const std::string next = lower(peek());
+    if (next.empty()) {
+        error("expected " + wordList(words) + " after '" + context + "' but the line ends");
+    }
+    for (const std::string_view candidate : words) {
+        if (next == candidate) {
+            word(context);
+            return next;
+        }
+    }
+    if (!noun.empty()) {
+        error("unknown " + noun + " '" + next + "': expected " + wordList(words) + nearestWordHint(next, words));
+    }
+    error("expected " + wordList(words) + " after '" + context + "' but found '" + next + "'" +
+          nearestWordHint(next, words));
 }
 
 bool Cursor::atEnd() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/vec3.h"
 
@@ -13,6 +14,16 @@ namespace sim {
 std::string lower(std::string_view text);
 std::string formatNumber(double value);
 std::string formatVec(Vec3 v);
+
+// The text with every byte that does not print shown as \xNN (control bytes, bytes that are not
+// part of well-formed UTF-8, and the invisible byte-order mark), so a message never carries them raw.
+std::string printable(std::string_view text);
+
+// "'a', 'b' or 'c'", for messages that list the accepted words.
+std::string wordList(const std::vector<std::string_view>& words);
+
+// " (did you mean 'press'?)" when one of the words is a likely typo of `word`, otherwise empty.
+std::string nearestWordHint(std::string_view word, const std::vector<std::string_view>& words);
 
 class Cursor {
 public:
@@ -27,6 +38,11 @@ public:
     // Takes the next word when it is `expected` (compared in lower case).
     bool accept(std::string_view expected);
     void require(std::string_view expected);
+    // Takes the next word, in lower case, which must be one of `words`: otherwise an error that
+    // lists them all, offers the nearest, and names what came before (`context`, e.g. "fault
+    // projection") or, when given, the kind of word expected (`noun`, e.g. "fault").
+    std::string choice(const std::string& context, const std::vector<std::string_view>& words,
+                       const std::string& noun = "");
     double number(const std::string& expected);
     // A whole number, in decimal or with a 0x prefix in hex.
     std::uint64_t whole(const std::string& expected);

@@ -5,6 +5,7 @@
 #include "sim/scenario/scenarioFile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -72,12 +73,12 @@ void readRun(Line& line) {
 // ---- Statements that change the world, the files or the keys ----
 
 unsigned long readKey(Cursor& in) {
-    const std::string name = in.word("a key (ctrl, g, f5, lmb or a code like 0x47)");
+    const std::string name = in.word("a key (ctrl, g, f5, lmb, or a code like 0x47 or 71)");
     const std::optional<unsigned long> code = keyCodeOfName(name);
     if (!code) {
-        in.error("unknown key '" + name +
-                 "': expected a letter, a digit, f1 to f12, ctrl, shift, alt, space, enter, tab, escape, lmb, rmb, "
-                 "mmb, or a virtual-key code below 0x100 such as 0x47");
+        in.error("unknown key '" + name + "': expected a letter, a digit, f1 to f12, " + keyNameList() +
+                 ", or a virtual-key code below 256 in hex (0x47) or in decimal with at least two digits (71, 07)" +
+                 nearestWordHint(name, keyNames()));
     }
     return *code;
 }
@@ -110,7 +111,8 @@ void readSettings(Line& line) {
     }
     if (!in.atEnd()) {
         in.error("expected 'none', 'directory', 'status CODE', or nothing (then '|' lines with the file's text) "
-                 "after 'settings' but found " + in.found());
+                 "after 'settings' but found " + in.found() +
+                 nearestWordHint(in.peek(), {"none", "directory", "status"}));
     }
     line.reading.pendingSettings = std::make_shared<std::vector<std::string>>();
     line.add(effects::settingsText(line.reading.pendingSettings));
@@ -141,7 +143,8 @@ void readSetting(Line& line) {
 
 void readPlayer(Line& line) {
     Cursor& in = line.in;
-    const std::string what = lower(in.word("what the player does or is"));
+    const std::string what =
+        in.choice("player", {"model", "position", "speed", "fires", "holds", "releases"});
     if (what == "model") {
         const std::string name = in.word("a model name");
         in.end();
@@ -157,13 +160,10 @@ void readPlayer(Line& line) {
     } else if (what == "fires") {
         in.end();
         line.add(effects::playerFires());
-    } else if (what == "holds" || what == "releases") {
+    } else {
         in.require("trigger");
         in.end();
         line.add(effects::playerTrigger(what == "holds"));
-    } else {
-        in.error("expected 'model', 'position', 'speed', 'fires', 'holds trigger' or 'releases trigger' after "
-                 "'player' but found '" + what + "'");
     }
 }
 
@@ -174,12 +174,11 @@ void readDismount(Line& line) {
 
 void readMount(Line& line) {
     Cursor& in = line.in;
-    if (in.accept("none")) {
+    if (in.choice("mount", {"position", "none"}) == "none") {
         in.end();
         line.add(effects::mountNone());
         return;
     }
-    in.require("position");
     const Vec3 at = in.vector("the mount's position");
     in.end();
     line.add(effects::mountAt(at));
@@ -187,12 +186,11 @@ void readMount(Line& line) {
 
 void readWeapon(Line& line) {
     Cursor& in = line.in;
-    if (in.accept("away")) {
+    if (in.choice("weapon", {"out", "away"}) == "away") {
         in.end();
         line.add(effects::weaponAway());
         return;
     }
-    in.require("out");
     const bool noMuzzle = in.accept("no-muzzle");
     in.end();
     line.add(effects::weaponOut(!noMuzzle));
@@ -200,7 +198,7 @@ void readWeapon(Line& line) {
 
 void readCamera(Line& line) {
     Cursor& in = line.in;
-    const std::string what = lower(in.word("'position', 'rotation' or 'fov'"));
+    const std::string what = in.choice("camera", {"position", "rotation", "fov"});
     if (what == "position") {
         const Vec3 at = in.vector("the camera's position");
         in.end();
@@ -209,12 +207,10 @@ void readCamera(Line& line) {
         const Vec3 rotation = in.vector("the camera's rotation (pitch, roll, heading) in degrees");
         in.end();
         line.add(effects::cameraRotation(rotation));
-    } else if (what == "fov") {
+    } else {
         const auto fov = static_cast<float>(in.number("a vertical field of view in degrees"));
         in.end();
         line.add(effects::cameraFov(fov));
-    } else {
-        in.error("expected 'position', 'rotation' or 'fov' after 'camera' but found '" + what + "'");
     }
 }
 
@@ -246,7 +242,8 @@ void readPed(Line& line) {
     if (name == "player") {
         in.error("'player' names the player; give the ped another name");
     }
-    const std::string what = lower(in.word("what the ped does or is"));
+    const std::string what = in.choice("ped " + name,
+                                       {"position", "targets", "fires", "stops", "impact", "dies"});
     if (what == "position") {
         const Vec3 at = in.vector("the ped's position");
         std::string model = pedModel;
@@ -290,21 +287,18 @@ void readPed(Line& line) {
         const Vec3 at = in.vector("the impact point, or 'none'");
         in.end();
         line.add(effects::pedImpact(name, at));
-    } else if (what == "dies") {
+    } else {
         in.end();
         line.add(effects::pedDies(name));
-    } else {
-        in.error("expected 'position', 'targets', 'fires every', 'stops firing', 'impact' or 'dies' after 'ped " +
-                 name + "' but found '" + what + "'");
     }
 }
 
 void readFault(Line& line) {
     Cursor& in = line.in;
-    const std::string what = lower(in.word("which fault"));
+    const std::string what =
+        in.choice("fault", {"projection", "ped-count", "effect-asset", "anim-dictionary", "model"}, "fault");
     if (what == "projection") {
-        const bool fails = in.accept("fails");
-        if (!fails) in.require("works");
+        const bool fails = in.choice("fault projection", {"fails", "works"}) == "fails";
         in.end();
         line.add(effects::projectionFault(fails));
     } else if (what == "ped-count") {
@@ -317,35 +311,25 @@ void readFault(Line& line) {
         in.end();
         line.add(effects::pedCountFault(count));
     } else if (what == "effect-asset") {
-        const bool never = in.accept("never-ready");
-        if (!never) in.require("ready");
+        const bool never = in.choice("fault effect-asset", {"never-ready", "ready"}) == "never-ready";
         in.end();
         line.add(effects::effectAssetFault(never));
     } else if (what == "anim-dictionary") {
-        const bool never = in.accept("never-loads");
-        if (!never) in.require("loads");
+        const bool never =
+            in.choice("fault anim-dictionary", {"never-loads", "loads"}) == "never-loads";
         in.end();
         line.add(effects::animDictionaryFault(never));
-    } else if (what == "model") {
-        const std::string name = in.word("a model name");
-        const std::string how = lower(in.word("'unknown', 'invalid', 'never-takes' or 'normal'"));
-        in.end();
-        if (how != "unknown" && how != "invalid" && how != "never-takes" && how != "normal") {
-            in.error("expected 'unknown', 'invalid', 'never-takes' or 'normal' after the model's name but found '" +
-                     how + "'");
-        }
-        line.add(effects::modelFault(name, how));
     } else {
-        in.error("unknown fault '" + what + "': expected projection, ped-count, effect-asset, anim-dictionary or model");
+        const std::string name = in.word("a model name");
+        const std::string how = in.choice("fault model " + name, {"unknown", "invalid", "never-takes", "normal"});
+        in.end();
+        line.add(effects::modelFault(name, how));
     }
 }
 
 void readKill(Line& line) {
-    const std::string which = lower(line.in.word("'body-flame' or 'muzzle-flame'"));
+    const std::string which = line.in.choice("kill", {"body-flame", "muzzle-flame"});
     line.in.end();
-    if (which != "body-flame" && which != "muzzle-flame") {
-        line.in.error("expected 'body-flame' or 'muzzle-flame' after 'kill' but found '" + which + "'");
-    }
     line.add(effects::killFlame(which == "body-flame"));
 }
 
@@ -375,29 +359,23 @@ Check expectFlag(Cursor& in, const std::string& what, bool negated) {
 }
 
 Check expectScript(Cursor& in, const std::string&, bool negated) {
-    const std::string what = lower(in.word("'running' or 'ended' after 'script'"));
-    if (what != "running" && what != "ended") {
-        in.error("expected 'running' or 'ended' after 'expect script' but found '" + what + "'");
-    }
+    const std::string what = in.choice("expect script", {"running", "ended"});
     in.end();
     return checks::flag(what, negated);
 }
 
 Check expectScriptWord(Cursor& in, const std::string& what, bool) { in.error("write 'expect script " + what + "'"); }
 
-Check expectSettings(Cursor& in, const std::string&, bool) {
-    const std::string kind = lower(in.word("'file', 'none' or 'directory' after 'expect settings'"));
+Check expectSettings(Cursor& in, const std::string&, bool negated) {
+    const std::string kind = in.choice("expect settings", {"file", "none", "directory"});
     in.end();
-    if (kind != "file" && kind != "none" && kind != "directory") {
-        in.error("expected 'file', 'none' or 'directory' after 'expect settings' but found '" + kind + "'");
-    }
-    return checks::settingsPlace(kind);
+    return checks::settingsPlace(kind, negated);
 }
 
-Check expectModel(Cursor& in, const std::string&, bool) {
+Check expectModel(Cursor& in, const std::string&, bool negated) {
     const std::string name = in.word("a model name");
     in.end();
-    return checks::playerModel(name);
+    return checks::playerModel(name, negated);
 }
 
 Check expectCount(Cursor& in, const std::string& what, bool) {
@@ -407,14 +385,16 @@ Check expectCount(Cursor& in, const std::string& what, bool) {
 }
 
 Check expectCalls(Cursor& in, const std::string&, bool) {
-    const std::string native = in.word("a native's wrapper name, e.g. addExplosion");
-    if (!checks::knownNative(native)) {
-        in.error("'" + native + "' is not a native in the simulator's table (sim/host/nativeTable.cpp): use the "
-                 "wrapper's name, e.g. addExplosion or shootBullet");
+    const std::string native = in.word("a native's name, e.g. addExplosion or ADD_EXPLOSION");
+    const std::optional<std::string> wrapper = checks::nativeWrapperName(native);
+    if (!wrapper) {
+        in.error("'" + native + "' is not a native in the simulator's table (sim/natives/nativeTable.cpp): use the "
+                 "wrapper's name or the game's, e.g. addExplosion or ADD_EXPLOSION" +
+                 nearestWordHint(native, checks::nativeNames()));
     }
     const Comparison comparison = readComparison(in, "the expected number of calls");
     in.end();
-    return checks::calls(native, comparison);
+    return checks::calls(*wrapper, comparison);
 }
 
 Check expectNear(Cursor& in, const std::string& what, bool negated) {
@@ -432,43 +412,50 @@ Check expectNear(Cursor& in, const std::string& what, bool negated) {
 struct Subject {
     const char* word;
     const char* shown;  // how the list of accepted words in a message writes it; null: not listed
+    // Whether `not` or `no` may come before it; a count takes a comparison such as != instead.
     bool negatable;
     Check (*read)(Cursor& in, const std::string& word, bool negated);
 };
 
 constexpr Subject subjects[] = {
-    {"transformed", "transformed, not transformed", true, expectFlag},
-    {"invincible", "invincible", true, expectFlag},
-    {"model", "model NAME", false, expectModel},
-    {"settings", "settings file|none|directory", false, expectSettings},
+    {"transformed", "[not] transformed", true, expectFlag},
+    {"invincible", "[not] invincible", true, expectFlag},
+    {"model", "[not] model NAME", true, expectModel},
+    {"settings", "[not] settings file|none|directory", true, expectSettings},
     {"counter", "counter N", false, expectCount},
     {"explosions", "explosions N", false, expectCount},
     {"bullets", "bullets N", false, expectCount},
     {"calls", "calls NATIVE N", false, expectCalls},
-    {"explosion", "explosion near (x, y, z), no explosion near", true, expectNear},
-    {"bullet", "bullet near, no bullet near", true, expectNear},
-    {"script", "script running, script ended", true, expectScript},
+    {"explosion", "[no] explosion near (x, y, z)", true, expectNear},
+    {"bullet", "[no] bullet near (x, y, z)", true, expectNear},
+    {"script", "[not] script running|ended", true, expectScript},
     {"running", nullptr, true, expectScriptWord},
     {"ended", nullptr, true, expectScriptWord},
 };
 
 void readExpect(Line& line) {
     Cursor& in = line.in;
-    const bool negated = in.accept("not") || in.accept("no");
+    const std::string negation = in.accept("not") ? "not" : in.accept("no") ? "no" : "";
     const std::string what = lower(in.word("what to expect"));
+    std::vector<std::string_view> words;
     for (const Subject& subject : subjects) {
-        if (what == subject.word && (subject.negatable || !negated)) {
-            Check check = subject.read(in, what, negated);
+        if (what == subject.word) {
+            if (!negation.empty() && !subject.negatable) {
+                in.error("'expect " + negation + " " + what + "' is not a check: a count takes a comparison instead, "
+                         "e.g. 'expect " + what + " != 3' or 'expect " + what + " < 3'");
+            }
+            Check check = subject.read(in, what, !negation.empty());
             line.scenario().expectations.push_back(
                 ScenarioExpectation{in.line(), line.at, std::move(check.description), std::move(check.check)});
             return;
         }
+        if (subject.shown != nullptr) words.push_back(subject.word);
     }
     std::string accepted;
     for (const Subject& subject : subjects) {
         if (subject.shown != nullptr) accepted += std::string(accepted.empty() ? "" : ", ") + subject.shown;
     }
-    in.error("expected one of " + accepted + " after 'expect' but found '" + what + "'");
+    in.error("expected one of " + accepted + " after 'expect' but found '" + what + "'" + nearestWordHint(what, words));
 }
 
 // ---- The statements a line may start with ----
@@ -518,11 +505,10 @@ void readStatement(Cursor& in, Reading& reading) {
             return;
         }
     }
-    std::string accepted;
-    for (const Statement& statement : statements) {
-        accepted += std::string(accepted.empty() ? "" : ", ") + statement.head;
-    }
-    in.error("unknown statement '" + line.head + "': expected one of " + accepted);
+    std::vector<std::string_view> heads;
+    for (const Statement& statement : statements) heads.push_back(statement.head);
+    in.error("unknown statement '" + line.head + "': expected one of " + wordList(heads) +
+             nearestWordHint(line.head, heads));
 }
 
 }  // namespace
@@ -541,7 +527,9 @@ Scenario parseScenario(const std::string& text, const std::string& fileName) {
     Scenario scenario;
     scenario.fileName = fileName;
     Reading reading{scenario, nullptr, {}};
-    std::istringstream lines(text);
+    // Notepad starts a UTF-8 file with a byte-order mark.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    std::istringstream lines(text.starts_with(byteOrderMark) ? text.substr(byteOrderMark.size()) : text);
     std::string raw;
     int number = 0;
     while (std::getline(lines, raw)) {
@@ -557,16 +545,14 @@ Scenario parseScenario(const std::string& text, const std::string& fileName) {
             reading.pendingSettings->push_back(std::string(content.starts_with(' ') ? content.substr(1) : content));
             continue;
         }
-        reading.pendingSettings = nullptr;
-        // A '#' at the start or after a blank starts a comment.
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] == '#' && (i == 0 || raw[i - 1] == ' ' || raw[i - 1] == '\t')) {
-                raw.erase(i);
-                break;
-            }
-        }
+        // A '#' starts a comment wherever it stands, except in a '|' line, which is the settings
+        // file's own text.
+        const std::size_t comment = raw.find('#');
+        if (comment != std::string::npos) raw.erase(comment);
         Cursor in(fileName, number, raw);
+        // Blank and comment lines leave a settings block open: its '|' lines may go on below them.
         if (in.atEnd()) continue;
+        reading.pendingSettings = nullptr;
         readStatement(in, reading);
     }
     if (scenario.lengthMs) {
@@ -584,12 +570,24 @@ Scenario parseScenario(const std::string& text, const std::string& fileName) {
 }
 
 Scenario loadScenarioFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw ScenarioError(path + ": cannot open the scenario file: check the path");
+    const std::string shown = printable(path);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
+        throw ScenarioError(shown + ": there is no such scenario file: check the path");
     }
+    if (std::filesystem::is_directory(status)) {
+        throw ScenarioError(shown + ": is a directory, not a scenario file: name a file inside it");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        throw ScenarioError(shown + ": is not a regular file (a device, a pipe or a socket): name a scenario file");
+    }
+    std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
-    text << file.rdbuf();
+    if (file) text << file.rdbuf();
+    if (!file || file.bad()) {
+        throw ScenarioError(shown + ": cannot read the scenario file: check its permissions");
+    }
     return parseScenario(text.str(), path);
 }
 

@@ -1,4 +1,5 @@
 // The names a scenario file gives keys, and the names the timeline prints for them.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -36,12 +37,30 @@ std::optional<unsigned long> keyCodeOfName(const std::string& name) {
         const auto [end, status] = std::from_chars(key.data() + 1, key.data() + key.size(), n);
         if (status == std::errc{} && end == key.data() + key.size() && n >= 1 && n <= 12) return 0x70 + n - 1;
     }
+    if (key.size() >= 2 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        unsigned long code = 0;
+        const auto [end, status] = std::from_chars(key.data(), key.data() + key.size(), code);
+        if (status == std::errc{} && end == key.data() + key.size() && code < 0x100) return code;
+        return std::nullopt;
+    }
     if (key.starts_with("0x") && key.size() > 2) {
         unsigned long code = 0;
         const auto [end, status] = std::from_chars(key.data() + 2, key.data() + key.size(), code, 16);
         if (status == std::errc{} && end == key.data() + key.size() && code < 0x100) return code;
     }
     return std::nullopt;
+}
+
+std::vector<std::string_view> keyNames() {
+    std::vector<std::string_view> names;
+    for (const NamedKey& named : namedKeys) names.emplace_back(named.name);
+    return names;
+}
+
+std::string keyNameList() {
+    std::string list;
+    for (const NamedKey& named : namedKeys) list += std::string(list.empty() ? "" : ", ") + named.name;
+    return list;
 }
 
 std::string keyNameOfCode(unsigned long code) {
