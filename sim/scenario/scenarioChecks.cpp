@@ -1,12 +1,14 @@
 // The scenario expectations' checks against the world and the plug-in's state.
 #include "sim/scenario/scenarioChecks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
 #include "state/scriptState.h"
 #include "sim/host/simHost.h"
 #include "sim/natives/nativeTable.h"
+#include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"
 #include "sim/scenario/scenarioCursor.h"
 #include "sim/scenario/scenarioRun.h"
@@ -113,6 +115,137 @@ Check near(bool explosion, Vec3 point, float radius, bool negated) {
                 if (!std::isfinite(nearest)) return "there was no " + kind + " at all";
                 return "the nearest " + kind + " was at " + formatVec(nearestPoint) + ", " + formatNumber(nearest) +
                        " away";
+            }};
+}
+
+Check flame(const std::string& which, bool negated) {
+    const std::string subject = which == "body" ? "the body's flame" : "the muzzle's flame";
+    return {(negated ? "not " : "") + which + "-flame", [which, subject, negated](ScenarioRun&) -> std::string {
+                const int handle = which == "body" ? scriptState.bodyFlame : scriptState.muzzleFlame;
+                const auto found = world().effects.find(handle);
+                const bool lit = handle != 0 && found != world().effects.end() && found->second.live;
+                if (lit != negated) return "";
+                return subject + (lit ? " was lit" : " was not lit");
+            }};
+}
+
+Check hooves(const std::string& which, bool negated) {
+    const std::string horse = which == "mount" ? "the mount" : "the " + which + " mount";
+    return {std::string(negated ? "not " : "") + "hooves" + (which == "mount" ? "" : " " + which),
+            [which, horse, negated](ScenarioRun& run) -> std::string {
+                const int handle = which == "mount" ? run.mount : effects::separateMount(run, which);
+                const Entity* entity = findEntity(world(), handle);
+                if (entity == nullptr) {
+                    return "there is no " + (which == "mount" ? std::string("horse from 'mount position'")
+                                                               : "horse from 'mount " + which + " position'");
+                }
+                const auto flag = entity->configFlags.find(207);
+                const bool burning = flag != entity->configFlags.end() && flag->second;
+                if (burning != negated) return "";
+                return horse + (burning ? " has" : " does not have") + " the burning-hooves flag (207)";
+            }};
+}
+
+Check light(std::optional<Vec3> near, float radius, bool negated) {
+    std::string description = std::string(negated ? "no " : "") + "light";
+    if (near) description += " near " + formatVec(*near) + " within " + formatNumber(radius);
+    return {description, [near, radius, negated](ScenarioRun&) -> std::string {
+                std::size_t count = 0;
+                std::string seen;
+                for (const Light& drawn : world().lights) {
+                    if (!near || distanceBetween(drawn.position, *near) <= radius) ++count;
+                    seen += (seen.empty() ? "" : ", ") + formatVec(drawn.position);
+                }
+                if ((count > 0) != negated) return "";
+                if (world().lights.empty()) return "no light was drawn this frame";
+                return "the lights drawn this frame were at " + seen;
+            }};
+}
+
+Check text(const std::string& wanted, std::optional<std::pair<float, float>> at, float tolerance, bool negated) {
+    std::string description = std::string(negated ? "no " : "") + "text \"" + wanted + "\"";
+    if (at) description += " at (" + formatNumber(at->first) + ", " + formatNumber(at->second) + ")";
+    return {description, [wanted, at, tolerance, negated](ScenarioRun&) -> std::string {
+                bool found = false;
+                std::string seen;
+                for (const DrawnText& drawn : world().texts) {
+                    const bool placed = !at || (std::fabs(drawn.x - at->first) <= tolerance &&
+                                                std::fabs(drawn.y - at->second) <= tolerance);
+                    found = found || (drawn.text == wanted && placed);
+                    seen += (seen.empty() ? "" : ", ") + ("\"" + drawn.text + "\" at (" + formatNumber(drawn.x) + ", " +
+                                                          formatNumber(drawn.y) + ")");
+                }
+                if (found != negated) return "";
+                if (world().texts.empty()) return "no text was drawn this frame";
+                return "the texts drawn this frame were " + seen;
+            }};
+}
+
+Check setting(const std::string& section, const std::string& key, std::optional<std::uint32_t> value) {
+    const std::string description =
+        "setting [" + section + "] " + key + " = " + (value ? std::to_string(*value) : std::string("missing"));
+    return {description, [section, key, value](ScenarioRun&) -> std::string {
+                const std::optional<std::string> text =
+                    isDirectory(settingsFile) ? std::nullopt : fileText(settingsFile);
+                std::optional<std::uint32_t> found;
+                // A missing key gives back the fallback: two different fallbacks tell it from a value.
+                if (text && iniReadInt(*text, section, key, 0) == iniReadInt(*text, section, key, 1)) {
+                    found = iniReadInt(*text, section, key, 0);
+                }
+                if (found == value) return "";
+                if (!text) return "there is no settings file to read";
+                return found ? "the game reads " + std::to_string(*found) : "the key is missing";
+            }};
+}
+
+namespace {
+
+// The plug-in's loop waits 0 ms once a frame; a sequence waits longer, or 0 ms at a time while
+// the animation dictionary it asked for streams in (it lets the dictionary go before its next
+// wait). The dictionary may have loaded at the start of this frame, before the script's turn.
+bool inSequence() {
+    const ScriptWaitState wait = scriptWaitState();
+    if (!wait.waiting) return false;
+    if (wait.ms > 0) return true;
+    return std::any_of(world().animDictionaries.begin(), world().animDictionaries.end(),
+                       [](const auto& entry) { return entry.second.requested; });
+}
+
+struct ToggleWatch {
+    std::shared_ptr<ToggleCount> count;
+    void operator()() const {
+        count->observe();
+        atFrame(hostFrame() + 1, *this);
+    }
+};
+
+}  // namespace
+
+Check sequenceRunning(bool negated) {
+    return {std::string(negated ? "not " : "") + "sequence running", [negated](ScenarioRun&) -> std::string {
+                const bool running = inSequence();
+                if (running != negated) return "";
+                return running ? "a transformation sequence was running" : "no transformation sequence was running";
+            }};
+}
+
+void ToggleCount::observe() {
+    const bool running = inSequence();
+    begun += running && !wasRunning ? 1 : 0;
+    wasRunning = running;
+}
+
+Effect watchToggles(std::shared_ptr<ToggleCount> count) {
+    return {"", [count](ScenarioRun&) {
+                *count = ToggleCount{};
+                atFrame(1, ToggleWatch{count});
+            }};
+}
+
+Check toggles(std::shared_ptr<ToggleCount> count, const Comparison& comparison) {
+    return {"toggles " + comparison.text(), [count, comparison](ScenarioRun&) -> std::string {
+                count->observe();
+                return comparison.holds(count->begun) ? "" : "found " + std::to_string(count->begun);
             }};
 }
 

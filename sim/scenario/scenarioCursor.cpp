@@ -245,6 +245,38 @@ Vec3 Cursor::vector(const std::string& expected) {
     return v;
 }
 
+std::pair<float, float> Cursor::screenPoint(const std::string& expected) {
+    skipBlanks();
+    const std::size_t close = text_.find(')');
+    if (text_.empty() || text_.front() != '(' || close == std::string_view::npos) {
+        error("expected " + expected + " written as (x, y) but found " + found());
+    }
+    std::string inside(text_.substr(1, close - 1));
+    text_.remove_prefix(close + 1);
+    std::replace(inside.begin(), inside.end(), ',', ' ');
+    Cursor parts(file_, line_, inside);
+    const auto x = static_cast<float>(parts.number("the x of " + expected));
+    const auto y = static_cast<float>(parts.number("the y of " + expected));
+    if (!parts.atEnd()) {
+        error(expected + " has more than two numbers");
+    }
+    return {x, y};
+}
+
+std::string Cursor::text(const std::string& expected) {
+    skipBlanks();
+    if (text_.empty() || text_.front() != '"') {
+        return word(expected);
+    }
+    const std::size_t close = text_.find('"', 1);
+    if (close == std::string_view::npos) {
+        error(expected + " opens a '\"' that the line does not close");
+    }
+    std::string result(text_.substr(1, close - 1));
+    text_.remove_prefix(close + 1);
+    return result;
+}
+
 std::string Cursor::rest() {
     skipBlanks();
     std::string result(text_);

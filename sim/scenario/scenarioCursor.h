@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/vec3.h"
@@ -51,6 +52,10 @@ public:
     std::uint32_t time(const std::string& expected);
     // "(x, y, z)" in world units.
     Vec3 vector(const std::string& expected);
+    // "(x, y)": a point on the screen in fractions of it.
+    std::pair<float, float> screenPoint(const std::string& expected);
+    // One word, or a text in double quotes that may hold blanks.
+    std::string text(const std::string& expected);
     // The rest of the line, without its trailing blanks.
     std::string rest();
     void end();

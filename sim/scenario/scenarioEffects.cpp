@@ -27,8 +27,9 @@ void ensureModel(World& world, const std::string& name) {
 
 namespace effects {
 
-Effect pressKey(unsigned long key) {
-    return {"", [key](ScenarioRun&) { sim::pressKey(key); }};
+Effect pressKey(unsigned long key, bool autoRepeat) {
+    return {autoRepeat ? "" : "the key does not repeat while held",
+            [key, autoRepeat](ScenarioRun&) { sim::pressKey(key, autoRepeat); }};
 }
 
 Effect releaseKey(unsigned long key) {
@@ -131,6 +132,52 @@ Effect mountAt(Vec3 at) {
             }};
 }
 
+namespace {
+
+// The two separate horses live among the scenario's peds under names a scenario cannot write.
+std::string separateMountName(const std::string& which) { return which + " mount"; }
+
+void setMountQuery(const std::string& which, int handle) {
+    Entity& player = playerEntity(world());
+    (which == "last" ? player.lastMount : player.mount) = handle;
+}
+
+}  // namespace
+
+int separateMount(ScenarioRun& run, const std::string& which) {
+    const auto found = run.peds.find(separateMountName(which));
+    return found == run.peds.end() ? 0 : found->second;
+}
+
+Effect separateMountAt(const std::string& which, Vec3 at) {
+    const std::string description = which == "last" ? "the player's last mount is a horse at " + formatVec(at)
+                                                    : "the player rides another horse, at " + formatVec(at);
+    return {description, [which, at](ScenarioRun& run) {
+                int horse = separateMount(run, which);
+                if (findEntity(world(), horse) == nullptr) {
+                    horse = addEntity(world(), EntityKind::Ped, gameHash(horseModel), at).handle;
+                    run.peds[separateMountName(which)] = horse;
+                }
+                findEntity(world(), horse)->position = at;
+                setMountQuery(which, horse);
+            }};
+}
+
+Effect separateMountNone(const std::string& which) {
+    return {which == "last" ? "the player has no last mount" : "the player rides no horse",
+            [which](ScenarioRun&) { setMountQuery(which, 0); }};
+}
+
+Effect separateMountGone(const std::string& which) {
+    return {which == "last" ? "the player's last mount no longer exists" : "the horse the player rides no longer exists",
+            [which](ScenarioRun& run) {
+                const Entity& player = playerEntity(world());
+                const int horse = which == "last" ? player.lastMount : player.mount;
+                world().entities.erase(horse);
+                if (horse == 0) run.fail("there is no " + which + " mount to take away: give it a position first");
+            }};
+}
+
 Effect weaponAway() {
     return {"the player puts the weapon away", [](ScenarioRun&) { playerEntity(world()).armed = false; }};
 }
@@ -166,6 +213,12 @@ Effect cameraRotation(Vec3 rotation) {
 Effect cameraFov(float degrees) {
     return {"the camera's field of view is " + formatNumber(degrees) + " degrees",
             [degrees](ScenarioRun&) { world().camera.verticalFovDegrees = degrees; }};
+}
+
+Effect cameraShake(Vec3 turn) {
+    return {"the rendered view is turned by pitch " + formatNumber(turn.x) + ", roll " + formatNumber(turn.y) +
+                ", heading " + formatNumber(turn.z) + " from the camera's reported rotation",
+            [turn](ScenarioRun&) { world().camera.renderedTurn = turn; }};
 }
 
 Effect groundNone() {

@@ -24,7 +24,7 @@ struct Effect {
 
 namespace effects {
 
-Effect pressKey(unsigned long key);
+Effect pressKey(unsigned long key, bool autoRepeat);
 Effect releaseKey(unsigned long key);
 // Released in the next frame, which the plug-in sees as a quick tap.
 Effect tapKey(unsigned long key);
@@ -45,6 +45,14 @@ Effect playerTrigger(bool held);
 Effect dismount();
 Effect mountNone();
 Effect mountAt(Vec3 at);
+// One of two different horses: the player's last mount (which) is "last", the one it rides now
+// "current". none: that query answers 0; gone: it answers the handle of a horse that no longer
+// exists.
+Effect separateMountAt(const std::string& which, Vec3 at);
+Effect separateMountNone(const std::string& which);
+Effect separateMountGone(const std::string& which);
+// The scenario's handle of a separate mount, 0 when there is none.
+int separateMount(ScenarioRun& run, const std::string& which);
 
 Effect weaponAway();
 Effect weaponOut(bool withMuzzle);
@@ -52,6 +60,9 @@ Effect weaponOut(bool withMuzzle);
 Effect cameraPosition(Vec3 at);
 Effect cameraRotation(Vec3 rotation);
 Effect cameraFov(float degrees);
+// The rendered view turned from the rotation the game reports, as camera shake turns it: the
+// screen's centre no longer lies on the reported line of sight.
+Effect cameraShake(Vec3 turn);
 
 Effect groundNone();
 Effect groundAt(float z);

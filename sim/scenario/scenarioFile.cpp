@@ -25,6 +25,8 @@ constexpr const char* pedModel = "cs_bandit_01";
 // What the reader keeps from one line to the next.
 struct Reading {
     Scenario& scenario;
+    // Counts the sequences begun, for `expect toggles`; watched from the start once one asks.
+    std::shared_ptr<checks::ToggleCount> toggles;
     // The text of the settings file a bare `settings` statement gives, one '|' line at a time.
     std::shared_ptr<std::vector<std::string>> pendingSettings;
     std::set<std::string> declaredPeds;
@@ -85,8 +87,9 @@ unsigned long readKey(Cursor& in) {
 
 void readKeyStatement(Line& line) {
     const unsigned long key = readKey(line.in);
+    const bool noRepeat = line.head == "press" && line.in.accept("no-repeat");
     line.in.end();
-    line.add(line.head == "press"   ? effects::pressKey(key)
+    line.add(line.head == "press"   ? effects::pressKey(key, !noRepeat)
              : line.head == "release" ? effects::releaseKey(key)
                                       : effects::tapKey(key));
 }
@@ -118,14 +121,19 @@ void readSettings(Line& line) {
     line.add(effects::settingsText(line.reading.pendingSettings));
 }
 
-// setting [Section] Key = value: one key written as the game's profile writer would.
-void readSetting(Line& line) {
-    Cursor& in = line.in;
+struct SettingText {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// "[Section] Key = value", the rest of the line.
+SettingText readSettingText(Cursor& in, const std::string& statement) {
     const std::string text = in.rest();
     const std::size_t close = text.find(']');
     const std::size_t equals = text.find('=', close == std::string::npos ? 0 : close);
     if (text.empty() || text.front() != '[' || close == std::string::npos || equals == std::string::npos) {
-        in.error("expected 'setting [Section] Key = value', e.g. 'setting [Settings] Fire Ammo = 0'");
+        in.error("expected '" + statement + " [Section] Key = value', e.g. '" + statement + " [Settings] Fire Ammo = 0'");
     }
     auto trim = [](std::string s) {
         s.erase(0, s.find_first_not_of(" \t"));
@@ -136,9 +144,15 @@ void readSetting(Line& line) {
     const std::string key = trim(text.substr(close + 1, equals - close - 1));
     const std::string value = trim(text.substr(equals + 1));
     if (section.empty() || key.empty()) {
-        in.error("a setting needs a section and a key, as in 'setting [Controls] Hold Key = 0x10'");
+        in.error("a setting needs a section and a key, as in '" + statement + " [Controls] Hold Key = 0x10'");
     }
-    line.add(effects::setting(section, key, value));
+    return {section, key, value};
+}
+
+// setting [Section] Key = value: one key written as the game's profile writer would.
+void readSetting(Line& line) {
+    const SettingText setting = readSettingText(line.in, "setting");
+    line.add(effects::setting(setting.section, setting.key, setting.value));
 }
 
 void readPlayer(Line& line) {
@@ -174,7 +188,20 @@ void readDismount(Line& line) {
 
 void readMount(Line& line) {
     Cursor& in = line.in;
-    if (in.choice("mount", {"position", "none"}) == "none") {
+    const std::string what = in.choice("mount", {"position", "none", "last", "current"});
+    if (what == "last" || what == "current") {
+        const std::string how = in.choice("mount " + what, {"position", "none", "gone"});
+        if (how == "position") {
+            const Vec3 at = in.vector("the horse's position");
+            in.end();
+            line.add(effects::separateMountAt(what, at));
+        } else {
+            in.end();
+            line.add(how == "none" ? effects::separateMountNone(what) : effects::separateMountGone(what));
+        }
+        return;
+    }
+    if (what == "none") {
         in.end();
         line.add(effects::mountNone());
         return;
@@ -198,7 +225,7 @@ void readWeapon(Line& line) {
 
 void readCamera(Line& line) {
     Cursor& in = line.in;
-    const std::string what = in.choice("camera", {"position", "rotation", "fov"});
+    const std::string what = in.choice("camera", {"position", "rotation", "fov", "shake"});
     if (what == "position") {
         const Vec3 at = in.vector("the camera's position");
         in.end();
@@ -207,6 +234,10 @@ void readCamera(Line& line) {
         const Vec3 rotation = in.vector("the camera's rotation (pitch, roll, heading) in degrees");
         in.end();
         line.add(effects::cameraRotation(rotation));
+    } else if (what == "shake") {
+        const Vec3 turn = in.vector("how far the rendered view is turned (pitch, roll, heading) in degrees");
+        in.end();
+        line.add(effects::cameraShake(turn));
     } else {
         const auto fov = static_cast<float>(in.number("a vertical field of view in degrees"));
         in.end();
@@ -408,6 +439,60 @@ Check expectNear(Cursor& in, const std::string& what, bool negated) {
     return checks::near(what == "explosion", point, radius, negated);
 }
 
+Check expectFlame(Cursor& in, const std::string& what, bool negated) {
+    in.end();
+    return checks::flame(what == "body-flame" ? "body" : "muzzle", negated);
+}
+
+Check expectHooves(Cursor& in, const std::string&, bool negated) {
+    std::string which = "mount";
+    if (!in.atEnd()) which = in.choice("expect hooves", {"last", "current"});
+    in.end();
+    return checks::hooves(which, negated);
+}
+
+Check expectLight(Cursor& in, const std::string&, bool negated) {
+    std::optional<Vec3> near;
+    float radius = 1.0f;
+    if (in.accept("near")) {
+        near = in.vector("the point");
+        if (in.accept("within")) radius = static_cast<float>(in.number("a distance in world units"));
+    }
+    in.end();
+    return checks::light(near, radius, negated);
+}
+
+Check expectText(Cursor& in, const std::string&, bool negated) {
+    const std::string text = in.text("the text, one word or in double quotes");
+    std::optional<std::pair<float, float>> at;
+    float tolerance = 0.005f;
+    if (in.accept("at")) {
+        at = in.screenPoint("the text's place on screen (fractions, 0.5 the centre)");
+        if (in.accept("within")) tolerance = static_cast<float>(in.number("a distance in fractions of the screen"));
+    }
+    in.end();
+    return checks::text(text, at, tolerance, negated);
+}
+
+Check expectSetting(Cursor& in, const std::string&, bool) {
+    const SettingText setting = readSettingText(in, "expect setting");
+    if (lower(setting.value) == "missing") return checks::setting(setting.section, setting.key, std::nullopt);
+    Cursor value(in.file(), in.line(), setting.value);
+    const std::int64_t number = [&value] {
+        const bool negative = value.peek().starts_with('-');
+        return negative ? value.signedWhole("the value the game reads: a number or 'missing'")
+                        : static_cast<std::int64_t>(value.whole("the value the game reads: a number or 'missing'"));
+    }();
+    value.end();
+    return checks::setting(setting.section, setting.key, static_cast<std::uint32_t>(number));
+}
+
+Check expectSequence(Cursor& in, const std::string&, bool negated) {
+    in.require("running");
+    in.end();
+    return checks::sequenceRunning(negated);
+}
+
 // The words that may follow `expect` (after an optional `not` or `no`).
 struct Subject {
     const char* word;
@@ -420,6 +505,14 @@ struct Subject {
 constexpr Subject subjects[] = {
     {"transformed", "[not] transformed", true, expectFlag},
     {"invincible", "[not] invincible", true, expectFlag},
+    {"sequence", "[not] sequence running", true, expectSequence},
+    {"toggles", "toggles N", false, nullptr},
+    {"body-flame", "[not] body-flame", true, expectFlame},
+    {"muzzle-flame", "[not] muzzle-flame", true, expectFlame},
+    {"hooves", "[not] hooves [last|current]", true, expectHooves},
+    {"light", "[no] light [near (x, y, z)]", true, expectLight},
+    {"text", "[no] text TEXT [at (x, y)]", true, expectText},
+    {"setting", "setting [Section] Key = N|missing", false, expectSetting},
     {"model", "[not] model NAME", true, expectModel},
     {"settings", "[not] settings file|none|directory", true, expectSettings},
     {"counter", "counter N", false, expectCount},
@@ -433,6 +526,18 @@ constexpr Subject subjects[] = {
     {"ended", nullptr, true, expectScriptWord},
 };
 
+Check expectToggles(Line& line) {
+    const Comparison comparison = readComparison(line.in, "the expected number of sequences begun");
+    line.in.end();
+    if (!line.reading.toggles) {
+        line.reading.toggles = std::make_shared<checks::ToggleCount>();
+        Effect watch = checks::watchToggles(line.reading.toggles);
+        line.scenario().actions.push_back(
+            ScenarioAction{line.in.line(), std::nullopt, std::move(watch.description), std::move(watch.apply)});
+    }
+    return checks::toggles(line.reading.toggles, comparison);
+}
+
 void readExpect(Line& line) {
     Cursor& in = line.in;
     const std::string negation = in.accept("not") ? "not" : in.accept("no") ? "no" : "";
@@ -444,7 +549,7 @@ void readExpect(Line& line) {
                 in.error("'expect " + negation + " " + what + "' is not a check: a count takes a comparison instead, "
                          "e.g. 'expect " + what + " != 3' or 'expect " + what + " < 3'");
             }
-            Check check = subject.read(in, what, !negation.empty());
+            Check check = subject.read != nullptr ? subject.read(in, what, !negation.empty()) : expectToggles(line);
             line.scenario().expectations.push_back(
                 ScenarioExpectation{in.line(), line.at, std::move(check.description), std::move(check.check)});
             return;
@@ -526,7 +631,7 @@ std::uint32_t Scenario::runLengthMs() const {
 Scenario parseScenario(const std::string& text, const std::string& fileName) {
     Scenario scenario;
     scenario.fileName = fileName;
-    Reading reading{scenario, nullptr, {}};
+    Reading reading{scenario, nullptr, nullptr, {}};
     // Notepad starts a UTF-8 file with a byte-order mark.
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     std::istringstream lines(text.starts_with(byteOrderMark) ? text.substr(byteOrderMark.size()) : text);
