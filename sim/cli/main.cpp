@@ -1,6 +1,7 @@
 // cinderhoof-sim: plays scenario files against the plug-in in the simulator and tells what happened,
 // and writes the settings file the plug-in creates on its first start.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -20,23 +21,50 @@ namespace {
 constexpr int exitPassed = 0;
 constexpr int exitFailed = 1;  // an expectation, a violation or a statement that could not be applied
 constexpr int exitUsage = 2;   // a wrong command line, a scenario file with a mistake, a file not written
+constexpr int exitNothingChecked = 3;  // a scenario without an 'expect' line: a clean run proves nothing
 
 const char* const usage =
     "usage:\n"
     "  cinderhoof-sim run FILE [--trace FILE.jsonl] [--svg FILE.svg] [--quiet]\n"
     "                 [--check-calls | --approve] [--calls FILE.calls]\n"
-    "      plays a scenario file, prints what happened, checks its 'expect' lines;\n"
-    "      exits 1 when one fails or the simulator saw the plug-in break a rule.\n"
+    "      plays a scenario file, prints what happened, checks its 'expect' lines.\n"
     "      --check-calls: the plug-in's calls must be those of the approved log next to\n"
     "      FILE (showcase.txt: showcase.calls); --approve: this run's calls become that log;\n"
     "      --calls: writes this run's calls to a file of your choice\n"
     "  cinderhoof-sim default-ini FILE\n"
-    "      writes the Cinderhoof.ini that the plug-in creates when it starts without one\n";
+    "      writes the Cinderhoof.ini that the plug-in creates when it starts without one\n"
+    "exit codes:\n"
+    "  0  passed: every expectation met, no rule broken\n"
+    "  1  failed: an expectation not met, a statement that could not be applied, or a rule of\n"
+    "     the game the plug-in broke\n"
+    "  2  a wrong command line, a scenario file that cannot be read or has a mistake, or an\n"
+    "     output file that cannot be written\n"
+    "  3  nothing was checked: the scenario has no 'expect' line (and nothing else failed)\n";
 
 std::string seconds(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", value);
     return text;
+}
+
+// Whether the file can be written, found out before the run so a long run is not wasted: opens it
+// for appending (which leaves an existing file as it is) and removes it again if it was not there.
+bool checkWritable(const std::string& option, const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        std::cerr << "cinderhoof-sim run: " << option << " " << path << " is a directory: name a file to write\n";
+        return false;
+    }
+    const bool existed = std::filesystem::exists(path, error);
+    std::ofstream file(path, std::ios::binary | std::ios::app);
+    if (!file) {
+        std::cerr << "cinderhoof-sim run: cannot write " << option << " " << path
+                  << ": check that its folder exists and is writable\n";
+        return false;
+    }
+    file.close();
+    if (!existed) std::filesystem::remove(path, error);
+    return true;
 }
 
 bool writeFile(const std::string& path, const std::string& contents) {
@@ -58,7 +86,12 @@ int runCommand(const std::vector<std::string>& args) {
     sim::CallLogRequest calls;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if ((arg == "--trace" || arg == "--svg") && i + 1 < args.size()) {
+        if (arg == "--trace" || arg == "--svg") {
+            if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+                std::cerr << "cinderhoof-sim run: " << arg << " needs the path of the file to write after it, e.g. "
+                          << arg << (arg == "--svg" ? " run.svg" : " run.jsonl") << "\n" << usage;
+                return exitUsage;
+            }
             (arg == "--trace" ? tracePath : svgPath) = args[++i];
         } else if (arg == "--quiet") {
             quiet = true;
@@ -83,6 +116,10 @@ int runCommand(const std::vector<std::string>& args) {
         scenario = sim::loadScenarioFile(scenarioPath);
     } catch (const sim::ScenarioError& error) {
         std::cerr << error.what() << '\n';
+        return exitUsage;
+    }
+    if ((!tracePath.empty() && !checkWritable("--trace", tracePath)) ||
+        (!svgPath.empty() && !checkWritable("--svg", svgPath))) {
         return exitUsage;
     }
 
@@ -131,6 +168,11 @@ int runCommand(const std::vector<std::string>& args) {
               << result.expectations.size() << " expectations met, " << result.violations.size() << " violations"
               << (result.errors.empty() ? "" : ", " + std::to_string(result.errors.size()) + " scenario errors") << '\n';
     const bool callsGood = !calls.any() || callLog.finish(result.passed(), quiet, std::cout);
+    if (result.passed() && callsGood && result.expectations.empty() && !calls.check) {
+        std::cout << "NOTHING CHECKED: " << scenarioPath
+                  << " has no 'expect' line, so this run proves nothing; add one, e.g. 'expect transformed'\n";
+        return exitNothingChecked;
+    }
     std::cout << (result.passed() && callsGood ? "PASSED" : "FAILED") << '\n';
     return result.passed() && callsGood ? exitPassed : exitFailed;
 }

@@ -23,6 +23,7 @@ struct HeldKey {
     unsigned long key;
     std::uint32_t downTick;
     std::uint32_t lastRepeatTick;
+    bool autoRepeat;
 };
 
 struct Host {
@@ -157,7 +158,8 @@ void deliverKey(const KeyMessage& m) {
 void repeatHeldKeys() {
     Host& h = host();
     for (HeldKey& held : h.heldKeys) {
-        if (h.tick - held.downTick >= repeatDelayMs && h.tick - held.lastRepeatTick >= repeatEveryMs) {
+        if (held.autoRepeat && h.tick - held.downTick >= repeatDelayMs &&
+            h.tick - held.lastRepeatTick >= repeatEveryMs) {
             held.lastRepeatTick = h.tick;
             deliverKey(KeyMessage{held.key, 1, 0, 0, 0, 1, 0});
         }
@@ -278,11 +280,11 @@ bool runUntil(const std::function<bool()>& done, std::uint64_t maxFrames) {
     return done();
 }
 
-void pressKey(unsigned long key) {
+void pressKey(unsigned long key, bool autoRepeat) {
     Host& h = host();
     const bool wasDown = std::any_of(h.heldKeys.begin(), h.heldKeys.end(), [key](const HeldKey& k) { return k.key == key; });
     if (!wasDown) {
-        h.heldKeys.push_back(HeldKey{key, h.tick, h.tick});
+        h.heldKeys.push_back(HeldKey{key, h.tick, h.tick, autoRepeat});
     }
     traceEvent("keyDown", "key " + hex(key).substr(14) + " down");
     deliverKey(KeyMessage{key, 1, 0, 0, 0, wasDown ? 1 : 0, 0});

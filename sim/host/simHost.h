@@ -59,8 +59,9 @@ void runForMs(std::uint32_t ms);
 bool runUntil(const std::function<bool()>& done, std::uint64_t maxFrames);
 
 // Keyboard: press and release as a player would. While a key is down the host repeats its down
-// message (after 500 ms, then every 33 ms), as Windows does.
-void pressKey(unsigned long key);
+// message (after 500 ms, then every 33 ms), as Windows does, unless autoRepeat is false (a keyboard
+// or a remapping tool that sends one down message only).
+void pressKey(unsigned long key, bool autoRepeat = true);
 void releaseKey(unsigned long key);
 // Delivers one raw message at once through the registered handler, from the calling thread.
 void sendKeyMessage(const KeyMessage& message);
