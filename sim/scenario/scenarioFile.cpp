@@ -764,10 +764,10 @@ ScenarioExpectation readExpectation(Cursor& in, std::optional<std::uint32_t> at)
         const Comparison comparison = readComparison(in, "the expected " + what);
         in.end();
         expectation.description = what + " " + comparison.text();
-        expectation.check = [what, comparison](ScenarioRun&) -> std::string {
+        expectation.check = [what, comparison](ScenarioRun& run) -> std::string {
             std::int64_t found = scriptState.bulletCount;
-            if (what == "explosions") found = static_cast<std::int64_t>(world().explosions.size());
-            if (what == "bullets") found = static_cast<std::int64_t>(world().bullets.size());
+            if (what == "explosions") found = static_cast<std::int64_t>(run.explosionCount());
+            if (what == "bullets") found = static_cast<std::int64_t>(run.bulletCount());
             return comparison.holds(found) ? "" : "found " + std::to_string(found);
         };
     } else if (what == "calls" && !negated) {
@@ -783,8 +783,8 @@ ScenarioExpectation readExpectation(Cursor& in, std::optional<std::uint32_t> at)
         const Comparison comparison = readComparison(in, "the expected number of calls");
         in.end();
         expectation.description = "calls " + native + " " + comparison.text();
-        expectation.check = [native, comparison](ScenarioRun&) -> std::string {
-            const auto found = static_cast<std::int64_t>(trace().count(native));
+        expectation.check = [native, comparison](ScenarioRun& run) -> std::string {
+            const auto found = static_cast<std::int64_t>(run.callsOf(native));
             return comparison.holds(found) ? "" : "found " + std::to_string(found) + " calls";
         };
     } else if (what == "explosion" || what == "bullet") {
@@ -798,22 +798,17 @@ ScenarioExpectation readExpectation(Cursor& in, std::optional<std::uint32_t> at)
         const bool explosion = what == "explosion";
         expectation.description = std::string(negated ? "no " : "") + what + " near " + formatVec(point) + " within " +
                                   formatNumber(radius);
-        expectation.check = [explosion, point, radius, negated](ScenarioRun&) -> std::string {
+        expectation.check = [explosion, point, radius, negated](ScenarioRun& run) -> std::string {
             float nearest = INFINITY;
             Vec3 nearestPoint{};
-            std::size_t count = 0;
-            auto consider = [&](Vec3 where) {
+            std::uint64_t count = 0;
+            for (const auto& [where, times] : explosion ? run.explosionPoints() : run.bulletPoints()) {
                 const float distance = distanceBetween(where, point);
                 if (distance < nearest) {
                     nearest = distance;
                     nearestPoint = where;
                 }
-                count += distance <= radius ? 1 : 0;
-            };
-            if (explosion) {
-                for (const Explosion& e : world().explosions) consider(e.position);
-            } else {
-                for (const Bullet& b : world().bullets) consider(b.to);
+                count += distance <= radius ? times : 0;
             }
             const std::string kind = explosion ? "explosion" : "bullet";
             if (negated) {
