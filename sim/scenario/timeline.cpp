@@ -108,6 +108,11 @@ struct TimelineBuilder::State {
             std::vector<TimelineEntry> pending = std::move(cycle_->pending);
             cycle_.reset();
             for (TimelineEntry& p : pending) commit(std::move(p));
+            if (cycle_) {
+                // The lines told after all began a fold of their own: this one may continue it.
+                commit(std::move(entry));
+                return;
+            }
         }
         store(std::move(entry));
     }

@@ -25,12 +25,13 @@ struct LiveRun {
     std::string story;
 };
 
-LiveRun playLive(const sim::Scenario& scenario) {
+LiveRun playLive(const sim::Scenario& scenario, const std::vector<sim::TraceSink*>& sinks = {}) {
     sim::TimelineBuilder builder(sim::world(), scenario.frameMs, sim::frameAt(scenario.runLengthMs(), scenario.frameMs));
     sim::RunOptions options;
     options.keepRecords = false;
     options.keepWorldLists = false;
     options.sinks.push_back(&builder);
+    options.sinks.insert(options.sinks.end(), sinks.begin(), sinks.end());
     options.onNote = [&builder](const sim::ScenarioNote& note) { builder.note(note); };
     options.onFrameEnd = [&builder](const sim::FrameSample& sample) { builder.frameEnd(sample); };
     LiveRun run;
@@ -164,12 +165,24 @@ at 15s expect counter 1000
 TEST_F(TimelineTest, TheLiveTimelineAndTalliesTellTheSameAsTheKeptRecords) {
     scenario_ = sim::parseScenario(story, "test.txt");
     const sim::RunResult kept = sim::runScenario(scenario_);
+    std::ostringstream keptJson;
+    sim::writeTraceJson(sim::trace(), keptJson);
     std::ostringstream told;
     const sim::Timeline afterwards = sim::buildTimeline(sim::trace(), kept, sim::world());
     sim::printTimeline(afterwards, told);
     sim::resetHost();
 
-    const LiveRun live = playLive(scenario_);
+    // The CLI streams the trace through a sink: the same lines as the kept records give.
+    struct JsonSink : sim::TraceSink {
+        std::ostringstream out;
+        void record(const sim::TraceRecord& record) override { sim::writeTraceRecordJson(record, out); }
+    } json;
+    const LiveRun live = playLive(scenario_, {&json});
+    // Texts the game hands out live at heap addresses that differ from run to run.
+    const std::regex textPointer(R"re(("name":"literalText".*"result":\[)"0x[0-9A-F]+")re");
+    EXPECT_TRUE(std::regex_replace(json.out.str(), textPointer, "$1\"text\"") ==
+                std::regex_replace(keptJson.str(), textPointer, "$1\"text\""))
+        << "the streamed trace differs from the kept one";
     EXPECT_TRUE(sim::trace().records.empty()) << "the CLI's run keeps no records";
     EXPECT_TRUE(sim::world().explosions.empty()) << "nor the world's list of explosions";
     EXPECT_EQ(live.story, told.str());
