@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "state/scriptState.h"
+#include "sim/cli/runProgress.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 #include "sim/scenario/scenarioCallLog.h"
@@ -78,6 +78,16 @@ bool writeFile(const std::string& path, const std::string& contents) {
     return true;
 }
 
+// Streams the trace to its file as the run goes, so that no record stays in memory.
+class JsonTraceSink : public sim::TraceSink {
+public:
+    explicit JsonTraceSink(std::ostream& out) : out_(out) {}
+    void record(const sim::TraceRecord& record) override { sim::writeTraceRecordJson(record, out_); }
+
+private:
+    std::ostream& out_;
+};
+
 int runCommand(const std::vector<std::string>& args) {
     std::string scenarioPath;
     std::string tracePath;
@@ -125,9 +135,37 @@ int runCommand(const std::vector<std::string>& args) {
 
     sim::ScenarioCallLog callLog;
     if (calls.any() && !callLog.open(scenarioPath, scenario.frameMs, calls, std::cerr)) return exitUsage;
-    const sim::RunResult result = sim::runScenario(scenario, calls.any() ? std::vector<sim::TraceSink*>{callLog.sink()}
-                                                                         : std::vector<sim::TraceSink*>{});
-    const sim::Timeline timeline = sim::buildTimeline(sim::trace(), result, sim::world());
+
+    // The trace file is opened before the run and written as records come.
+    std::ofstream traceFile;
+    if (!tracePath.empty()) {
+        traceFile.open(tracePath, std::ios::binary);
+        if (!traceFile) {
+            std::cerr << "cinderhoof-sim: cannot write " << tracePath << ": check that its folder exists and is writable\n";
+            return exitUsage;
+        }
+    }
+
+    // The run keeps no trace records: the timeline is built, the trace written and the call log
+    // kept as they come, so memory stays flat however long the run.
+    const std::uint64_t frames = sim::frameAt(scenario.runLengthMs(), scenario.frameMs);
+    sim::TimelineBuilder builder(sim::world(), scenario.frameMs, frames);
+    JsonTraceSink traceSink(traceFile);
+    sim::RunProgress progress(scenarioPath, frames, scenario.frameMs);
+    sim::RunOptions options;
+    options.keepRecords = false;
+    options.keepWorldLists = false;
+    options.sinks.push_back(&builder);
+    if (!tracePath.empty()) options.sinks.push_back(&traceSink);
+    if (calls.any()) options.sinks.push_back(callLog.sink());
+    options.onNote = [&builder](const sim::ScenarioNote& note) { builder.note(note); };
+    options.onFrameEnd = [&builder, &progress](const sim::FrameSample& sample) {
+        builder.frameEnd(sample);
+        progress.frameDone(sample.frame);
+    };
+    const sim::RunResult result = sim::runScenario(scenario, options);
+    progress.finish();
+    const sim::Timeline timeline = builder.finish(result);
     if (!quiet) {
         std::cout << "Playing " << scenarioPath << ": frames of " << scenario.frameMs << " ms, tick count from "
                   << scenario.startTick << ", calendar second " << scenario.calendarStartSeconds << "\n\n";
@@ -136,16 +174,22 @@ int runCommand(const std::vector<std::string>& args) {
     }
 
     if (!tracePath.empty()) {
-        std::ostringstream trace;
-        sim::writeTraceJson(sim::trace(), trace);
-        if (!writeFile(tracePath, trace.str())) return exitUsage;
+        traceFile.close();
+        if (!traceFile) {
+            std::cerr << "cinderhoof-sim: cannot write " << tracePath << ": check that its folder exists and is writable\n";
+            return exitUsage;
+        }
     }
     if (!svgPath.empty()) {
-        std::ostringstream svg;
+        std::ofstream svg(svgPath, std::ios::binary);
         const std::size_t slash = scenarioPath.find_last_of("/\\");
         sim::writeTimelineSvg(timeline, "Cinderhoof: " + scenarioPath.substr(slash == std::string::npos ? 0 : slash + 1),
                               svg);
-        if (!writeFile(svgPath, svg.str())) return exitUsage;
+        svg.close();
+        if (!svg) {
+            std::cerr << "cinderhoof-sim: cannot write " << svgPath << ": check that its folder exists and is writable\n";
+            return exitUsage;
+        }
     }
 
     for (const sim::ExpectationResult& e : result.expectations) {

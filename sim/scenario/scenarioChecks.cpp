@@ -71,17 +71,17 @@ Check playerModel(const std::string& name, bool negated) {
 }
 
 Check count(const std::string& what, const Comparison& comparison) {
-    return {what + " " + comparison.text(), [what, comparison](ScenarioRun&) -> std::string {
+    return {what + " " + comparison.text(), [what, comparison](ScenarioRun& run) -> std::string {
                 std::int64_t found = scriptState.bulletCount;
-                if (what == "explosions") found = static_cast<std::int64_t>(world().explosions.size());
-                if (what == "bullets") found = static_cast<std::int64_t>(world().bullets.size());
+                if (what == "explosions") found = static_cast<std::int64_t>(run.explosionCount());
+                if (what == "bullets") found = static_cast<std::int64_t>(run.bulletCount());
                 return comparison.holds(found) ? "" : "found " + std::to_string(found);
             }};
 }
 
 Check calls(const std::string& native, const Comparison& comparison) {
-    return {"calls " + native + " " + comparison.text(), [native, comparison](ScenarioRun&) -> std::string {
-                const auto found = static_cast<std::int64_t>(trace().count(native));
+    return {"calls " + native + " " + comparison.text(), [native, comparison](ScenarioRun& run) -> std::string {
+                const auto found = static_cast<std::int64_t>(run.callsOf(native));
                 return comparison.holds(found) ? "" : "found " + std::to_string(found) + " calls";
             }};
 }
@@ -89,22 +89,17 @@ Check calls(const std::string& native, const Comparison& comparison) {
 Check near(bool explosion, Vec3 point, float radius, bool negated) {
     const std::string kind = explosion ? "explosion" : "bullet";
     return {std::string(negated ? "no " : "") + kind + " near " + formatVec(point) + " within " + formatNumber(radius),
-            [explosion, kind, point, radius, negated](ScenarioRun&) -> std::string {
+            [explosion, kind, point, radius, negated](ScenarioRun& run) -> std::string {
                 float nearest = INFINITY;
                 Vec3 nearestPoint{};
-                std::size_t count = 0;
-                auto consider = [&](Vec3 where) {
+                std::uint64_t count = 0;
+                for (const auto& [where, times] : explosion ? run.explosionPoints() : run.bulletPoints()) {
                     const float distance = distanceBetween(where, point);
                     if (distance < nearest) {
                         nearest = distance;
                         nearestPoint = where;
                     }
-                    count += distance <= radius ? 1 : 0;
-                };
-                if (explosion) {
-                    for (const Explosion& e : world().explosions) consider(e.position);
-                } else {
-                    for (const Bullet& b : world().bullets) consider(b.to);
+                    count += distance <= radius ? times : 0;
                 }
                 if (negated) {
                     return count == 0 ? ""

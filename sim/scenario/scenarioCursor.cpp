@@ -219,8 +219,9 @@ std::uint32_t Cursor::time(const std::string& expected) {
         error("expected " + expected + " as a time like 2.5s or 1200ms but found '" + text + "'");
     }
     const double milliseconds = std::round(s ? value * 1000.0 : value);
-    if (milliseconds > 4.0e9) {
-        error("the time '" + text + "' is too long: a run lasts at most 4000000s");
+    // A day of game time: it plays in a few minutes at 20 ms a frame, in flat memory.
+    if (milliseconds > 86'400'000.0) {
+        error("the time '" + text + "' is too long: a run lasts at most 86400s (a day of game time)");
     }
     return static_cast<std::uint32_t>(milliseconds);
 }

@@ -55,7 +55,9 @@ protected:
         if (!log.open(scenarioPath_, scenario.frameMs, request, out)) {
             return {false, out.str()};
         }
-        const sim::RunResult result = sim::runScenario(scenario, {log.sink()});
+        sim::RunOptions options;
+        options.sinks.push_back(log.sink());
+        const sim::RunResult result = sim::runScenario(scenario, options);
         const bool good = log.finish(result.passed(), false, out);
         return {good, out.str()};
     }
