@@ -131,8 +131,9 @@ Check hooves(const std::string& which, bool negated) {
                 const int handle = which == "mount" ? run.mount : effects::separateMount(run, which);
                 const Entity* entity = findEntity(world(), handle);
                 if (entity == nullptr) {
-                    return "there is no " + (which == "mount" ? std::string("horse from 'mount position'")
-                                                               : "horse from 'mount " + which + " position'");
+                    return which == "mount" ? std::string("there is no horse from 'mount position'")
+                                            : "the " + which + " mount is not there: it was never given with 'mount " +
+                                                  which + " position', or is gone";
                 }
                 const auto flag = entity->configFlags.find(207);
                 const bool burning = flag != entity->configFlags.end() && flag->second;

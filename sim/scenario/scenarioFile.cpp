@@ -40,9 +40,10 @@ struct Line {
     std::string head;
 
     Scenario& scenario() { return reading.scenario; }
+    // Descriptions quote the line's words, which may hold any byte: the timeline shows them escaped.
     void add(Effect effect) {
         scenario().actions.push_back(
-            ScenarioAction{in.line(), at, std::move(effect.description), std::move(effect.apply)});
+            ScenarioAction{in.line(), at, printable(effect.description), std::move(effect.apply)});
     }
 };
 
@@ -551,7 +552,7 @@ void readExpect(Line& line) {
             }
             Check check = subject.read != nullptr ? subject.read(in, what, !negation.empty()) : expectToggles(line);
             line.scenario().expectations.push_back(
-                ScenarioExpectation{in.line(), line.at, std::move(check.description), std::move(check.check)});
+                ScenarioExpectation{in.line(), line.at, printable(check.description), std::move(check.check)});
             return;
         }
         if (subject.shown != nullptr) words.push_back(subject.word);

@@ -154,4 +154,14 @@ TEST(ScenarioFile, ReadsWhatTheReadmePromises) {
     }
 }
 
+// The timeline and the results quote the file's words: a byte that does not print is shown escaped.
+TEST(ScenarioFile, DescriptionsShowNonPrintableBytesEscaped) {
+    const sim::Scenario scenario =
+        sim::parseScenario("player model cinder\x01hoof\nexpect model cinder\x7Fhoof\n", "mine.txt");
+    ASSERT_EQ(scenario.actions.size(), 1u);
+    ASSERT_EQ(scenario.expectations.size(), 1u);
+    EXPECT_EQ(scenario.actions[0].description, "the player is cinder\\x01hoof");
+    EXPECT_EQ(scenario.expectations[0].description, "model cinder\\x7Fhoof");
+}
+
 }  // namespace
