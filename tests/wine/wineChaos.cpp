@@ -173,6 +173,17 @@ bool parseNumber(const std::string& text, std::uint64_t& value) {
     return true;
 }
 
+// The program's own path as a Unix shell would name it, for the replay command.
+std::string unixPath(std::string path) {
+    if (path.size() > 2 && (path[0] == 'Z' || path[0] == 'z') && path[1] == ':') {
+        path = path.substr(2);
+    }
+    for (char& c : path) {
+        c = c == '\\' ? '/' : c;
+    }
+    return path;
+}
+
 int usage(const std::string& problem) {
     std::printf("wine_chaos: %s\nusage: wine_chaos PATH-OF-Cinderhoof.asi [--seeds FIRST-LAST | --seed N] "
                 "[--frames PER_SEED] [--verbose]\n",
@@ -249,7 +260,8 @@ int main(int argc, char** argv) {
             for (const std::string& event : failure.recentEvents) {
                 std::printf("    %s\n", event.c_str());
             }
-            std::printf("  replay: wine %s %s --seed %llu --frames %llu --verbose\n", argv[0], asiArgument.c_str(),
+            std::printf("  replay: wine %s %s --seed %llu --frames %llu --verbose\n", unixPath(argv[0]).c_str(),
+                        asiArgument.c_str(),
                         static_cast<unsigned long long>(failure.seed), static_cast<unsigned long long>(frames));
         }
         std::fflush(stdout);
