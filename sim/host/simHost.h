@@ -22,9 +22,8 @@ struct HostConfig {
     // stand-in); otherwise the clock is virtual and advances by frameMs per frame.
     std::uint32_t (*realTickSource)() = nullptr;
     void (*realSleep)(std::uint32_t ms) = nullptr;
-    // Natively, unregistering the script unwinds it at once. A host running inside a Windows
-    // loader notification must not wait for a thread there, so the stand-in only parks it: it is
-    // never resumed again.
+    // Natively, unregistering the script unwinds it at once. The stand-in, running inside a Windows
+    // loader notification, drops it where it waits (its fiber is deleted) and never resumes it.
     bool unwindOnUnregister = true;
 };
 
