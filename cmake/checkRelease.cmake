@@ -50,6 +50,30 @@ if(NOT readme MATCHES "Cinderhoof ${version}" OR readme MATCHES "@VERSION@")
     list(APPEND problems "README.txt does not name the version ${version}")
 endif()
 
+# Controller and handheld players need to hear that the keys are keyboard keys to be mapped onto
+# buttons, or changed in the settings file. The section runs to the next heading (two blank lines);
+# the archive's copy has Windows line endings.
+string(REPLACE "\r\n" "\n" readme_lines "${readme}")
+string(REGEX MATCH "\n\n[^\n]*[Cc]ontroller[^\n]*handheld[^\n]*\n---+\n(.*)" controller_tail "${readme_lines}")
+if(NOT controller_tail)
+    list(APPEND problems "README.txt lacks the section on playing with a controller or on a handheld PC")
+else()
+    string(FIND "${CMAKE_MATCH_1}" "\n\n\n" section_end)
+    string(SUBSTRING "${CMAKE_MATCH_1}" 0 ${section_end} controller_section)
+    foreach(wanted "keyboard key" "Steam Input" "Cinderhoof.ini")
+        string(FIND "${controller_section}" "${wanted}" found)
+        if(found EQUAL -1)
+            list(APPEND problems "README.txt's controller section does not mention \"${wanted}\"")
+        endif()
+    endforeach()
+    string(REPLACE "\n" " " controller_words " ${controller_section} ")
+    foreach(key Ctrl G T)
+        if(NOT controller_words MATCHES "[^A-Za-z]${key}[^A-Za-z]")
+            list(APPEND problems "README.txt's controller section does not name the key ${key}")
+        endif()
+    endforeach()
+endif()
+
 # The version resource's strings are UTF-16: each ASCII byte followed by a zero byte.
 file(READ "${ASI}" asi_hex HEX)
 foreach(wanted "Cinderhoof" "${version}" "Cinderhoof.asi" "Red Dead Redemption 2")

@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 
+#include "sim/host/scriptDriver.h"
 #include "sim/natives/nativeTable.h"
 #include "sim/world/nativeContext.h"
 
@@ -23,6 +22,7 @@ struct HeldKey {
     unsigned long key;
     std::uint32_t downTick;
     std::uint32_t lastRepeatTick;
+    bool autoRepeat;
 };
 
 struct Host {
@@ -34,20 +34,15 @@ struct Host {
 
     HINSTANCE__* module = nullptr;
     ScriptFunction script = nullptr;
+    // Keyboard messages may come from another thread: the handler is called, registered and
+    // unregistered under this lock, so an unregistered handler is never entered or still running.
+    std::mutex keyboardMutex;
     KeyboardHandler keyboard = nullptr;
     std::vector<std::string> registrationLog;
 
-    // The script thread and the baton passed between it and the host: exactly one side runs.
-    std::thread thread;
-    std::thread::id scriptThreadId;
-    std::mutex mutex;
-    std::condition_variable turnChanged;
-    bool scriptsTurn = false;
     // The script's own time: from each resume to its next wait, natives included.
     std::chrono::steady_clock::time_point resumedAt;
     std::uint64_t busyNanos = 0;
-    // Each script thread serves one registration; a parked thread of an earlier one never wakes.
-    std::uint64_t generation = 0;
     bool started = false;
     bool ended = false;
     bool unwinding = false;
@@ -78,7 +73,7 @@ int scriptHostCodeDepth = 0;
 
 HINSTANCE__* const pluginModule = reinterpret_cast<HINSTANCE__*>(static_cast<std::uintptr_t>(0x180000000));
 
-bool onScriptThread() { return host().started && std::this_thread::get_id() == host().scriptThreadId; }
+bool onScriptThread() { return host().started && driver::onScript(); }
 
 std::string hex(std::uint64_t value) {
     char text[24];
@@ -86,22 +81,9 @@ std::string hex(std::uint64_t value) {
     return text;
 }
 
-// Script side: hand the turn to the host and sleep until it hands it back.
-void yieldToHost(std::unique_lock<std::mutex>& lock) {
+// The script's side from its first resume: runs the plug-in's script until it returns or unwinds.
+void scriptBody() {
     Host& h = host();
-    const std::uint64_t mine = h.generation;
-    h.scriptsTurn = false;
-    h.turnChanged.notify_all();
-    h.turnChanged.wait(lock, [&h, mine] { return h.scriptsTurn && h.generation == mine; });
-}
-
-void scriptThreadMain(std::uint64_t mine) {
-    Host& h = host();
-    {
-        // No HostCodeScope here: the host may still be noting this thread's id.
-        std::unique_lock<std::mutex> lock(h.mutex);
-        h.turnChanged.wait(lock, [&h, mine] { return h.scriptsTurn && h.generation == mine; });
-    }
     bool returned = false;
     h.resumedAt = std::chrono::steady_clock::now();
     if (!h.unwinding) {
@@ -112,35 +94,23 @@ void scriptThreadMain(std::uint64_t mine) {
         }
     }
     const HostCodeScope hostSide;
-    std::unique_lock<std::mutex> lock(h.mutex);
     h.ended = returned;
     h.waiting = false;
-    h.scriptsTurn = false;
-    h.turnChanged.notify_all();
-}
-
-// Host side: let the script run until it waits again or ends.
-void resumeScript() {
-    Host& h = host();
-    std::unique_lock<std::mutex> lock(h.mutex);
-    h.scriptsTurn = true;
-    h.turnChanged.notify_all();
-    h.turnChanged.wait(lock, [&h] { return !h.scriptsTurn; });
 }
 
 bool scriptAlive() {
     const Host& h = host();
-    return h.started && h.thread.joinable() && !h.ended && !h.unwinding;
+    return h.started && driver::hasScript() && !h.ended && !h.unwinding;
 }
 
 void stopScript() {
     Host& h = host();
-    if (h.thread.joinable()) {
+    if (driver::hasScript()) {
         if (!h.ended) {
             h.unwinding = true;
-            resumeScript();
+            driver::resumeScript();
         }
-        h.thread.join();
+        driver::releaseScript();
     }
     h.started = false;
     h.waiting = false;
@@ -148,16 +118,20 @@ void stopScript() {
 
 void deliverKey(const KeyMessage& m) {
     const HostCodeScope hostSide;
-    Host& h = host();
-    if (h.keyboard != nullptr) {
-        h.keyboard(m.key, m.repeats, m.scanCode, m.isExtended, m.isWithAlt, m.wasDownBefore, m.isUpNow);
-    }
+    driver::sendKeyboardMessage([&m] {
+        Host& h = host();
+        const std::lock_guard<std::mutex> lock(h.keyboardMutex);
+        if (h.keyboard != nullptr) {
+            h.keyboard(m.key, m.repeats, m.scanCode, m.isExtended, m.isWithAlt, m.wasDownBefore, m.isUpNow);
+        }
+    });
 }
 
 void repeatHeldKeys() {
     Host& h = host();
     for (HeldKey& held : h.heldKeys) {
-        if (h.tick - held.downTick >= repeatDelayMs && h.tick - held.lastRepeatTick >= repeatEveryMs) {
+        if (held.autoRepeat && h.tick - held.downTick >= repeatDelayMs &&
+            h.tick - held.lastRepeatTick >= repeatEveryMs) {
             held.lastRepeatTick = h.tick;
             deliverKey(KeyMessage{held.key, 1, 0, 0, 0, 1, 0});
         }
@@ -203,13 +177,11 @@ void stepFrame() {
     }
     if (!h.started) {
         h.started = true;
-        ++h.generation;
-        h.thread = std::thread(scriptThreadMain, h.generation);
-        h.scriptThreadId = h.thread.get_id();
+        driver::createScript(scriptBody);
         traceEvent("scriptStarted", "the host starts the script");
-        resumeScript();
+        driver::resumeScript();
     } else if (h.waiting && waitIsOver()) {
-        resumeScript();
+        driver::resumeScript();
     }
 }
 
@@ -242,7 +214,10 @@ void resetHost(const HostConfig& config) {
     h.calendarMs = config.calendarStartSeconds * 1000;
     h.module = nullptr;
     h.script = nullptr;
-    h.keyboard = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(h.keyboardMutex);
+        h.keyboard = nullptr;
+    }
     h.registrationLog.clear();
     h.ended = false;
     h.unwinding = false;
@@ -278,11 +253,11 @@ bool runUntil(const std::function<bool()>& done, std::uint64_t maxFrames) {
     return done();
 }
 
-void pressKey(unsigned long key) {
+void pressKey(unsigned long key, bool autoRepeat) {
     Host& h = host();
     const bool wasDown = std::any_of(h.heldKeys.begin(), h.heldKeys.end(), [key](const HeldKey& k) { return k.key == key; });
     if (!wasDown) {
-        h.heldKeys.push_back(HeldKey{key, h.tick, h.tick});
+        h.heldKeys.push_back(HeldKey{key, h.tick, h.tick, autoRepeat});
     }
     traceEvent("keyDown", "key " + hex(key).substr(14) + " down");
     deliverKey(KeyMessage{key, 1, 0, 0, 0, wasDown ? 1 : 0, 0});
@@ -337,8 +312,12 @@ void scriptUnregister(HINSTANCE__* module) {
     }
     if (h.config.unwindOnUnregister) {
         sim::stopScript();
-    } else if (h.thread.joinable()) {
-        h.thread.detach();
+    } else if (sim::driver::hasScript()) {
+        if (h.ended) {
+            sim::driver::releaseScript();
+        } else {
+            sim::driver::abandonScript();
+        }
         h.started = false;
     }
     h.script = nullptr;
@@ -347,6 +326,9 @@ void scriptUnregister(HINSTANCE__* module) {
 void scriptWait(unsigned long milliseconds) {
     const auto waitCalled = std::chrono::steady_clock::now();
     const sim::HostCodeScope hostSide;
+    if (sim::trace().enabled) {
+        sim::traceEvent("wait", "the script waits " + std::to_string(milliseconds) + " ms", {milliseconds});
+    }
     sim::Host& h = host();
     if (!sim::onScriptThread()) {
         // Called straight from a test: the frames pass right here.
@@ -361,15 +343,12 @@ void scriptWait(unsigned long milliseconds) {
     // released: the hand-over itself is the host's time.
     h.busyNanos += static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(waitCalled - h.resumedAt).count());
-    {
-        std::unique_lock<std::mutex> lock(h.mutex);
-        h.waiting = true;
-        h.waitStartTick = h.tick;
-        h.waitMs = static_cast<std::uint32_t>(milliseconds);
-        h.waitFrame = h.frame;
-        sim::yieldToHost(lock);
-        h.waiting = false;
-    }
+    h.waiting = true;
+    h.waitStartTick = h.tick;
+    h.waitMs = static_cast<std::uint32_t>(milliseconds);
+    h.waitFrame = h.frame;
+    sim::driver::yieldToHost();
+    h.waiting = false;
     h.resumedAt = std::chrono::steady_clock::now();
     if (h.unwinding) {
         throw sim::ScriptUnwind{};
@@ -378,14 +357,18 @@ void scriptWait(unsigned long milliseconds) {
 
 void keyboardHandlerRegister(KeyboardHandler handler) {
     const sim::HostCodeScope hostSide;
-    host().registrationLog.push_back("keyboardHandlerRegister");
-    host().keyboard = handler;
+    sim::Host& h = host();
+    h.registrationLog.push_back("keyboardHandlerRegister");
+    const std::lock_guard<std::mutex> lock(h.keyboardMutex);
+    h.keyboard = handler;
 }
 
 void keyboardHandlerUnregister(KeyboardHandler handler) {
     const sim::HostCodeScope hostSide;
     sim::Host& h = host();
     h.registrationLog.push_back("keyboardHandlerUnregister");
+    // Waits for a message being handled: once this returns the library may be unmapped.
+    const std::lock_guard<std::mutex> lock(h.keyboardMutex);
     if (handler != h.keyboard) {
         sim::addViolation("keyboardHandlerUnregister with a handler that was never registered");
     }

@@ -22,9 +22,8 @@ struct HostConfig {
     // stand-in); otherwise the clock is virtual and advances by frameMs per frame.
     std::uint32_t (*realTickSource)() = nullptr;
     void (*realSleep)(std::uint32_t ms) = nullptr;
-    // Natively, unregistering the script unwinds it at once. A host running inside a Windows
-    // loader notification must not wait for a thread there, so the stand-in only parks it: it is
-    // never resumed again.
+    // Natively, unregistering the script unwinds it at once. The stand-in, running inside a Windows
+    // loader notification, drops it where it waits (its fiber is deleted) and never resumes it.
     bool unwindOnUnregister = true;
 };
 
@@ -59,8 +58,9 @@ void runForMs(std::uint32_t ms);
 bool runUntil(const std::function<bool()>& done, std::uint64_t maxFrames);
 
 // Keyboard: press and release as a player would. While a key is down the host repeats its down
-// message (after 500 ms, then every 33 ms), as Windows does.
-void pressKey(unsigned long key);
+// message (after 500 ms, then every 33 ms), as Windows does, unless autoRepeat is false (a keyboard
+// or a remapping tool that sends one down message only).
+void pressKey(unsigned long key, bool autoRepeat = true);
 void releaseKey(unsigned long key);
 // Delivers one raw message at once through the registered handler, from the calling thread.
 void sendKeyMessage(const KeyMessage& message);

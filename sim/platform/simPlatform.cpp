@@ -112,6 +112,8 @@ void platformWriteProfileString(const char* section, const char* key, const char
     const sim::HostCodeScope hostSide;
     sim::Folder& f = sim::folder();
     const std::string name = sim::normalise(path);
+    sim::traceEvent("profileWrite", std::string("write ") + section + "/" + key + "=" + value, {},
+                    {section, key, value});
     f.writes.push_back(std::string(section) + "/" + key + "=" + value);
     const auto refused = f.writesRefused.find(name);
     if ((refused != f.writesRefused.end() && refused->second) || sim::isDirectory(path)) {
@@ -125,10 +127,12 @@ std::uint32_t platformFileStatus(const char* path) {
     const sim::Folder& f = sim::folder();
     const std::string name = sim::normalise(path);
     const auto failure = f.statusFailures.find(name);
+    std::uint32_t status = f.nodes.count(name) != 0 ? 0u : 2u;  // 2: file not found
     if (failure != f.statusFailures.end() && failure->second != 0) {
-        return failure->second;
+        status = failure->second;
     }
-    return f.nodes.count(name) != 0 ? 0u : 2u;  // 2: file not found
+    sim::traceEvent("fileStatus", std::string("status of ") + path + ": " + std::to_string(status), {status}, {path});
+    return status;
 }
 
 void platformErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) {

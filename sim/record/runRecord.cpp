@@ -1,6 +1,8 @@
 // The process-wide record of the run.
 #include "sim/record/runRecord.h"
 
+#include <utility>
+
 namespace sim {
 namespace {
 
@@ -36,7 +38,10 @@ void setRecordClock(std::uint64_t frame, std::uint32_t tick) {
 std::uint64_t recordFrame() { return run().frame; }
 std::uint32_t recordTick() { return run().tick; }
 
-void traceEvent(const std::string& name, const std::string& detail) {
+void traceEvent(const std::string& name, const std::string& detail) { traceEvent(name, detail, {}, {}); }
+
+void traceEvent(const std::string& name, const std::string& detail, std::vector<std::uint64_t> args,
+                std::vector<std::string> texts) {
     RunRecord& r = run();
     if (!r.trace.enabled) {
         return;
@@ -47,6 +52,8 @@ void traceEvent(const std::string& name, const std::string& detail) {
     record.kind = "event";
     record.name = name;
     record.detail = detail;
+    record.args = std::move(args);
+    record.texts = std::move(texts);
     r.trace.add(std::move(record));
 }
 

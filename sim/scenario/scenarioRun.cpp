@@ -3,11 +3,14 @@
 #include "sim/scenario/scenarioRun.h"
 
 #include <algorithm>
+#include <bit>
+#include <optional>
 
 #include "input/keyStateTable.h"
 #include "state/scriptState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
+#include "sim/record/runRecord.h"
 
 namespace sim {
 
@@ -22,6 +25,68 @@ int ScenarioRun::pedNamed(const std::string& name) {
 
 void ScenarioRun::fail(const std::string& message) {
     errors.push_back(scenario->fileName + ":" + std::to_string(line) + ": " + message);
+}
+
+std::uint64_t ScenarioRun::callsOf(const std::string& native) const {
+    const auto found = calls.find(native);
+    return found != calls.end() ? found->second : 0;
+}
+
+void PointTally::add(Vec3 point) {
+    ++total;
+    // By the bits: a point that is not a number still counts, and once.
+    ++points[{std::bit_cast<std::uint32_t>(point.x), std::bit_cast<std::uint32_t>(point.y),
+              std::bit_cast<std::uint32_t>(point.z)}];
+}
+
+namespace {
+
+std::vector<std::pair<Vec3, std::uint64_t>> pointsOf(const PointTally& taken, const std::vector<Vec3>& listed) {
+    PointTally all = taken;
+    for (const Vec3& point : listed) all.add(point);
+    std::vector<std::pair<Vec3, std::uint64_t>> points;
+    for (const auto& [where, times] : all.points) {
+        points.emplace_back(Vec3{std::bit_cast<float>(std::get<0>(where)), std::bit_cast<float>(std::get<1>(where)),
+                                 std::bit_cast<float>(std::get<2>(where))},
+                            times);
+    }
+    return points;
+}
+
+}  // namespace
+
+std::uint64_t ScenarioRun::explosionCount() const { return explosionsTaken.total + world().explosions.size(); }
+std::uint64_t ScenarioRun::bulletCount() const { return bulletsTaken.total + world().bullets.size(); }
+
+std::vector<std::pair<Vec3, std::uint64_t>> ScenarioRun::explosionPoints() const {
+    std::vector<Vec3> listed;
+    for (const Explosion& e : world().explosions) listed.push_back(e.position);
+    return pointsOf(explosionsTaken, listed);
+}
+
+std::vector<std::pair<Vec3, std::uint64_t>> ScenarioRun::bulletPoints() const {
+    std::vector<Vec3> listed;
+    for (const Bullet& b : world().bullets) listed.push_back(b.to);
+    return pointsOf(bulletsTaken, listed);
+}
+
+bool FrameSample::sameStateAs(const FrameSample& other) const {
+    return transformed == other.transformed && bulletCount == other.bulletCount && player == other.player &&
+           playerModel == other.playerModel && settingsWrites == other.settingsWrites &&
+           settingsEdits == other.settingsEdits;
+}
+
+void SampleChanges::add(const FrameSample& sample) {
+    if (changes.empty() || !changes.back().sameStateAs(sample)) {
+        changes.push_back(sample);
+    }
+}
+
+const FrameSample& SampleChanges::at(std::uint64_t frame) const {
+    static const FrameSample none;
+    const auto after = std::upper_bound(changes.begin(), changes.end(), frame,
+                                        [](std::uint64_t f, const FrameSample& s) { return f < s.frame; });
+    return after == changes.begin() ? none : *(after - 1);
 }
 
 std::size_t RunResult::expectationsMet() const {
@@ -48,13 +113,60 @@ void clearPluginState() {
     }
 }
 
-void apply(ScenarioRun& run, const ScenarioAction& action, std::uint64_t frame) {
+// The note goes first: what the statement makes happen (a key's event) follows it in the timeline.
+void apply(ScenarioRun& run, const ScenarioAction& action, std::uint64_t frame, const RunOptions& options) {
     run.line = action.line;
-    action.apply(run);
     if (!action.description.empty()) {
-        run.notes.push_back(ScenarioNote{frame, action.description});
+        run.notes.push_back(ScenarioNote{frame, action.description, trace().records.size()});
+        if (options.onNote) options.onNote(run.notes.back());
     }
+    action.apply(run);
 }
+
+// Counts the native calls by both their names, for `expect calls` and the summary, whether or not
+// the trace keeps its records.
+class CallCounter : public TraceSink {
+public:
+    explicit CallCounter(std::map<std::string, std::uint64_t>& calls) : calls_(calls) {}
+    void record(const TraceRecord& record) override {
+        if (record.kind != "native") return;
+        ++total;
+        ++calls_[record.name];
+        if (record.gameName != nullptr && record.name != record.gameName) {
+            ++calls_[record.gameName];
+        }
+    }
+    std::size_t total = 0;
+
+private:
+    std::map<std::string, std::uint64_t>& calls_;
+};
+
+// Tells the plug-in's own writes of the settings file (its defaults at start-up) from the
+// scenario's edits, which change the file without a profile write.
+class SettingsWatch {
+public:
+    void look(FrameSample& sample) {
+        const std::uint64_t writes = profileWrites().size();
+        std::optional<std::string> text = fileText(settingsPath);
+        const bool directory = isDirectory(settingsPath);
+        if (writes == writes_ && (text != text_ || directory != directory_)) {
+            ++edits_;
+        }
+        writes_ = writes;
+        text_ = std::move(text);
+        directory_ = directory;
+        sample.settingsWrites = writes_;
+        sample.settingsEdits = edits_;
+    }
+
+private:
+    static constexpr const char* settingsPath = "Cinderhoof.ini";
+    std::uint64_t writes_ = 0;
+    std::uint64_t edits_ = 0;
+    std::optional<std::string> text_;
+    bool directory_ = false;
+};
 
 // A model switch gives the player a new ped; the peds told to aim at the player keep doing so.
 void followPlayer(ScenarioRun& run) {
@@ -65,7 +177,17 @@ void followPlayer(ScenarioRun& run) {
     }
 }
 
-FrameSample sample() {
+// Long runs: the world's lists of what it saw would grow every frame; the tallies do not.
+void takeWorldLists(ScenarioRun& run) {
+    World& w = world();
+    for (const Explosion& e : w.explosions) run.explosionsTaken.add(e.position);
+    for (const Bullet& b : w.bullets) run.bulletsTaken.add(b.to);
+    w.explosions.clear();
+    w.bullets.clear();
+    w.shapeTestAnswers.clear();
+}
+
+FrameSample sample(SettingsWatch& settings) {
     FrameSample s;
     s.frame = hostFrame();
     s.transformed = scriptState.transformed;
@@ -73,12 +195,13 @@ FrameSample sample() {
     s.player = world().player;
     const Entity* player = findEntity(world(), world().player);
     s.playerModel = player != nullptr ? player->model : 0;
+    settings.look(s);
     return s;
 }
 
 }  // namespace
 
-RunResult runScenario(const Scenario& scenario) {
+RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     HostConfig config;
     config.startTick = scenario.startTick;
     config.frameMs = scenario.frameMs;
@@ -89,44 +212,63 @@ RunResult runScenario(const Scenario& scenario) {
 
     ScenarioRun run;
     run.scenario = &scenario;
+    CallCounter counter(run.calls);
+    Trace& record = trace();
+    record.keepRecords = options.keepRecords;
+    record.sinks.push_back(&counter);
+    record.sinks.insert(record.sinks.end(), options.sinks.begin(), options.sinks.end());
+    SettingsWatch settings;
+
+    // Each statement's frame, worked out once: a long run must not scan the whole file every frame.
+    std::multimap<std::uint64_t, const ScenarioAction*> timed;
     for (const ScenarioAction& action : scenario.actions) {
         if (!action.timeMs) {
-            apply(run, action, 0);
+            apply(run, action, 0, options);
+        } else {
+            timed.emplace(frameAt(*action.timeMs, scenario.frameMs), &action);
         }
     }
     loadPlugin();
 
     const std::uint64_t frames = frameAt(scenario.runLengthMs(), scenario.frameMs);
-    run.samples.reserve(static_cast<std::size_t>(frames) + 1);
-    run.samples.push_back(sample());
+    auto takeSample = [&] {
+        const FrameSample now = sample(settings);
+        if (options.keepRecords) run.samples.add(now);  // for a timeline told afterwards from the records
+        if (options.onFrameEnd) options.onFrameEnd(now);
+    };
+    takeSample();
+    std::multimap<std::uint64_t, const ScenarioExpectation*> due;
+    for (const ScenarioExpectation& expectation : scenario.expectations) {
+        due.emplace(expectation.timeMs ? frameAt(*expectation.timeMs, scenario.frameMs) : frames, &expectation);
+    }
     std::vector<ExpectationResult> results;
     for (std::uint64_t frame = 1; frame <= frames; ++frame) {
-        atFrame(frame, [&run, &scenario, frame] {
-            for (const ScenarioAction& action : scenario.actions) {
-                if (action.timeMs && frameAt(*action.timeMs, scenario.frameMs) == frame) {
-                    apply(run, action, frame);
-                }
+        atFrame(frame, [&run, &timed, &options, frame] {
+            const auto [first, last] = timed.equal_range(frame);
+            for (auto it = first; it != last; ++it) {
+                apply(run, *it->second, frame, options);
             }
             followPlayer(run);
         });
         runFrames(1);
-        run.samples.push_back(sample());
-        for (const ScenarioExpectation& expectation : scenario.expectations) {
-            const std::uint64_t due = expectation.timeMs ? frameAt(*expectation.timeMs, scenario.frameMs) : frames;
-            if (due == frame) {
-                run.line = expectation.line;
-                results.push_back(ExpectationResult{expectation.line, frame, expectation.description,
-                                                    expectation.check(run)});
-            }
+        if (!options.keepWorldLists) takeWorldLists(run);
+        takeSample();
+        const auto [first, last] = due.equal_range(frame);
+        for (auto it = first; it != last; ++it) {
+            const ScenarioExpectation& expectation = *it->second;
+            run.line = expectation.line;
+            results.push_back(ExpectationResult{expectation.line, frame, expectation.description, expectation.check(run)});
         }
     }
     unloadPlugin();
+    // The sinks belong to the caller and the counter to this call: none outlives the run.
+    record.sinks.clear();
 
     RunResult result;
     result.frames = frames;
     result.frameMs = scenario.frameMs;
     result.lengthMs = static_cast<std::uint32_t>(frames * scenario.frameMs);
-    result.nativeCalls = trace().nativeNames().size();
+    result.nativeCalls = counter.total;
     result.expectations = std::move(results);
     result.violations = violations();
     result.errors = std::move(run.errors);

@@ -1,20 +1,32 @@
 // Telling a run: the trace's native calls and events, frame by frame, together with the changes of
-// the plug-in's transformed flag and bullet counter between one frame's sample and the next.
+// the plug-in's state between one frame's sample and the next, built as the run plays.
 #include "sim/scenario/timeline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <set>
 
+#include "sim/platform/iniFile.h"
+#include "sim/platform/simFiles.h"
 #include "sim/world/world.h"
 
 namespace sim {
 namespace {
 
-constexpr int hoovesFlag = 207;  // the mount's burning-hooves config flag
+constexpr int hoovesFlag = 207;          // the mount's burning-hooves config flag
+constexpr int fireAmmoExplosionType = 30;
+constexpr std::size_t longestCycle = 8;  // entries in the longest repeating stretch that folds
+// Entries wait until no later frame can change them (a stretch of absorption grows frame by frame);
+// past this many waiting, the oldest is told as it stands.
+constexpr std::size_t mostOpenEntries = 256;
+// The picture keeps about this many marks of one kind across its width; finer detail than that
+// would fall within one pixel.
+constexpr double pictureSlots = 1000;
 
 std::string formatPoint(float x, float y, float z) {
     char text[96];
@@ -29,52 +41,177 @@ std::string formatSeconds(double seconds) {
     return text;
 }
 
-class Builder {
-public:
-    Builder(const RunResult& run, const World& world) : run_(run), world_(world) {
-        timeline_.frameMs = run.frameMs;
-        timeline_.length = timeline_.secondsAt(run.frames);
-        for (const FrameSample& s : run.samples) {
-            playerPeds_.insert(s.player);
+bool sameEntry(const TimelineEntry& a, const TimelineEntry& b) {
+    return a.cycleLength == 0 && b.cycleLength == 0 && a.repeats == b.repeats && a.who == b.who && a.text == b.text;
+}
+
+// The key codes of the toggle combination as the plug-in reads them now.
+unsigned long controlKey(const char* key, std::int32_t fallback) {
+    const std::optional<std::string> text = fileText("Cinderhoof.ini");
+    return text ? iniReadInt(*text, "Controls", key, fallback) : static_cast<std::uint32_t>(fallback);
+}
+
+}  // namespace
+
+struct TimelineBuilder::State {
+    State(const World& world, std::uint32_t frameMs, std::uint64_t frames) : world_(world) {
+        timeline_.frameMs = frameMs;
+        timeline_.length = timeline_.secondsAt(frames);
+        const double slot = timeline_.length / pictureSlots;
+        resolution_ = slot > frameMs / 1000.0 ? slot : 0;
+    }
+
+    // ---- the story's lines ----
+
+    // The same thing in consecutive frames becomes one entry with a count.
+    void add(std::uint64_t frame, const std::string& who, const std::string& text) {
+        if (!open_.empty()) {
+            TimelineEntry& last = open_.back();
+            if (last.who == who && last.text == text && frame <= last.lastFrame + 1) {
+                if (frame > last.lastFrame) ++last.repeats;
+                last.lastFrame = frame;
+                return;
+            }
+        }
+        open_.push_back(TimelineEntry{frame, frame, who, text, 1, 0});
+    }
+
+    std::uint64_t openSerial(std::size_t index) const { return openBase_ + index; }
+
+    // Entries no later frame can change go on to the folding, in order.
+    void settle(std::uint64_t frame, bool all) {
+        while (!open_.empty() && (all || open_.front().lastFrame < frame || open_.size() > mostOpenEntries)) {
+            if (absorbing_ && absorbing_->serial == openBase_) absorbing_.reset();
+            commit(std::move(open_.front()));
+            open_.pop_front();
+            ++openBase_;
         }
     }
 
-    Timeline build(const Trace& trace) {
-        std::size_t next = 0;
-        std::size_t note = 0;
-        if (!run_.samples.empty()) {
-            timeline_.counter.push_back(TimePoint{0, "", run_.samples.front().bulletCount});
+    // A stretch of up to longestCycle lines that comes again right after itself folds into one
+    // line that counts the repeats.
+    void commit(TimelineEntry entry) {
+        if (cycle_) {
+            std::vector<TimelineEntry>& entries = timeline_.entries;
+            const TimelineEntry& expected = entries[cycle_->marker - cycle_->length + cycle_->matched];
+            if (sameEntry(entry, expected)) {
+                cycle_->pending.push_back(std::move(entry));
+                if (++cycle_->matched == cycle_->length) {
+                    TimelineEntry& marker = entries[cycle_->marker];
+                    ++marker.repeats;
+                    marker.lastFrame = cycle_->pending.back().lastFrame;
+                    cycle_->matched = 0;
+                    cycle_->pending.clear();
+                }
+                return;
+            }
+            std::vector<TimelineEntry> pending = std::move(cycle_->pending);
+            cycle_.reset();
+            for (TimelineEntry& p : pending) commit(std::move(p));
+            if (cycle_) {
+                // The lines told after all began a fold of their own: this one may continue it.
+                commit(std::move(entry));
+                return;
+            }
         }
-        for (std::uint64_t frame = 0; frame <= run_.frames; ++frame) {
-            for (; note < run_.notes.size() && run_.notes[note].frame == frame; ++note) {
-                add(frame, "world", run_.notes[note].text);
-            }
-            for (; next < trace.records.size() && trace.records[next].frame == frame; ++next) {
-                record(trace.records[next]);
-            }
-            if (frame > 0 && frame < run_.samples.size()) {
-                stateChanges(run_.samples[frame - 1], run_.samples[frame]);
-            }
-            spatThisFrame_.clear();
-        }
-        closeSpans();
-        return std::move(timeline_);
+        store(std::move(entry));
     }
 
-private:
+    void store(TimelineEntry entry) {
+        std::vector<TimelineEntry>& entries = timeline_.entries;
+        if (entries.size() >= Timeline::entryLimit) {
+            ++timeline_.entriesLeftOut;
+            return;
+        }
+        entries.push_back(std::move(entry));
+        const std::size_t n = entries.size();
+        for (std::size_t length = 1; length <= longestCycle && 2 * length <= n; ++length) {
+            bool repeated = true;
+            for (std::size_t i = 0; i < length && repeated; ++i) {
+                repeated = sameEntry(entries[n - 2 * length + i], entries[n - length + i]);
+            }
+            if (repeated) {
+                TimelineEntry marker{entries[n - length].frame, entries.back().lastFrame, "", "", 1, length};
+                entries.resize(n - length);
+                entries.push_back(std::move(marker));
+                cycle_ = Cycle{entries.size() - 1, length, 0, {}};
+                return;
+            }
+        }
+    }
+
+    // ---- the picture's marks ----
+
+    // A mark within the picture's resolution of the last one of its kind joins it.
+    void mark(std::vector<TimePoint>& list, TimePoint point, bool sum) {
+        if (!list.empty() && point.time - list.back().time < resolution_) {
+            list.back().value = sum ? list.back().value + point.value : point.value;
+            return;
+        }
+        list.push_back(std::move(point));
+    }
+
+    // Explosions of each type thin out on their own, so that no type hides another.
+    void explosionMark(TimePoint point) {
+        const auto last = lastExplosionOfType_.find(point.value);
+        if (last != lastExplosionOfType_.end() && point.time - timeline_.explosions[last->second].time < resolution_) {
+            return;
+        }
+        lastExplosionOfType_[point.value] = timeline_.explosions.size();
+        timeline_.explosions.push_back(std::move(point));
+    }
+
+    // Within one slot of the picture the counter's line needs its first, lowest, highest and last values.
+    void counterMark(double time, int value) {
+        std::vector<TimePoint>& list = timeline_.counter;
+        if (resolution_ > 0 && !list.empty() && time - list[counterSlotStart_].time < resolution_) {
+            const std::size_t inSlot = list.size() - counterSlotStart_;
+            if (inSlot < 4) {
+                list.push_back(TimePoint{time, "", value});
+                return;
+            }
+            TimePoint& low = list[counterSlotStart_ + 1];
+            TimePoint& high = list[counterSlotStart_ + 2];
+            const TimePoint previous = list.back();
+            if (previous.value < low.value) low = previous;
+            if (previous.value > high.value) high = previous;
+            list.back() = TimePoint{time, "", value};
+            return;
+        }
+        counterSlotStart_ = list.size();
+        list.push_back(TimePoint{time, "", value});
+    }
+
+    // A span that starts again within the picture's resolution of its last end continues it.
+    void openSpan(std::vector<TimeSpan>& list, std::optional<double>& since, double time) {
+        if (since) return;
+        if (!list.empty() && time - list.back().end < resolution_) {
+            since = list.back().start;
+            list.pop_back();
+            return;
+        }
+        since = time;
+    }
+    static void closeSpan(std::vector<TimeSpan>& list, std::optional<double>& since, double time,
+                          const std::string& label = "") {
+        if (!since) return;
+        list.push_back(TimeSpan{*since, time, label});
+        since.reset();
+    }
+
+    // ---- names ----
+
     double at(std::uint64_t frame) const { return timeline_.secondsAt(frame); }
-
-    const FrameSample& sampleAt(std::uint64_t frame) const {
-        return run_.samples.at(std::min<std::size_t>(static_cast<std::size_t>(frame), run_.samples.size() - 1));
-    }
 
     std::string modelName(std::uint32_t model) const {
         const auto found = world_.models.find(model);
         return found != world_.models.end() ? found->second.name : "model " + std::to_string(model);
     }
 
+    bool isPlayer(int handle) const { return handle == world_.player || playerPeds_.count(handle) != 0; }
+
     std::string entityName(int handle) const {
-        if (playerPeds_.count(handle) != 0) return "the player";
+        if (isPlayer(handle)) return "the player";
         const auto found = world_.entities.find(handle);
         if (found == world_.entities.end()) return "entity " + std::to_string(handle);
         for (const auto& [other, entity] : world_.entities) {
@@ -84,18 +221,11 @@ private:
         return "the " + modelName(found->second.model);
     }
 
-    // The same thing in consecutive frames becomes one entry with a count.
-    void add(std::uint64_t frame, const std::string& who, const std::string& text) {
-        if (!timeline_.entries.empty()) {
-            TimelineEntry& last = timeline_.entries.back();
-            if (last.who == who && last.text == text && frame <= last.lastFrame + 1) {
-                last.lastFrame = frame;
-                ++last.repeats;
-                return;
-            }
-        }
-        timeline_.entries.push_back(TimelineEntry{frame, frame, who, text, 1});
-    }
+    std::string keyName(unsigned long code) const { return keyNameOfCode(code); }
+
+    // ---- what comes in ----
+
+    void note(const ScenarioNote& n) { add(n.frame, "world", n.text); lastNote_ = n.text; lastNoteFrame_ = n.frame; }
 
     void record(const TraceRecord& r) {
         const double time = at(r.frame);
@@ -103,31 +233,92 @@ private:
             event(r, time);
             return;
         }
+        const auto result = [&r]() -> std::uint64_t { return r.result.empty() ? 0 : r.result[0]; };
         if (r.name == "playTransformAnim") {
             add(r.frame, "plug-in", "plays the transformation animation");
         } else if (r.name == "fadeOutScreen" || r.name == "fadeInScreen") {
             fade(r, time);
         } else if (r.name == "addExplosion") {
             const float x = r.argFloat(0), y = r.argFloat(1), z = r.argFloat(2);
-            timeline_.explosions.push_back(TimePoint{time, formatPoint(x, y, z), r.argInt(3)});
+            explosionMark(TimePoint{time, "", r.argInt(3)});
+            fireExplosionThisFrame_ = fireExplosionThisFrame_ || r.argInt(3) == fireAmmoExplosionType;
             add(r.frame, "plug-in", "explosion of type " + std::to_string(r.argInt(3)) + " at " + formatPoint(x, y, z));
         } else if (r.name == "shootBullet") {
             spatThisFrame_.push_back(formatPoint(r.argFloat(3), r.argFloat(4), r.argFloat(5)));
-        } else if (r.name == "startFireOnBone" && !r.result.empty() && r.result[0] != 0) {
-            add(r.frame, "plug-in", "lights flame " + std::to_string(static_cast<std::int32_t>(r.result[0])) + " on " +
-                                        entityName(r.argInt(1)));
+        } else if (r.name == "startFireOnBone" && result() != 0) {
+            const int entity = r.argInt(1);
+            const bool body = isPlayer(entity);
+            const auto handle = static_cast<std::int32_t>(result());
+            flames_[handle] = body;
+            openSpan(body ? timeline_.bodyFlames : timeline_.muzzleFlames, body ? bodyLit_ : muzzleLit_, time);
+            add(r.frame, "plug-in", "lights flame " + std::to_string(handle) + " on " + entityName(entity));
         } else if (r.name == "makePlayerInvincible") {
-            add(r.frame, "plug-in", r.argUnsigned(1) != 0 ? "makes the player invincible" : "makes the player mortal again");
-        } else if (r.name == "setPedFlag" && r.argInt(1) == hoovesFlag) {
-            // Set in every frame; only a change is worth telling.
-            const bool burning = r.argUnsigned(2) != 0;
-            const auto known = hooves_.find(r.argInt(0));
-            if (known == hooves_.end() || known->second != burning) {
-                hooves_[r.argInt(0)] = burning;
-                if (burning || known != hooves_.end()) {
-                    add(r.frame, "plug-in", burning ? "sets the mount's hooves burning" : "puts out the mount's hooves");
-                }
+            const bool on = r.argUnsigned(1) != 0;
+            if (on) {
+                openSpan(timeline_.invincible, invincibleSince_, time);
+            } else {
+                closeSpan(timeline_.invincible, invincibleSince_, time);
             }
+            add(r.frame, "plug-in", on ? "makes the player invincible" : "makes the player mortal again");
+        } else if (r.name == "setPedFlag" && r.argInt(1) == hoovesFlag) {
+            hooves(r, time);
+        } else if (r.name == "animDictLoaded") {
+            // Only the way in asks for the dictionary, first of all it does with the game.
+            if (!sequence_ && !previous_.transformed) {
+                beginSequence(time, "turning into the burning figure", previous_.playerModel);
+                add(r.frame, "plug-in", "begins the transformation");
+            }
+            wait(dictionaryWait_, r.frame, result() == 0, "waits for the animation dictionary to load");
+        } else if (r.name == "effectAssetReady") {
+            wait(assetWait_, r.frame, result() == 0, "waits for the effect asset to be ready");
+        } else if (r.name == "modelKnown" && sequence_) {
+            target_ = r.argUnsigned(0);
+            targetRefused_ = result() == 0 ? " (the game has no such model)" : "";
+        } else if (r.name == "modelUsable" && sequence_ && result() == 0) {
+            targetRefused_ = " (the game calls that model unusable)";
+        } else if (r.name == "isPedShooting" && isPlayer(r.argInt(0)) && result() != 0) {
+            shootingThisFrame_ = true;
+        } else if (r.name == "startShapeTest") {
+            ++castsThisFrame_;
+        }
+    }
+
+    // A wait of the plug-in's for the game: one line per stretch, and the frame it began.
+    void wait(std::optional<std::uint64_t>& since, std::uint64_t frame, bool waiting, const char* text) {
+        if (!waiting) {
+            since.reset();
+            return;
+        }
+        if (!since) since = frame;
+        add(frame, "plug-in", text);
+    }
+
+    void hooves(const TraceRecord& r, double time) {
+        // Set in every frame; only a change is worth telling.
+        const bool burning = r.argUnsigned(2) != 0;
+        const auto known = hooves_.find(r.argInt(0));
+        if (known == hooves_.end() || known->second != burning) {
+            hooves_[r.argInt(0)] = burning;
+            if (burning || known != hooves_.end()) {
+                add(r.frame, "plug-in", burning ? "sets the mount's hooves burning" : "puts out the mount's hooves");
+            }
+        }
+        const bool any = std::any_of(hooves_.begin(), hooves_.end(), [](const auto& h) { return h.second; });
+        if (any) {
+            openSpan(timeline_.hooves, hoovesSince_, time);
+        } else {
+            closeSpan(timeline_.hooves, hoovesSince_, time);
+        }
+    }
+
+    void flameOut(int handle, double time) {
+        const auto found = flames_.find(handle);
+        if (found == flames_.end()) return;
+        const bool body = found->second;
+        flames_.erase(found);
+        const bool stillLit = std::any_of(flames_.begin(), flames_.end(), [body](const auto& f) { return f.second == body; });
+        if (!stillLit) {
+            closeSpan(body ? timeline_.bodyFlames : timeline_.muzzleFlames, body ? bodyLit_ : muzzleLit_, time);
         }
     }
 
@@ -136,46 +327,129 @@ private:
             // "key 47 down": the code in hex.
             const unsigned long code = std::strtoul(r.detail.c_str() + 4, nullptr, 16);
             const bool down = r.name == "keyDown";
-            (down ? timeline_.keyPresses : timeline_.keyReleases).push_back(TimePoint{time, keyNameOfCode(code), static_cast<int>(code)});
-            add(r.frame, "player", (down ? "presses " : "releases ") + keyNameOfCode(code));
+            mark(down ? timeline_.keyPresses : timeline_.keyReleases, TimePoint{time, keyName(code), static_cast<int>(code)},
+                 false);
+            add(r.frame, "player", (down ? "presses " : "releases ") + keyName(code));
+            if (down) {
+                held_.insert(code);
+            } else {
+                held_.erase(code);
+                keyReleased(code, r.frame);
+            }
         } else if (r.name == "scriptStarted") {
             add(r.frame, "host", "starts the plug-in's script");
-        } else if (r.name == "modelSwitched" || r.name == "effectEnded" || r.name == "animFailed" ||
-                   r.name == "effectFailed" || r.name == "animDictUnknown") {
+        } else if (r.name == "modelSwitched" || r.name == "animFailed" || r.name == "effectFailed" ||
+                   r.name == "animDictUnknown") {
             add(r.frame, "game", r.detail);
+        } else if (r.name == "effectEnded") {
+            add(r.frame, "game", r.detail);
+            flameOut(std::atoi(r.detail.c_str() + 7), time);  // "effect 2 ended: ..."
         } else if (r.name == "effectStopped") {
             // "effect 2 stopped": every effect the plug-in starts is a flame.
-            add(r.frame, "plug-in", "puts out flame " + r.detail.substr(7, r.detail.find(" stopped") - 7));
+            const std::string handle = r.detail.substr(7, r.detail.find(" stopped") - 7);
+            add(r.frame, "plug-in", "puts out flame " + handle);
+            flameOut(std::atoi(handle.c_str()), time);
         } else if (r.name == "violation") {
             timeline_.violations.push_back(TimePoint{time, r.detail, 0});
             add(r.frame, "VIOLATION", r.detail);
         }
     }
 
+    // The toggle combination released while a sequence plays waits for the loop to test the keys
+    // again, after the sequence; by then it is usually too old to count.
+    void keyReleased(unsigned long code, std::uint64_t frame) {
+        if (!sequence_ || lostCombination_) return;
+        const unsigned long hold = controlKey("Hold Key", 17);
+        const unsigned long press = controlKey("Press Key", 71);
+        if (code == press && held_.count(hold) != 0) {
+            lostCombination_ = LostCombination{frame, keyName(hold) + "+" + keyName(press), 0};
+        }
+    }
+
     void fade(const TraceRecord& r, double time) {
         const bool out = r.name == "fadeOutScreen";
         const double duration = r.argInt(0) / 1000.0;
+        const std::string fadeText = std::string(out ? "fades the screen out" : "fades the screen in") + " over " +
+                                     std::to_string(r.argInt(0)) + " ms";
         (out ? timeline_.fadeOuts : timeline_.fadeIns).push_back(TimeSpan{time, time + duration, ""});
-        add(r.frame, "plug-in", std::string(out ? "fades the screen out" : "fades the screen in") + " over " +
-                                    std::to_string(r.argInt(0)) + " ms");
-        const FrameSample& before = sampleAt(r.frame - 1);
-        if (out && !sequence_ && before.transformed) {
-            sequence_ = TimeSpan{time, time, "turning back"};
-            sequenceFromModel_ = before.playerModel;
+        if (out && !sequence_ && previous_.transformed) {
+            // The way back opens with its fade.
+            beginSequence(time, "turning back", previous_.playerModel);
             add(r.frame, "plug-in", "begins turning back");
-        } else if (!out && sequence_) {
-            sequence_->end = time;
-            timeline_.sequences.push_back(*sequence_);
-            const std::uint32_t model = sampleAt(r.frame).playerModel;
-            const bool wayIn = sequence_->label != "turning back";
-            if (model == sequenceFromModel_) {
-                add(r.frame, "plug-in", std::string(wayIn ? "finished the way in" : "finished the way back") +
-                                            ", but the player is still " + modelName(model) + ": the model did not switch");
-            } else {
-                add(r.frame, "plug-in", (wayIn ? "transformed into " : "turned back into ") + modelName(model));
-            }
-            sequence_.reset();
         }
+        add(r.frame, "plug-in", fadeText);
+        if (!out && sequence_) {
+            sequence_->end = time;
+            sequenceEnds_ = r.frame;
+        }
+    }
+
+    void beginSequence(double time, const char* label, std::uint32_t fromModel) {
+        sequence_ = TimeSpan{time, time, label};
+        sequenceFromModel_ = fromModel;
+        target_.reset();
+        targetRefused_.clear();
+        // Whatever combination was pending has just started this sequence.
+        lostCombination_.reset();
+    }
+
+    // The fade-in ends the sequence; the sample at the end of its frame shows the model it left.
+    void endSequence(const FrameSample& now) {
+        timeline_.sequences.push_back(*sequence_);
+        const std::uint32_t model = now.playerModel;
+        const bool wayIn = sequence_->label != "turning back";
+        const std::string finished = wayIn ? "finished the way in" : "finished the way back";
+        std::string text;
+        if (target_ && model == *target_ && model == sequenceFromModel_) {
+            text = finished + ": the player stays " + modelName(model) + ", which it already was";
+        } else if (target_ && model == *target_) {
+            text = (wayIn ? "transformed into " : "turned back into ") + modelName(model);
+        } else if (target_) {
+            text = finished + ", but the player is still " + modelName(model) + ": the model did not switch to " +
+                   modelName(*target_) + targetRefused_;
+        } else if (model == sequenceFromModel_) {
+            text = finished + ", but the player is still " + modelName(model) + ": the model did not switch";
+        } else {
+            text = (wayIn ? "transformed into " : "turned back into ") + modelName(model);
+        }
+        add(now.frame, "plug-in", text);
+        sequence_.reset();
+        sequenceEnds_.reset();
+        if (lostCombination_) lostCombination_->decideAfter = now.frame + 1;
+    }
+
+    void frameEnd(const FrameSample& now) {
+        playerPeds_.insert(now.player);
+        if (!started_) {
+            started_ = true;
+            previous_ = now;
+            timeline_.counter.push_back(TimePoint{0, "", now.bulletCount});
+            modelSince_ = 0;
+            settle(now.frame, false);
+            return;
+        }
+        const double time = at(now.frame);
+        if (sequenceEnds_) endSequence(now);
+        stateChanges(previous_, now);
+        misses(now, time);
+        if (now.playerModel != previous_.playerModel) {
+            timeline_.models.push_back(TimeSpan{modelSince_, time, modelName(previous_.playerModel)});
+            modelSince_ = time;
+        }
+        settings(now, time);
+        if (lostCombination_ && lostCombination_->decideAfter != 0 && now.frame >= lostCombination_->decideAfter) {
+            add(now.frame, "plug-in",
+                "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
+                    " came while the sequence played and is lost: the keys are tested again only after it, and a "
+                    "release counts for 100 ms");
+            lostCombination_.reset();
+        }
+        spatThisFrame_.clear();
+        shootingThisFrame_ = false;
+        fireExplosionThisFrame_ = false;
+        castsThisFrame_ = 0;
+        previous_ = now;
+        settle(now.frame, false);
     }
 
     void stateChanges(const FrameSample& before, const FrameSample& now) {
@@ -185,30 +459,60 @@ private:
                 transformedSince_ = time;
                 if (!sequence_) {
                     // The flag is set as the way in starts.
-                    sequence_ = TimeSpan{time, time, "turning into the burning figure"};
-                    sequenceFromModel_ = before.playerModel;
+                    beginSequence(time, "turning into the burning figure", before.playerModel);
                     add(now.frame, "plug-in", "begins the transformation");
                 }
-            } else if (transformedSince_) {
-                timeline_.transformed.push_back(TimeSpan{*transformedSince_, time, "transformed"});
-                transformedSince_.reset();
+            } else {
+                closeSpan(timeline_.transformed, transformedSince_, time, "transformed");
             }
         }
         // Absorption comes before spitting within a frame, and each spat bullet lowers the counter by one.
         const auto spatCount = static_cast<std::int32_t>(spatThisFrame_.size());
         const std::int32_t gain = now.bulletCount - before.bulletCount + spatCount;
         if (now.bulletCount != before.bulletCount) {
-            timeline_.counter.push_back(TimePoint{time, "", now.bulletCount});
+            counterMark(time, now.bulletCount);
         }
         if (gain > 0) {
-            timeline_.absorbed.push_back(TimePoint{time, "", gain});
+            mark(timeline_.absorbed, TimePoint{time, "", gain}, true);
             absorbed(now, gain, now.bulletCount + spatCount);
         }
         std::int32_t count = now.bulletCount + spatCount;
         for (const std::string& target : spatThisFrame_) {
             --count;
-            timeline_.spat.push_back(TimePoint{time, target, count});
+            mark(timeline_.spat, TimePoint{time, target, count}, false);
             add(now.frame, "plug-in", "spat a bullet at " + target + ", counter " + std::to_string(count));
+        }
+    }
+
+    // Fire ammo casts the aim ray first, and only in a frame the player shoots; any other cast is a
+    // spit attempt, and one that shot no bullet met nothing.
+    void misses(const FrameSample& now, double time) {
+        if (!now.transformed) return;
+        if (shootingThisFrame_ && castsThisFrame_ > 0 && !fireExplosionThisFrame_) {
+            mark(timeline_.missedShots, TimePoint{time, "", 1}, true);
+            add(now.frame, "plug-in", "the player shoots, but the aim ray meets nothing: no explosion");
+        }
+        const std::size_t spitCasts = castsThisFrame_ - (shootingThisFrame_ && castsThisFrame_ > 0 ? 1 : 0);
+        if (spitCasts > spatThisFrame_.size()) {
+            mark(timeline_.missedSpits, TimePoint{time, "", 1}, true);
+            add(now.frame, "plug-in",
+                "tries to spit a bullet, but the aim ray meets nothing: the counter stays " +
+                    std::to_string(now.bulletCount));
+        }
+    }
+
+    void settings(const FrameSample& now, double time) {
+        if (now.settingsWrites > previous_.settingsWrites) {
+            const std::vector<std::string>& writes = profileWrites();
+            std::string written;
+            for (std::size_t i = previous_.settingsWrites; i < now.settingsWrites && i < writes.size(); ++i) {
+                written += (written.empty() ? "" : ", ") + writes[i];
+            }
+            add(now.frame, "plug-in", "writes its defaults to the settings file: " + written);
+        }
+        if (now.settingsEdits > previous_.settingsEdits) {
+            timeline_.settingsEdits.push_back(
+                TimePoint{time, lastNoteFrame_ == now.frame ? lastNote_ : "the settings file changes", 0});
         }
     }
 
@@ -218,64 +522,176 @@ private:
             absorbing_->lastFrame = now.frame;
             absorbing_->gain += gain;
         } else {
-            absorbing_ = Absorbing{timeline_.entries.size(), now.frame, now.frame, gain};
-            timeline_.entries.push_back(TimelineEntry{now.frame, now.frame, "plug-in", "", 1});
+            open_.push_back(TimelineEntry{now.frame, now.frame, "plug-in", "", 1, 0});
+            absorbing_ = Absorbing{openSerial(open_.size() - 1), now.frame, now.frame, gain};
         }
-        TimelineEntry& entry = timeline_.entries[absorbing_->entry];
+        TimelineEntry& entry = open_[static_cast<std::size_t>(absorbing_->serial - openBase_)];
         entry.lastFrame = now.frame;
         const std::string bullets = absorbing_->gain == 1 ? "1 bullet" : std::to_string(absorbing_->gain) + " bullets";
         entry.text = "absorbed " + bullets +
                      (absorbing_->lastFrame > absorbing_->firstFrame
                           ? " in " + formatSeconds(at(absorbing_->lastFrame) - at(absorbing_->firstFrame) +
-                                                   run_.frameMs / 1000.0)
+                                                   timeline_.frameMs / 1000.0)
                           : "") +
                      ", counter " + std::to_string(counter);
     }
 
-    void closeSpans() {
-        if (transformedSince_) {
-            timeline_.transformed.push_back(TimeSpan{*transformedSince_, timeline_.length, "transformed"});
-        }
+    Timeline finish(const RunResult& run) {
+        const std::uint64_t last = run.frames;
+        const double end = timeline_.length;
         if (sequence_) {
-            sequence_->end = timeline_.length;
+            sequence_->end = end;
             timeline_.sequences.push_back(*sequence_);
+            if (dictionaryWait_) {
+                add(last, "plug-in", "is still waiting for the animation dictionary, since " +
+                                         formatSeconds(at(*dictionaryWait_)) + ": the sequence is stalled");
+            }
         }
+        if (assetWait_) {
+            add(last, "plug-in", "is still waiting for the effect asset, since " + formatSeconds(at(*assetWait_)) +
+                                     (sequence_ ? ": the sequence is stalled" : ": the upkeep is stalled"));
+        }
+        if (lostCombination_) {
+            add(last, "plug-in", "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
+                                     " came while the sequence played and was never acted on");
+        }
+        closeSpan(timeline_.transformed, transformedSince_, end, "transformed");
+        closeSpan(timeline_.bodyFlames, bodyLit_, end);
+        closeSpan(timeline_.muzzleFlames, muzzleLit_, end);
+        closeSpan(timeline_.hooves, hoovesSince_, end);
+        closeSpan(timeline_.invincible, invincibleSince_, end);
+        if (started_) timeline_.models.push_back(TimeSpan{modelSince_, end, modelName(previous_.playerModel)});
+        settle(last, true);
+        if (cycle_) {
+            std::vector<TimelineEntry> pending = std::move(cycle_->pending);
+            cycle_.reset();
+            for (TimelineEntry& p : pending) store(std::move(p));
+        }
+
+        std::size_t met = 0;
+        for (const ExpectationResult& e : run.expectations) {
+            timeline_.expectations.push_back(ExpectationMark{at(e.frame), e.line, e.description, e.failure.empty()});
+            met += e.failure.empty() ? 1u : 0u;
+        }
+        timeline_.passed = run.passed();
+        std::string verdict = !run.passed() ? "FAILED" : run.expectations.empty() ? "NOTHING CHECKED" : "PASSED";
+        verdict += ", " + std::to_string(met) + " of " + std::to_string(run.expectations.size()) + " expectations met";
+        if (!run.violations.empty()) verdict += ", " + std::to_string(run.violations.size()) + " violations";
+        if (!run.errors.empty()) verdict += ", " + std::to_string(run.errors.size()) + " scenario errors";
+        timeline_.verdict = verdict;
+        return std::move(timeline_);
     }
 
     struct Absorbing {
-        std::size_t entry;
+        std::uint64_t serial;
         std::uint64_t firstFrame;
         std::uint64_t lastFrame;
         std::int32_t gain;
     };
+    struct Cycle {
+        std::size_t marker;  // index of the folding line
+        std::size_t length;
+        std::size_t matched;                 // lines of the next repeat seen so far
+        std::vector<TimelineEntry> pending;  // those lines, told after all if the repeat breaks off
+    };
+    struct LostCombination {
+        std::uint64_t frame;
+        std::string keys;
+        std::uint64_t decideAfter;  // 0 while the sequence still plays
+    };
 
-    const RunResult& run_;
     const World& world_;
     Timeline timeline_;
+    double resolution_ = 0;
+    std::deque<TimelineEntry> open_;
+    std::uint64_t openBase_ = 0;  // the serial number of open_.front()
+    std::optional<Cycle> cycle_;
+    bool started_ = false;
+    FrameSample previous_;
     std::set<int> playerPeds_;
+    std::set<unsigned long> held_;
     std::map<int, bool> hooves_;
+    std::map<int, bool> flames_;  // live flames by handle: true on the body, false on the muzzle
+    std::map<int, std::size_t> lastExplosionOfType_;
+    std::size_t counterSlotStart_ = 0;
     std::optional<TimeSpan> sequence_;
+    std::optional<std::uint64_t> sequenceEnds_;  // the frame of the fade-in that ends the sequence
     std::uint32_t sequenceFromModel_ = 0;
+    std::optional<std::uint32_t> target_;
+    std::string targetRefused_;
+    std::optional<LostCombination> lostCombination_;
+    std::optional<std::uint64_t> dictionaryWait_;
+    std::optional<std::uint64_t> assetWait_;
     std::optional<double> transformedSince_;
+    std::optional<double> bodyLit_;
+    std::optional<double> muzzleLit_;
+    std::optional<double> hoovesSince_;
+    std::optional<double> invincibleSince_;
+    double modelSince_ = 0;
     std::optional<Absorbing> absorbing_;
     std::vector<std::string> spatThisFrame_;
+    bool shootingThisFrame_ = false;
+    bool fireExplosionThisFrame_ = false;
+    std::size_t castsThisFrame_ = 0;
+    std::string lastNote_;
+    std::uint64_t lastNoteFrame_ = 0;
 };
 
-}  // namespace
+TimelineBuilder::TimelineBuilder(const World& world, std::uint32_t frameMs, std::uint64_t frames)
+    : state_(std::make_unique<State>(world, frameMs, frames)) {}
+TimelineBuilder::~TimelineBuilder() = default;
+void TimelineBuilder::record(const TraceRecord& record) { state_->record(record); }
+void TimelineBuilder::note(const ScenarioNote& note) { state_->note(note); }
+void TimelineBuilder::frameEnd(const FrameSample& sample) { state_->frameEnd(sample); }
+Timeline TimelineBuilder::finish(const RunResult& run) { return state_->finish(run); }
 
 Timeline buildTimeline(const Trace& trace, const RunResult& run, const World& world) {
-    return Builder(run, world).build(trace);
+    TimelineBuilder builder(world, run.frameMs, run.frames);
+    const std::vector<TraceRecord>& records = trace.records;
+    std::size_t next = 0;
+    std::size_t note = 0;
+    for (std::uint64_t frame = 0; frame <= run.frames; ++frame) {
+        for (; note < run.notes.size() && run.notes[note].frame == frame; ++note) {
+            // The records that came before the note in the run come before it here too.
+            for (; next < records.size() && next < run.notes[note].recordsBefore && records[next].frame <= frame; ++next) {
+                builder.record(records[next]);
+            }
+            builder.note(run.notes[note]);
+        }
+        for (; next < records.size() && records[next].frame == frame; ++next) {
+            builder.record(records[next]);
+        }
+        FrameSample sample = run.samples.at(frame);
+        sample.frame = frame;
+        builder.frameEnd(sample);
+    }
+    for (; next < records.size(); ++next) {
+        builder.record(records[next]);
+    }
+    return builder.finish(run);
 }
 
 void printTimeline(const Timeline& timeline, std::ostream& out) {
     char line[64];
     for (const TimelineEntry& entry : timeline.entries) {
+        if (entry.cycleLength != 0) {
+            std::snprintf(line, sizeof line, "%9.2f s  %-9s ", timeline.secondsAt(entry.frame), "");
+            out << line << "(the " << (entry.cycleLength == 1 ? "line" : std::to_string(entry.cycleLength) + " lines")
+                << " above " << (entry.cycleLength == 1 ? "happens" : "happen") << " again " << entry.repeats
+                << (entry.repeats == 1 ? " more time" : " more times") << ", until "
+                << formatSeconds(timeline.secondsAt(entry.lastFrame)) << ")\n";
+            continue;
+        }
         std::snprintf(line, sizeof line, "%9.2f s  %-9s ", timeline.secondsAt(entry.frame), entry.who.c_str());
         out << line << entry.text;
         if (entry.repeats > 1) {
             out << " (in " << entry.repeats << " frames, until " << formatSeconds(timeline.secondsAt(entry.lastFrame)) << ")";
         }
         out << '\n';
+    }
+    if (timeline.entriesLeftOut != 0) {
+        out << "           ... and " << timeline.entriesLeftOut << " more lines, left out: the story keeps its first "
+            << Timeline::entryLimit << " (the picture and the expectations cover the whole run)\n";
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct TimelineEntry {
     std::string who;              // "player", "world", "plug-in", "game", "host", "VIOLATION"
     std::string text;
     int repeats = 1;
+    // Not 0: no event of its own but a fold. The cycleLength entries before it happened again,
+    // in the same order, `repeats` more times, the last time ending at lastFrame.
+    std::size_t cycleLength = 0;
 };
 
 struct TimeSpan {
@@ -34,32 +38,79 @@ struct TimePoint {
     int value = 0;  // a key's code, an explosion's type, the counter after a bullet
 };
 
+struct ExpectationMark {
+    double time = 0;
+    int line = 0;
+    std::string description;
+    bool met = false;
+};
+
+// Long runs stay readable and small: repeated stretches of the story fold into one line each, the
+// story stops after `entryLimit` lines, and the picture's marks are thinned to a few per pixel.
 struct Timeline {
+    static constexpr std::size_t entryLimit = 2000;
+
     std::uint32_t frameMs = 20;
     double length = 0;  // seconds
     std::vector<TimelineEntry> entries;
+    std::uint64_t entriesLeftOut = 0;  // lines past entryLimit, not kept
     std::vector<TimeSpan> sequences;    // the transformation sequence playing, either way
     std::vector<TimeSpan> transformed;  // the plug-in's transformed flag set
     std::vector<TimeSpan> fadeOuts;
     std::vector<TimeSpan> fadeIns;
+    std::vector<TimeSpan> bodyFlames;   // the looped fire on the player's body lit
+    std::vector<TimeSpan> muzzleFlames; // the looped fire on the weapon's muzzle lit
+    std::vector<TimeSpan> hooves;       // a mount's burning-hooves flag set
+    std::vector<TimeSpan> invincible;   // the player made invincible
+    std::vector<TimeSpan> models;       // the player's model, labelled with its name
     std::vector<TimePoint> counter;     // the counter's value at the start and at every change
     std::vector<TimePoint> keyPresses;
     std::vector<TimePoint> keyReleases;
     std::vector<TimePoint> explosions;
     std::vector<TimePoint> absorbed;    // frames in which the counter rose
     std::vector<TimePoint> spat;
+    std::vector<TimePoint> missedShots; // the player shot, but the aim ray met nothing: no explosion
+    std::vector<TimePoint> missedSpits; // a spit attempt whose aim ray met nothing: no bullet
+    std::vector<TimePoint> settingsEdits;
     std::vector<TimePoint> violations;
+    std::vector<ExpectationMark> expectations;
+    bool passed = false;
+    std::string verdict;  // "PASSED, 3 of 3 expectations met", "FAILED, ..." or "NOTHING CHECKED, ..."
 
     double secondsAt(std::uint64_t frame) const { return static_cast<double>(frame) * frameMs / 1000.0; }
 };
 
+// Builds the timeline while the run plays: a trace sink for the records, the scenario's notes, and
+// the state sampled at the end of every frame. It keeps only what the story and the picture need,
+// so its memory does not grow with a run's length once the run settles into a pattern.
+class TimelineBuilder : public TraceSink {
+public:
+    TimelineBuilder(const World& world, std::uint32_t frameMs, std::uint64_t frames);
+    ~TimelineBuilder() override;
+    TimelineBuilder(const TimelineBuilder&) = delete;
+    TimelineBuilder& operator=(const TimelineBuilder&) = delete;
+
+    void record(const TraceRecord& record) override;
+    void note(const ScenarioNote& note);
+    void frameEnd(const FrameSample& sample);
+    // After the run: the expectations and the verdict join the story.
+    Timeline finish(const RunResult& run);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The same, told after the run from the records the trace kept.
 Timeline buildTimeline(const Trace& trace, const RunResult& run, const World& world);
 
 // One line per entry: the time, who acted, and what happened, in plain words.
 void printTimeline(const Timeline& timeline, std::ostream& out);
 
-// The run as a picture: bands for the sequence, the transformed state and the fades over a time
-// axis, the counter as a line, markers for keys, explosions and bullets, and a legend.
+// The run as a picture: bands for the sequence, the transformed state, the fades, the flames, the
+// hooves, invincibility and the model over a time axis, the counter as a line, markers for keys,
+// explosions, bullets, settings edits, misses and expectations, and a legend. The title carries the
+// verdict.
 void writeTimelineSvg(const Timeline& timeline, const std::string& title, std::ostream& out);
 
 }  // namespace sim

@@ -1,8 +1,10 @@
 // The run as an SVG picture: lanes over one time axis (keys, the sequence, the transformed state,
-// the screen's fades, explosions, bullets), the counter as a line below them, and a legend.
+// the screen's fades, the model, the flames, the hooves, invincibility, explosions, bullets, settings
+// edits), the counter as a line below them, the expectations on the axis, and a legend.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <ostream>
 
 #include "sim/scenario/timeline.h"
@@ -14,18 +16,29 @@ constexpr double width = 1000;
 constexpr double plotLeft = 130;
 constexpr double plotRight = 960;
 constexpr double laneTop = 58;
-constexpr double laneHeight = 24;
-constexpr double laneGap = 8;
-constexpr int laneCount = 6;
+constexpr double laneHeight = 22;
+constexpr double laneGap = 6;
+constexpr int laneCount = 12;
 constexpr double chartTop = laneTop + laneCount * (laneHeight + laneGap) + 16;
 constexpr double chartHeight = 150;
 constexpr double axisY = chartTop + chartHeight;
 constexpr double legendTop = axisY + 56;
-constexpr double height = legendTop + 70;
+constexpr double height = legendTop + 120;
 
 constexpr int fireAmmoExplosionType = 30;
 
-const char* const laneNames[laneCount] = {"keys", "sequence", "transformed", "screen", "explosions", "bullets"};
+enum Lane { keysLane, sequenceLane, transformedLane, screenLane, modelLane, bodyLane, muzzleLane, hoovesLane,
+            invincibleLane, explosionsLane, bulletsLane, settingsLane };
+const char* const laneNames[laneCount] = {"keys",        "sequence",     "transformed", "screen",
+                                          "model",       "body flame",   "muzzle flame", "hooves",
+                                          "invincible",  "explosions",   "bullets",     "settings"};
+// The player's models take these colours in the order they first appear.
+const char* const modelColours[] = {"#8c8c8c", "#c44e52", "#17becf", "#bcbd22", "#8c564b"};
+
+constexpr const char* metColour = "#1a9850";
+constexpr const char* unmetColour = "#e41a1c";
+constexpr const char* missColour = "#777777";
+constexpr const char* settingsColour = "#6a3d9a";
 
 std::string escape(const std::string& text) {
     std::string result;
@@ -73,16 +86,28 @@ public:
              << "</defs>\n"
              << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
              << "<text x=\"" << width / 2 << "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">"
-             << escape(title) << "</text>\n";
+             << escape(title);
+        if (!timeline_.verdict.empty()) {
+            out_ << ": <tspan fill=\"" << (timeline_.passed ? metColour : unmetColour) << "\">" << escape(timeline_.verdict)
+                 << "</tspan>";
+        }
+        out_ << "</text>\n";
         lanesAndGrid();
-        spans(timeline_.sequences, 1, "#9467bd", true);
-        spans(timeline_.transformed, 2, "#ff5a1f", false);
+        spans(timeline_.sequences, sequenceLane, "#9467bd", true);
+        spans(timeline_.transformed, transformedLane, "#ff5a1f", false);
         screen();
+        models();
+        spans(timeline_.bodyFlames, bodyLane, "#e6550d", false);
+        spans(timeline_.muzzleFlames, muzzleLane, "#fdae6b", false);
+        spans(timeline_.hooves, hoovesLane, "#a63603", false);
+        spans(timeline_.invincible, invincibleLane, "#3182bd", false);
         keys();
         explosions();
         bullets();
+        settingsEdits();
         counter();
         violations();
+        expectations();
         legend();
         out_ << "</svg>\n";
     }
@@ -132,8 +157,8 @@ private:
 
     // Fading out darkens the screen lane, which stays black until a fade-in starts.
     void screen() {
-        const int lane = 3;
-        auto band = [this, lane](double from, double to, const char* fill) {
+        constexpr int lane = screenLane;
+        auto band = [this](double from, double to, const char* fill) {
             if (to <= from) return;
             out_ << "<rect x=\"" << num(x(from)) << "\" y=\"" << laneY(lane) + 2 << "\" width=\""
                  << num(std::max(x(to) - x(from), 1.0)) << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << fill
@@ -164,7 +189,7 @@ private:
     // Presses above releases; the names of presses that follow close on each other share one label
     // ("Ctrl+G"), written above the lane.
     void keys() {
-        const int lane = 0;
+        const int lane = keysLane;
         std::vector<std::pair<double, std::string>> labels;
         double labelEnd = -1;
         for (const TimePoint& key : timeline_.keyPresses) {
@@ -185,20 +210,84 @@ private:
         }
     }
 
+    // Fire-ammo explosions on the upper half of their lane and all others on the lower half, so
+    // that however many there are, neither kind hides the other's colour.
     void explosions() {
         for (const TimePoint& explosion : timeline_.explosions) {
             const bool fireAmmo = explosion.value == fireAmmoExplosionType;
-            out_ << "<circle cx=\"" << num(x(explosion.time)) << "\" cy=\"" << laneMiddle(4) << "\" r=\"4.5\" fill=\""
-                 << (fireAmmo ? "#ff9f1a" : "#8c2d04") << "\" fill-opacity=\"0.85\" stroke=\"#7a3d00\"/>\n";
+            out_ << "<circle cx=\"" << num(x(explosion.time)) << "\" cy=\"" << num(laneMiddle(explosionsLane) + (fireAmmo ? -5 : 5))
+                 << "\" r=\"4.5\" fill=\"" << (fireAmmo ? "#ff9f1a" : "#8c2d04") << "\" fill-opacity=\"0.85\" stroke=\"#7a3d00\"/>\n";
+        }
+        for (const TimePoint& miss : timeline_.missedShots) {
+            cross(x(miss.time), laneMiddle(explosionsLane), "a shot whose aim ray met nothing");
         }
     }
 
     void bullets() {
         for (const TimePoint& point : timeline_.absorbed) {
-            triangle(x(point.time), laneMiddle(5) - 4, false, "#2ca02c", "#1b6e1b");
+            triangle(x(point.time), laneMiddle(bulletsLane) - 4, false, "#2ca02c", "#1b6e1b");
         }
         for (const TimePoint& point : timeline_.spat) {
-            triangle(x(point.time), laneMiddle(5) + 4, true, "#d62728", "#8e1a1a");
+            triangle(x(point.time), laneMiddle(bulletsLane) + 4, true, "#d62728", "#8e1a1a");
+        }
+        for (const TimePoint& miss : timeline_.missedSpits) {
+            cross(x(miss.time), laneMiddle(bulletsLane), "a spit attempt whose aim ray met nothing");
+        }
+    }
+
+    // A miss: a grey cross, with what it was as its tooltip.
+    void cross(double cx, double cy, const char* what) {
+        const double s = 4;
+        out_ << "<path d=\"M" << num(cx - s) << ' ' << num(cy - s) << " L" << num(cx + s) << ' ' << num(cy + s) << " M"
+             << num(cx - s) << ' ' << num(cy + s) << " L" << num(cx + s) << ' ' << num(cy - s) << "\" stroke=\"" << missColour
+             << "\" stroke-width=\"2\"><title>" << what << "</title></path>\n";
+    }
+
+    void diamond(double cx, double cy, const char* fill, const std::string& tip) {
+        const double s = 5;
+        out_ << "<polygon points=\"" << num(cx) << ',' << num(cy - s) << ' ' << num(cx + s) << ',' << num(cy) << ' ' << num(cx)
+             << ',' << num(cy + s) << ' ' << num(cx - s) << ',' << num(cy) << "\" fill=\"" << fill << "\"><title>"
+             << escape(tip) << "</title></polygon>\n";
+    }
+
+    void settingsEdits() {
+        for (const TimePoint& edit : timeline_.settingsEdits) {
+            diamond(x(edit.time), laneMiddle(settingsLane), settingsColour, edit.label);
+        }
+    }
+
+    // One colour per model, the first the player had in grey; names where they fit.
+    void models() {
+        std::map<std::string, const char*> colours;
+        for (const TimeSpan& span : timeline_.models) {
+            if (colours.count(span.label) == 0) {
+                colours[span.label] = modelColours[colours.size() % std::size(modelColours)];
+            }
+            const double left = x(span.start);
+            const double right = std::max(x(span.end), left + 1);
+            out_ << "<rect x=\"" << num(left) << "\" y=\"" << laneY(modelLane) + 2 << "\" width=\"" << num(right - left)
+                 << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << colours[span.label] << "\" fill-opacity=\"0.75\"><title>"
+                 << escape(span.label) << "</title></rect>\n";
+            if (right - left > 7.0 * static_cast<double>(span.label.size())) {
+                out_ << "<text x=\"" << num(left + 4) << "\" y=\"" << laneMiddle(modelLane) + 4
+                     << "\" fill=\"#fff\" font-size=\"11\">" << escape(span.label) << "</text>\n";
+            }
+        }
+    }
+
+    // Each expectation sits on the time axis at the time it was checked: a green dot when met, a
+    // red one with a cross when not; its line and words are the tooltip.
+    void expectations() {
+        for (const ExpectationMark& e : timeline_.expectations) {
+            const double cx = x(e.time);
+            out_ << "<circle cx=\"" << num(cx) << "\" cy=\"" << axisY << "\" r=\"5\" fill=\"" << (e.met ? metColour : unmetColour)
+                 << "\" stroke=\"#fff\"><title>line " << e.line << ": " << escape(e.description)
+                 << (e.met ? " (met)" : " (NOT met)") << "</title></circle>\n";
+            if (!e.met) {
+                out_ << "<path d=\"M" << num(cx - 3) << ' ' << axisY - 3 << " L" << num(cx + 3) << ' ' << axisY + 3 << " M"
+                     << num(cx - 3) << ' ' << axisY + 3 << " L" << num(cx + 3) << ' ' << axisY - 3
+                     << "\" stroke=\"#fff\" stroke-width=\"1.5\"/>\n";
+            }
         }
     }
 
@@ -242,7 +331,7 @@ private:
     void legend() {
         struct Item {
             const char* label;
-            const char* shape;  // "box", "gradient", "down", "up", "hollow", "circle", "line"
+            const char* shape;  // "box", "gradient", "down", "up", "hollow", "circle", "line", "cross", "diamond", "dot", "vline"
             const char* colour;
         };
         const Item items[] = {
@@ -251,7 +340,11 @@ private:
             {"key released", "hollow", "#1f4e9c"},         {"fire-ammo explosion", "circle", "#ff9f1a"},
             {"other explosion", "circle", "#8c2d04"},      {"bullets absorbed", "up", "#2ca02c"},
             {"bullet spat", "down", "#d62728"},            {"counter", "line", "#d62728"},
-            {"violation", "vline", "#ff0000"},
+            {"violation", "vline", "#ff0000"},             {"body flame", "box", "#e6550d"},
+            {"muzzle flame", "box", "#fdae6b"},            {"hooves burning", "box", "#a63603"},
+            {"invincible", "box", "#3182bd"},              {"aim ray met nothing", "cross", missColour},
+            {"settings edited", "diamond", settingsColour}, {"expectation met", "dot", metColour},
+            {"expectation not met", "dot", unmetColour},
         };
         constexpr int columns = 4;
         const double columnWidth = (width - 60) / columns;
@@ -271,6 +364,12 @@ private:
                 triangle(left + 9, middle, shape == "down", shape == "hollow" ? "#fff" : item.colour, item.colour);
             } else if (shape == "circle") {
                 out_ << "<circle cx=\"" << left + 9 << "\" cy=\"" << middle << "\" r=\"4.5\" fill=\"" << item.colour << "\"/>\n";
+            } else if (shape == "cross") {
+                cross(left + 9, middle, item.label);
+            } else if (shape == "diamond") {
+                diamond(left + 9, middle, item.colour, item.label);
+            } else if (shape == "dot") {
+                out_ << "<circle cx=\"" << left + 9 << "\" cy=\"" << middle << "\" r=\"5\" fill=\"" << item.colour << "\"/>\n";
             } else if (shape == "line") {
                 out_ << "<line x1=\"" << left << "\" y1=\"" << middle << "\" x2=\"" << left + 18 << "\" y2=\"" << middle
                      << "\" stroke=\"" << item.colour << "\" stroke-width=\"2\"/>\n";

@@ -3,6 +3,7 @@
 
 #include <ctime>
 
+#include "platform/fileStatusFromAnswers.h"
 #include "platform/platform.h"
 
 std::uint32_t platformTickCount() { return GetTickCount(); }
@@ -19,22 +20,32 @@ void platformWriteProfileString(const char* section, const char* key, const char
     WritePrivateProfileStringA(section, key, value, path);
 }
 
-std::uint32_t platformFileStatus(const char* path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
-        return GetLastError();
-    }
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        return 0;
-    }
-    // A link or junction: follow it, so a link whose target is gone counts as absent.
+namespace {
+
+static_assert(reparsePointAttribute == FILE_ATTRIBUTE_REPARSE_POINT);
+
+OpenAnswer openLinkTarget(const char* path) {
     HANDLE target = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (target == INVALID_HANDLE_VALUE) {
-        return GetLastError();
+        return OpenAnswer{false, GetLastError()};
     }
     CloseHandle(target);
-    return 0;
+    return OpenAnswer{true, 0};
+}
+
+}  // namespace
+
+std::uint32_t platformFileStatus(const char* path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    AttributesAnswer attributes{};
+    if (GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+        attributes.succeeded = true;
+        attributes.attributes = data.dwFileAttributes;
+    } else {
+        attributes.error = GetLastError();
+    }
+    return fileStatusFromAnswers(path, attributes, openLinkTarget);
 }
 
 void platformErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) {

@@ -12,6 +12,7 @@
 
 #include "tests/chaos/chaosRun.h"
 #include "tests/chaos/countingAllocator.h"
+#include "tests/chaos/nativeTarget.h"
 
 namespace {
 
@@ -91,12 +92,12 @@ int main(int argc, char** argv) {
         options.frames = arguments.frames;
         options.verbose = arguments.verbose;
         options.tracePath = arguments.tracePath;
-        const chaos::RunSummary summary = chaos::runChaos(options);
+        const chaos::RunSummary summary = chaos::runChaos(options, chaos::nativeTarget());
         totalFrames += summary.framesRun;
         tailsChecked += summary.tailChecked ? 1 : 0;
         std::cout << "seed " << seed << ": " << summary.framesRun << " frames, " << summary.loopFrames << " through the loop ("
-                  << summary.transformedFrames << " transformed), " << summary.sequences << " sequences, " << summary.events
-                  << " events" << (summary.failure ? ": FAILED" : "") << std::endl;
+                  << summary.transformedFrames << " transformed), " << summary.sequences << " sequences, " << summary.absorptions
+                  << " rolls for bullets, " << summary.spits << " spat, " << summary.events << " events" << (summary.failure ? ": FAILED" : "") << std::endl;
         if (summary.failure) {
             ++failures;
             const chaos::RunFailure& failure = *summary.failure;

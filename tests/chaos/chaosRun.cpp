@@ -13,11 +13,8 @@
 
 #include "input/keyStateTable.h"
 #include "input/settings.h"
-#include "state/scriptState.h"
 #include "sim/host/simHost.h"
-#include "sim/platform/iniFile.h"
-#include "sim/platform/simFiles.h"
-#include "tests/chaos/countingAllocator.h"
+#include "tests/chaos/traceAccount.h"
 
 namespace chaos {
 namespace {
@@ -75,13 +72,70 @@ std::string hex32(std::uint64_t value) {
     return text;
 }
 
-std::string describeSlots(const Slots& slots) { return "(" + hex64(slots.first) + ", " + hex64(slots.second) + ")"; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal put in front of a string.
+std::string describeSlots(const Slots& slots) {
+    std::string text = "(";
+    return text.append(hex64(slots.first)).append(", ").append(hex64(slots.second)).append(")");
+}
 
 std::uint32_t low32(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
 
+// Actions due while the script is inside its turn: each runs once the script has made a given
+// number of native calls in a given frame, on the script's side, between two of its calls.
+class MidFrameActions : public sim::TraceSink {
+public:
+    void add(std::uint64_t frame, std::uint32_t afterNatives, std::function<void()> action) {
+        due_.push_back(Due{frame, afterNatives, std::move(action)});
+    }
+
+    void record(const sim::TraceRecord& record) override {
+        if (record.kind != "native") {
+            return;
+        }
+        if (record.frame != frame_) {
+            frame_ = record.frame;
+            natives_ = 0;
+        }
+        ++natives_;
+        runDue([this](const Due& d) { return d.frame == frame_ && d.afterNatives <= natives_; });
+    }
+
+    // At the end of a frame: what its script turn was too short for happens now, between frames.
+    void endFrame(std::uint64_t frame) {
+        runDue([frame](const Due& d) { return d.frame <= frame; });
+    }
+
+    void clear() { due_.clear(); }
+
+private:
+    struct Due {
+        std::uint64_t frame;
+        std::uint32_t afterNatives;
+        std::function<void()> action;
+    };
+
+    // An action may add others, so each is taken out before it runs.
+    template <typename Predicate>
+    void runDue(Predicate isDue) {
+        for (;;) {
+            const auto found = std::find_if(due_.begin(), due_.end(), isDue);
+            if (found == due_.end()) {
+                return;
+            }
+            std::function<void()> action = std::move(found->action);
+            due_.erase(found);
+            action();
+        }
+    }
+
+    std::vector<Due> due_;
+    std::uint64_t frame_ = 0;
+    std::uint32_t natives_ = 0;
+};
+
 class ChaosRun {
 public:
-    explicit ChaosRun(const RunOptions& options) : options_(options), random_(options.seed) {}
+    ChaosRun(const RunOptions& options, Target& target) : options_(options), random_(options.seed), target_(target) {}
 
     RunSummary run() {
         setUp();
@@ -101,7 +155,10 @@ public:
 private:
     RunOptions options_;
     Random random_;
+    Target& target_;
     RunSummary summary_;
+    TraceAccount account_;
+    MidFrameActions midFrame_;
     std::deque<std::string> recent_;
 
     std::set<unsigned long> heldKeys_;
@@ -131,39 +188,36 @@ private:
             default: config.startTick = static_cast<std::uint32_t>(random_.next()); break;
         }
         config.calendarStartSeconds = 1'600'000'000 + static_cast<std::int64_t>(random_.below(400'000'000));
-        sim::resetHost(config);
-        sim::resetFiles();
-        scriptState = ScriptState{};
-        for (std::uint32_t key = 0; key < keyTableSize; ++key) {
-            keyStateTable.records[key] = KeyRecord{};
-        }
-        resetPluginAllocations();
+        target_.reset(config);
+        sim::trace().sinks.push_back(&midFrame_);
         note("frame length " + std::to_string(config.frameMs) + " ms, start tick " + hex32(config.startTick) +
              ", calendar second " + std::to_string(config.calendarStartSeconds));
 
         switch (random_.below(10)) {
             case 0: writeSettings(randomValidSettings()); break;
             case 1: writeSettings(randomGarbage()); break;
-            case 2: sim::putDirectory(settingsPath); note("the settings file is a directory"); break;
+            case 2: target_.settingsDirectory(); note("the settings file is a directory"); break;
             case 3:
                 if (random_.chance(100'000)) {
-                    sim::failStatus(settingsPath, random_.pick<std::uint32_t>({5, 32}));
-                    note("the settings file's status query fails at start-up");
+                    const bool failed = target_.failSettingsStatus(random_.pick<std::uint32_t>({5, 32}));
+                    note(failed ? "the settings file's status query fails at start-up"
+                                : "(a failing status query at start-up: not on this target)");
                 }
                 break;
             default: break;  // no file: the plug-in writes its defaults
         }
-        sim::loadPlugin();
+        target_.load();
     }
 
     void finish() {
+        summary_.absorptions = account_.absorptions;
+        summary_.spits = account_.spits;
         if (!options_.tracePath.empty()) {
             std::ofstream out(options_.tracePath);
             sim::writeTraceJson(sim::trace(), out);
         }
-        sim::unloadPlugin();
-        sim::resetHost();
-        sim::resetFiles();
+        midFrame_.clear();
+        target_.unload();
     }
 
     // ---- events
@@ -191,8 +245,26 @@ private:
     }
 
     std::uint32_t setting(const char* section, const char* key, std::int32_t fallback) {
-        const std::optional<std::string> text = sim::fileText(settingsPath);
-        return text ? sim::iniReadInt(*text, section, key, fallback) : static_cast<std::uint32_t>(fallback);
+        return target_.setting(section, key, fallback);
+    }
+
+    // Runs fn in the next frame once the script has made a few native calls, or at the frame's end
+    // when it makes fewer; once the run has gone quiet, nothing scheduled earlier happens any more.
+    void midFrame(std::function<void()> fn) {
+        midFrame_.add(sim::hostFrame() + 1, 1 + random_.below(24), [this, action = std::move(fn)] {
+            if (!quiet_) {
+                action();
+            }
+        });
+    }
+
+    // Now, at the start of a later frame, or in the middle of the next one.
+    void atSomeMoment(std::function<void()> fn, std::uint64_t frames) {
+        switch (random_.below(3)) {
+            case 0: fn(); break;
+            case 1: later(frames, std::move(fn)); break;
+            default: midFrame(std::move(fn)); break;
+        }
     }
 
     unsigned long randomKeyCode() {
@@ -218,15 +290,10 @@ private:
         note(std::string(why) + ": key " + hex32(key) + " up");
     }
 
-    // Either now, between frames (the stamp is then a whole frame old when the script looks), or at
-    // the start of the next frame (the stamp is as new as the script's own reading).
-    void keyAction(std::function<void()> fn) {
-        if (random_.below(2) == 0) {
-            fn();
-        } else {
-            later(1, std::move(fn));
-        }
-    }
+    // Now, between frames (the stamp is then a whole frame old when the script looks), at the start
+    // of the next frame (the stamp is as new as the script's own reading), or in the middle of the
+    // next frame, while the script is between two native calls.
+    void keyAction(std::function<void()> fn) { atSomeMoment(std::move(fn), 1); }
 
     void toggleCombination() {
         const unsigned long hold = setting(settingNames::controls, settingNames::holdKey, defaultHoldKey);
@@ -276,7 +343,11 @@ private:
             message.isUpNow = random_.pick<int>({0, 0, 1, 1, -1, 2, INT_MIN});
             note("raw key message: key " + hex32(message.key) + ", up " + std::to_string(message.isUpNow) + ", flags " +
                  std::to_string(message.isWithAlt) + " " + std::to_string(message.wasDownBefore));
-            keyAction([message] { sim::sendKeyMessage(message); });
+            if (random_.below(4) == 0) {
+                target_.postKeyMessage(message);  // whenever the window gets to it
+            } else {
+                keyAction([message] { sim::sendKeyMessage(message); });
+            }
         }
     }
 
@@ -324,8 +395,7 @@ private:
         return text;
     }
 
-    void writeSettings(const std::string& text) {
-        sim::putFile(settingsPath, text);
+    static std::string shown(const std::string& text) {
         std::string shown;
         for (const char c : text.substr(0, 60)) {
             const auto byte = static_cast<unsigned char>(c);
@@ -337,7 +407,79 @@ private:
                 shown += escaped;
             }
         }
-        note("settings file rewritten (" + std::to_string(text.size()) + " bytes): " + shown);
+        std::string described = "(";
+        return described.append(std::to_string(text.size())).append(" bytes): ").append(shown);
+    }
+
+    void writeSettings(const std::string& text) {
+        target_.writeSettings(text);
+        note("settings file rewritten " + shown(text));
+    }
+
+    std::string randomSettings() {
+        return random_.below(4) == 0 ? randomGarbage() : random_.below(3) == 0 ? settingsText() : randomValidSettings();
+    }
+
+    // The edits an editor or a player makes while the plug-in reads the file, each step at a
+    // moment of its own: between frames, at a frame's start, or between two reads of one frame.
+    void editEvents() {
+        if (random_.chance(1500)) {
+            const std::string text = randomSettings();
+            atSomeMoment([this, text] { writeSettings(text); }, 1);
+        }
+        if (random_.chance(800)) {
+            const std::string text = randomSettings();
+            target_.truncateSettings();
+            note("settings file truncated");
+            atSomeMoment([this, text] { writeSettings(text); }, 1 + random_.below(3));
+        }
+        if (random_.chance(800)) {
+            const std::string text = randomSettings();
+            atSomeMoment([this, text] {
+                target_.replaceSettingsByRename(text);
+                note("settings file replaced by rename " + shown(text));
+            }, 1);
+        }
+        if (random_.chance(600)) {
+            const std::string text = randomSettings();
+            target_.removeSettings();
+            note("settings file briefly deleted");
+            atSomeMoment([this, text] { writeSettings(text); }, 1 + random_.below(4));
+        }
+        if (random_.chance(400)) {
+            const std::string text = randomSettings();
+            target_.removeSettings();
+            target_.settingsDirectory();
+            note("settings file briefly replaced by a directory");
+            atSomeMoment([this, text] {
+                target_.removeSettings();
+                writeSettings(text);
+            }, 1 + random_.below(4));
+        }
+        if (random_.chance(800)) {
+            // Half of the new text now, the rest a moment later, as a slow writer leaves it.
+            const std::string text = randomValidSettings();
+            const std::string part = text.substr(0, random_.below(static_cast<std::uint32_t>(text.size()) + 1));
+            writeSettings(part);
+            atSomeMoment([this, text] { writeSettings(text); }, 1);
+        }
+        if (random_.chance(1000)) {
+            // A frame's reads meet files of different sizes: the next frame rewrites it mid-turn.
+            const std::string text = randomSettings();
+            midFrame([this, text] { writeSettings(text); });
+            note("the file will change size in the middle of the next frame");
+        }
+        if (random_.chance(300)) {
+            if (target_.lockSettings(true)) {
+                const std::uint64_t frames = 1 + random_.below(40);
+                note("another process holds the settings file open, sharing nothing, for " + std::to_string(frames) +
+                     " frames");
+                later(frames, [this] {
+                    target_.lockSettings(false);
+                    note("the other process lets the settings file go");
+                });
+            }
+        }
     }
 
     void settingsEvents() {
@@ -348,12 +490,12 @@ private:
             writeSettings(randomGarbage());
         }
         if (random_.chance(500)) {
-            sim::removePath(settingsPath);
+            target_.removeSettings();
             note("settings file deleted");
         }
         if (random_.chance(300)) {
-            sim::removePath(settingsPath);
-            sim::putDirectory(settingsPath);
+            target_.removeSettings();
+            target_.settingsDirectory();
             note("settings file replaced by a directory");
         }
         if (random_.chance(300)) {
@@ -565,7 +707,7 @@ private:
             }
         }
         if (random_.chance(5000)) {
-            const int effect = random_.pick<int>({scriptState.bodyFlame, scriptState.bodyFlame, scriptState.muzzleFlame,
+            const int effect = random_.pick<int>({account_.record.bodyFlame, account_.record.bodyFlame, account_.record.muzzleFlame,
                                                   world.nextEffectHandle - 1});
             sim::endEffect(world, effect);
             note("the game puts out effect " + std::to_string(effect));
@@ -635,6 +777,7 @@ private:
         scribbledThisFrame_ = false;
         keyEvents();
         settingsEvents();
+        editEvents();
         pedEvents();
         playerEvents();
         faultEvents();
@@ -689,24 +832,59 @@ private:
         const std::size_t violationsBefore = sim::violations().size();
         frameStart_ = sim::trace().records.size();
         sim::runFrames(1);
+        midFrame_.endFrame(sim::hostFrame());
         ++summary_.framesRun;
 
         if (sim::violations().size() > violationsBefore) {
             fail("no simulator violation", sim::violations()[violationsBefore]);
             return;
         }
-        if (scriptState.bulletCount < 0 || scriptState.bulletCount > 1000) {
-            fail("bulletCount within 0 and 1000", "bulletCount is " + std::to_string(scriptState.bulletCount));
+        const std::optional<PluginRecord> record = target_.pluginRecord();
+        if (record && (record->bulletCount < 0 || record->bulletCount > 1000)) {
+            fail("bulletCount within 0 and 1000", "bulletCount is " + std::to_string(record->bulletCount));
             return;
         }
-        if (pluginAllocations() != 0) {
+        if (target_.countsAllocations() && target_.pluginAllocations() != 0) {
             fail("no heap allocation by the plug-in's own code",
-                 std::to_string(pluginAllocations()) + " allocation(s) on the script thread outside the host, the first of " +
-                     std::to_string(firstPluginAllocationSize()) + " bytes");
+                 std::to_string(target_.pluginAllocations()) +
+                     " allocation(s) on the script thread outside the host, the first of " +
+                     std::to_string(target_.firstPluginAllocationSize()) + " bytes");
             return;
         }
         if (checkingFrames_) {
-            checkFrame(before);
+            accountFrame();
+            checkAccount(record);
+            if (!summary_.failure) {
+                checkFrame(before);
+            }
+        }
+    }
+
+    // The frame's native calls, in order, into the account of the plug-in's record.
+    void accountFrame() {
+        const auto& records = sim::trace().records;
+        const std::int64_t second = sim::calendarSeconds();
+        for (std::size_t i = frameStart_; i < records.size(); ++i) {
+            account(account_, records[i], second);
+        }
+    }
+
+    // The count its absorptions and spits add up to stays within 0 and 1000; where the target shows
+    // the plug-in's own record, the account matches it.
+    void checkAccount(const std::optional<PluginRecord>& record) {
+        const PluginRecord& told = account_.record;
+        if (told.bulletCount < 0 || told.bulletCount > 1000) {
+            fail("bulletCount within 0 and 1000", "the absorptions and spits add up to " + std::to_string(told.bulletCount));
+            return;
+        }
+        if (record && (record->transformed != told.transformed || record->bulletCount != told.bulletCount ||
+                       record->bodyFlame != told.bodyFlame || record->muzzleFlame != told.muzzleFlame)) {
+            const auto describe = [](const PluginRecord& r) {
+                return std::string(r.transformed ? "transformed" : "not transformed") + ", " + std::to_string(r.bulletCount) +
+                       " bullets, flames " + std::to_string(r.bodyFlame) + " and " + std::to_string(r.muzzleFlame);
+            };
+            fail("the native calls tell the plug-in's record", "the plug-in holds " + describe(*record) +
+                                                                   "; its calls tell " + describe(told));
         }
     }
 
@@ -789,7 +967,7 @@ private:
         }
         lastPark_ = park;
         const sim::World& world = sim::world();
-        const bool transformed = scriptState.transformed;
+        const bool transformed = account_.record.transformed;
         const std::string counts = " (drawText " + std::to_string(calls.drawText) + ", playerIsInvincible " +
                                    std::to_string(calls.invincibleQueries) + ", last native " +
                                    (calls.last ? calls.last->name : std::string("none")) + ")";
@@ -811,7 +989,7 @@ private:
         ++summary_.loopFrames;
         if (transformed) {
             ++summary_.transformedFrames;
-            const std::string value = std::to_string(scriptState.bulletCount);
+            const std::string value = std::to_string(account_.record.bulletCount);
             if (calls.drawText != 1 || world.texts.size() != 1 || world.texts.front().text != value) {
                 fail("every transformed frame draws the counter",
                      "expected one drawText of \"" + value + "\", got " + std::to_string(world.texts.size()) + " text(s)" +
@@ -825,20 +1003,20 @@ private:
                 }
                 return;
             }
-            if (calls.invincibleQueries != 1 || !world.playerInvincible || !effectLive(scriptState.bodyFlame)) {
+            if (calls.invincibleQueries != 1 || !world.playerInvincible || !effectLive(account_.record.bodyFlame)) {
                 fail("every transformed frame keeps the marks up",
                      std::string("invincible ") + (world.playerInvincible ? "yes" : "no") + ", body flame " +
-                         std::to_string(scriptState.bodyFlame) + (effectLive(scriptState.bodyFlame) ? " live" : " not live") +
+                         std::to_string(account_.record.bodyFlame) + (effectLive(account_.record.bodyFlame) ? " live" : " not live") +
                          counts);
             }
             return;
         }
         if (calls.drawText != 0 || !world.texts.empty() || calls.lights != 0 || calls.invincibleQueries != 1 ||
-            world.playerInvincible || effectLive(scriptState.bodyFlame) || effectLive(scriptState.muzzleFlame)) {
+            world.playerInvincible || effectLive(account_.record.bodyFlame) || effectLive(account_.record.muzzleFlame)) {
             fail("every untransformed frame runs the clean-up",
                  std::string("invincible ") + (world.playerInvincible ? "yes" : "no") + ", body flame " +
-                     (effectLive(scriptState.bodyFlame) ? "live" : "out") + ", muzzle flame " +
-                     (effectLive(scriptState.muzzleFlame) ? "live" : "out") + counts);
+                     (effectLive(account_.record.bodyFlame) ? "live" : "out") + ", muzzle flame " +
+                     (effectLive(account_.record.muzzleFlame) ? "live" : "out") + counts);
         }
     }
 
@@ -893,6 +1071,7 @@ private:
         for (const unsigned long key : std::set<unsigned long>(heldKeys_)) {
             release(key, "quiet");
         }
+        target_.settleKeys();
         for (unsigned long key = 0; key < keyTableSize; ++key) {
             sim::KeyMessage up;
             up.key = key;
@@ -926,6 +1105,14 @@ private:
         }
         // From here the world is steady: trimmed each frame, no trace, nothing new.
         checkingFrames_ = false;
+        if (!target_.countsAllocations()) {
+            // This target measures no memory: the tail still runs, watched for violations.
+            for (std::uint64_t i = 0; i < frames && !summary_.failure; ++i) {
+                runOneFrame();
+            }
+            summary_.tailChecked = !summary_.failure;
+            return;
+        }
         sim::trace().enabled = false;
         if (options_.tracePath.empty()) {
             sim::trace().records.clear();
@@ -935,14 +1122,14 @@ private:
         }
         // Measured at frame ends, when the world is in the same state every time: neither the number
         // of live blocks nor their size may rise above where they stood.
-        const std::int64_t baseline = liveAllocations();
-        const std::int64_t baselineBytes = liveBytes();
+        const std::int64_t baseline = target_.liveAllocations();
+        const std::int64_t baselineBytes = target_.liveBytes();
         std::int64_t highest = baseline;
         std::int64_t highestBytes = baselineBytes;
         for (std::uint64_t i = tailWarmUp; i < frames && !summary_.failure; ++i) {
             runOneFrame();
-            highest = std::max(highest, liveAllocations());
-            highestBytes = std::max(highestBytes, liveBytes());
+            highest = std::max(highest, target_.liveAllocations());
+            highestBytes = std::max(highestBytes, target_.liveBytes());
         }
         if (!summary_.failure && (highest > baseline || highestBytes > baselineBytes)) {
             fail("memory does not grow with frames",
@@ -956,6 +1143,6 @@ private:
 
 }  // namespace
 
-RunSummary runChaos(const RunOptions& options) { return ChaosRun(options).run(); }
+RunSummary runChaos(const RunOptions& options, Target& target) { return ChaosRun(options, target).run(); }
 
 }  // namespace chaos

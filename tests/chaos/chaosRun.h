@@ -1,12 +1,14 @@
-// One seeded chaos run: random keys, settings files, peds, camera poses and game faults thrown at the
-// real script loop in the simulator, with the invariants that must survive all of them checked after
-// every frame.
+// One seeded chaos run: random keys, settings files and their edits, peds, camera poses and game
+// faults thrown at the real script loop, in the simulator or in the shipped .asi under Wine, with the
+// invariants that must survive all of them checked after every frame.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/chaos/chaosTarget.h"
 
 namespace chaos {
 
@@ -32,10 +34,12 @@ struct RunSummary {
     std::uint64_t transformedFrames = 0;   // of those, transformed ones
     std::uint64_t sequences = 0;           // transformation sequences started
     std::uint64_t events = 0;
+    std::uint64_t absorptions = 0;         // rolls for bullets and spat bullets the count was kept through
+    std::uint64_t spits = 0;
     bool tailChecked = false;              // the quiet tail reached the loop and checked memory
     std::optional<RunFailure> failure;
 };
 
-RunSummary runChaos(const RunOptions& options);
+RunSummary runChaos(const RunOptions& options, Target& target);
 
 }  // namespace chaos

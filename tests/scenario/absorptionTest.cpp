@@ -2,10 +2,13 @@
 // cap, and what the host's ped list can throw at the scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/host/simHost.h"
@@ -158,6 +161,77 @@ TEST_F(AbsorptionTest, APedThatFailsATestCostsNoFurtherQueries) {
     EXPECT_EQ(queries[aimingElsewhere], (Names{"isPedExcluded", "pedLinkedPed"}));
     EXPECT_EQ(queries[quiet], (Names{"isPedExcluded", "pedLinkedPed", "pedImpactPoint"}));
     EXPECT_EQ(queries[farOff], (Names{"isPedExcluded", "pedLinkedPed", "pedImpactPoint", "entityPosition"}));
+    EXPECT_EQ(scriptState.bulletCount, 3);
+}
+
+// The scan asks for the player's ped afresh for every ped that is not excluded, just before asking
+// whom that ped is linked to (and again before the player's position), never once for the whole scan.
+TEST_F(AbsorptionTest, ThePlayersPedIsAskedForAfreshJustBeforeEachLinkQuery) {
+    ASSERT_NO_FATAL_FAILURE(transformForSecond(secondGaining3));
+    const int counting = addShooterAt(0.0f, 0.0f, 0.0f).handle;
+    sim::Entity& deadPed = addShooterAt(0.0f, 0.0f, 0.0f);
+    deadPed.dead = true;
+    const int dead = deadPed.handle;
+    sim::Entity& elsewhere = addShooterAt(0.0f, 0.0f, 0.0f);
+    elsewhere.target = dead;
+    const int aimingElsewhere = elsewhere.handle;
+    sim::Entity& quietPed = addShooterAt(0.0f, 0.0f, 0.0f);
+    quietPed.lastImpact.reset();
+    const int quiet = quietPed.handle;
+
+    sim::trace().records.clear();
+    sim::runFrames(1);
+    // The scan's native calls: from the host's ped list up to the first call of a later step.
+    const std::vector<std::string> scanNames{"isPedExcluded", "playerPed", "pedLinkedPed", "pedImpactPoint",
+                                             "entityPosition"};
+    std::vector<const sim::TraceRecord*> scan;
+    bool listed = false;
+    for (const sim::TraceRecord& record : trace().records) {
+        if (record.kind == "event" && record.name == "worldGetAllPeds") {
+            listed = true;
+        } else if (listed && record.kind == "native") {
+            if (std::find(scanNames.begin(), scanNames.end(), record.name) == scanNames.end()) {
+                break;
+            }
+            scan.push_back(&record);
+        }
+    }
+    ASSERT_TRUE(listed);
+    ASSERT_FALSE(scan.empty());
+    ASSERT_EQ(scan.front()->name, "isPedExcluded");
+
+    // Each scanned ped's calls, in order, from its exclusion test up to the next ped's.
+    std::vector<std::pair<int, std::vector<std::string>>> perPed;
+    for (const sim::TraceRecord* record : scan) {
+        if (record->name == "isPedExcluded") {
+            perPed.emplace_back(record->argInt(0), std::vector<std::string>{});
+        }
+        perPed.back().second.push_back(record->name);
+        if (record->name == "playerPed") {
+            EXPECT_EQ(static_cast<std::int32_t>(record->result[0]), world().player);
+        }
+        if (record->name == "pedLinkedPed") {
+            EXPECT_EQ(record->argInt(0), perPed.back().first) << "the link query is about the scanned ped";
+        }
+    }
+    using Names = std::vector<std::string>;
+    std::map<int, Names> byPed(perPed.begin(), perPed.end());
+    ASSERT_EQ(byPed.size(), perPed.size()) << "each ped is scanned once";
+    EXPECT_EQ(byPed[counting],
+              (Names{"isPedExcluded", "playerPed", "pedLinkedPed", "pedImpactPoint", "playerPed", "entityPosition"}));
+    EXPECT_EQ(byPed[dead], (Names{"isPedExcluded"}));
+    EXPECT_EQ(byPed[aimingElsewhere], (Names{"isPedExcluded", "playerPed", "pedLinkedPed"}));
+    EXPECT_EQ(byPed[quiet], (Names{"isPedExcluded", "playerPed", "pedLinkedPed", "pedImpactPoint"}));
+    // Every other ped the host lists (the player's own among them) follows the same rule.
+    int passed = 0;
+    for (const auto& [ped, names] : perPed) {
+        if (names.size() > 1) {
+            ++passed;
+            EXPECT_EQ((Names{names[0], names[1], names[2]}), (Names{"isPedExcluded", "playerPed", "pedLinkedPed"}))
+                << "ped " << ped;
+        }
+    }
+    EXPECT_GE(passed, 3);
     EXPECT_EQ(scriptState.bulletCount, 3);
 }
 

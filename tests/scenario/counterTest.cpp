@@ -107,9 +107,10 @@ TEST_F(CounterTest, ShowsTheCountAfterThisFramesSpit) {
     ASSERT_EQ(world().bullets.size(), 5u);
     std::map<std::uint64_t, int> spatBy;  // bullets spat up to and including each frame
     const auto bulletFrames = framesOf("shootBullet");
-    for (const auto& [frame, text] : drawnCounterTexts()) {
-        const auto spat = std::count_if(bulletFrames.begin(), bulletFrames.end(), [upTo = frame](std::uint64_t f) { return f <= upTo; });
-        EXPECT_EQ(text, std::to_string(5 - spat)) << "frame " << frame;
+    for (const auto& drawn : drawnCounterTexts()) {
+        const std::uint64_t frame = drawn.first;
+        const auto spat = std::count_if(bulletFrames.begin(), bulletFrames.end(), [frame](std::uint64_t f) { return f <= frame; });
+        EXPECT_EQ(drawn.second, std::to_string(5 - spat)) << "frame " << frame;
     }
     EXPECT_EQ(drawnCounterTexts().front().second, "4") << "the first frame spat and shows 4";
 }

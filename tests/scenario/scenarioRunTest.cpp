@@ -54,6 +54,21 @@ TEST(ScenarioFrames, AnActionLandsInTheFirstFrameAtOrAfterItsTime) {
     }
 }
 
+// The longest run the parser accepts is one that plays to its end in flat memory (see the
+// scenario.long-run-memory test): a day of game time.
+TEST(ScenarioLength, TheLongestRunIsADay) {
+    EXPECT_EQ(sim::parseScenario("run 86400s\n", "test.txt").runLengthMs(), 86'400'000u);
+    EXPECT_EQ(sim::parseScenario("run 86400000ms\nat 86400s expect transformed\n", "test.txt").expectations.size(), 1u);
+    for (const char* tooLong : {"run 86401s\n", "run 4000000s\n", "at 86400.5s press g\n"}) {
+        try {
+            sim::parseScenario(tooLong, "test.txt");
+            ADD_FAILURE() << "accepted " << tooLong;
+        } catch (const sim::ScenarioError& error) {
+            EXPECT_NE(std::string(error.what()).find("a run lasts at most 86400s"), std::string::npos) << error.what();
+        }
+    }
+}
+
 TEST_F(ScenarioRunTest, KeysGoOutInTheFrameOfTheirTime) {
     play("frame 20ms\nat 1010ms press g\nat 1.5s release g\n");
     const auto downs = sim::trace().named("keyDown");

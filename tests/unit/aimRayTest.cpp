@@ -197,6 +197,39 @@ TEST_F(AimRayTest, LookingLevelAlongPlusYCastsTwentyThousandUnitsAheadPassingOve
     EXPECT_EQ(sim::trace().named("cameraRotation")[0]->argInt(0), 2);
 }
 
+// One cast asks the game in the order it is written: the cast's own camera reading, the aim
+// direction's, then the screen-centre search (rotation before position, the probe's projection
+// before the base point's), the player to pass over, and the ray test read back at once.
+TEST_F(AimRayTest, OneCastMakesItsNativeCallsInTheWrittenOrder) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        float fov;
+        bool vehicleAhead;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"both projections made, a vehicle hit", 50.0f, true,
+         Names{"cameraPosition", "cameraPosition", "cameraRotation", "cameraPosition", "worldToScreen", "worldToScreen",
+               "playerPed", "startShapeTest", "shapeTestResult", "entityExists", "entityIsPed", "entityIsVehicle"}},
+        {"the probe off a narrow view, nothing hit", 0.5f, false,
+         Names{"cameraPosition", "cameraPosition", "cameraRotation", "cameraPosition", "worldToScreen", "playerPed",
+               "startShapeTest", "shapeTestResult", "entityExists"}},
+    };
+    for (const Case& c : cases) {
+        sim::resetHost();
+        world().groundZ.reset();
+        if (c.vehicleAhead) {
+            sim::addEntity(world(), sim::EntityKind::Vehicle, sim::gameHash("cs_bandit_01"), Vec3{0.0f, 10.0f, 2.0f})
+                .radius = 1.5f;
+        }
+        pose(Vec3{0.0f, -5.0f, 2.0f}, 0.0f, 0.0f, 0.0f, c.fov);
+        const RayHit hit = castAimRay();
+        EXPECT_EQ(hit.hit, c.vehicleAhead) << c.name;
+        EXPECT_EQ(sim::trace().nativeNames(), c.expected) << c.name;
+    }
+}
+
 TEST_F(AimRayTest, TheAimFollowsThePitchAndTheHeading) {
     struct Case {
         Vec3 rotation;

@@ -42,6 +42,20 @@ const BadLine badLines[] = {
     {"expectRunningWithoutScript", "expect running", 1, "write 'expect script running'"},
     {"trailingWords", "player fires twice", 1, "unexpected 'twice' at the end of the line"},
     {"timeAfterRun", "run 2s\nat 3s press g", 2, "after the end of the run"},
+    // Every accepted word is listed, and the nearest offered for a typo.
+    {"projectionListsBothWords", "fault projection broken", 1, "'fails' or 'works'"},
+    {"projectionTypo", "fault projection fials", 1, "did you mean 'fails'?"},
+    {"statementTypo", "at 1s pres ctrl", 1, "did you mean 'press'?"},
+    {"expectTypo", "expect transfomed", 1, "did you mean 'transformed'?"},
+    {"playerWordTypo", "player postion (0, 0, 0)", 1, "did you mean 'position'?"},
+    {"keyTypo", "press ctlr", 1, "did you mean 'ctrl'?"},
+    {"nativeTypo", "expect calls addExplosoin 1", 1, "did you mean 'addExplosion'?"},
+    {"notCounter", "expect not counter 3", 1, "'expect counter != 3'"},
+    {"keyDecimalTooHigh", "press 256", 1, "unknown key '256'"},
+    {"settingsBlockEndsAtAStatement", "settings\n| [Controls]\npress g\n| Hold Key=0x10", 4, "belongs under"},
+    {"byteOrderMarkOnlyAtTheStart", "run 1s\n\xEF\xBB\xBF" "expect transformed", 2, "\\xEF\\xBB\\xBFexpect"},
+    {"controlByteEscaped", "teleport\x01", 1, "unknown statement 'teleport\\x01'"},
+    {"brokenUtf8Escaped", "press \xE9" "t\xE9", 1, "unknown key '\\xE9t\\xE9'"},
 };
 
 // Keeps the test list readable: the case's name rather than its bytes.
@@ -58,6 +72,10 @@ TEST_P(ScenarioFileBadLine, NamesTheLineAndWhatWasExpected) {
         const std::string message = error.what();
         EXPECT_EQ(message.rfind("mine.txt:" + std::to_string(bad.line) + ": ", 0), 0u) << message;
         EXPECT_NE(message.find(bad.mentions), std::string::npos) << message;
+        for (const char c : message) {
+            const auto byte = static_cast<unsigned char>(c);
+            EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << "a raw control byte in: " << message;
+        }
     }
 }
 
@@ -96,6 +114,8 @@ TEST(ScenarioFile, KnowsTheKeysByNameAndByCode) {
         {"ctrl", 0x11}, {"Shift", 0x10}, {"g", 0x47}, {"T", 0x54}, {"7", 0x37}, {"f1", 0x70}, {"F12", 0x7B},
         {"lmb", 0x01}, {"0x54", 0x54}, {"0xff", 0xFF}, {"f13", std::nullopt}, {"0x100", std::nullopt},
         {"gg", std::nullopt}, {"", std::nullopt},
+        // Decimal codes take two digits at least: a single digit is that digit's key.
+        {"17", 0x11}, {"07", 0x07}, {"255", 0xFF}, {"256", std::nullopt}, {"1x", std::nullopt},
     };
     for (const auto& [name, code] : cases) {
         EXPECT_EQ(sim::keyCodeOfName(name), code) << name;
@@ -104,6 +124,44 @@ TEST(ScenarioFile, KnowsTheKeysByNameAndByCode) {
     EXPECT_EQ(sim::keyNameOfCode(0x47), "G");
     EXPECT_EQ(sim::keyNameOfCode(0x74), "F5");
     EXPECT_EQ(sim::keyNameOfCode(0xC0), "key 0xC0");
+}
+
+// Lines that a modder would expect to read, each of which was refused or misread before.
+TEST(ScenarioFile, ReadsWhatTheReadmePromises) {
+    const struct {
+        const char* name;
+        const char* text;
+        std::size_t actions;
+        std::size_t expectations;
+    } cases[] = {
+        {"byteOrderMark", "\xEF\xBB\xBF" "run 1s\nexpect not transformed\n", 0, 1},
+        {"commentRightAfterAWord", "press ctrl# hold it\nexpect transformed#no blank before\n", 1, 1},
+        {"blankAndCommentLinesInsideSettings",
+         "settings\n| [Controls]\n\n# the hold key:\n   \n| Hold Key=0x10\nexpect transformed\n", 1, 1},
+        {"decimalKeyCode", "press 17\nrelease 071\n", 2, 0},
+        {"notModel", "expect not model cinder_hoof\n", 0, 1},
+        {"notSettings", "expect not settings directory\n", 0, 1},
+        {"gameNameOfANative", "expect calls ADD_EXPLOSION 0\nexpect calls add_explosion 0\n", 0, 2},
+    };
+    for (const auto& c : cases) {
+        try {
+            const sim::Scenario scenario = sim::parseScenario(c.text, "mine.txt");
+            EXPECT_EQ(scenario.actions.size(), c.actions) << c.name;
+            EXPECT_EQ(scenario.expectations.size(), c.expectations) << c.name;
+        } catch (const sim::ScenarioError& error) {
+            ADD_FAILURE() << c.name << ": " << error.what();
+        }
+    }
+}
+
+// The timeline and the results quote the file's words: a byte that does not print is shown escaped.
+TEST(ScenarioFile, DescriptionsShowNonPrintableBytesEscaped) {
+    const sim::Scenario scenario =
+        sim::parseScenario("player model cinder\x01hoof\nexpect model cinder\x7Fhoof\n", "mine.txt");
+    ASSERT_EQ(scenario.actions.size(), 1u);
+    ASSERT_EQ(scenario.expectations.size(), 1u);
+    EXPECT_EQ(scenario.actions[0].description, "the player is cinder\\x01hoof");
+    EXPECT_EQ(scenario.expectations[0].description, "model cinder\\x7Fhoof");
 }
 
 }  // namespace

@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+
 #include "sim/host/simHost.h"
 #include "sim/standin/realTimeHost.h"
+#include "sim/standin/windowThread.h"
 #include "tests/support/settingsCases.h"
+#include "tests/wine/virtualClock.h"
 
 namespace {
 
@@ -285,6 +289,11 @@ bool ctrlGToggles() {
 
 const char* const shiftHoldsText = "[Controls]\r\nHold Key=0x10\r\n";
 
+std::string settingsTextDefaults() {
+    return "[Settings]\r\nMuzzle Fire=1\r\nHooves Fire=1\r\nFire Ammo=1\r\n[Controls]\r\nHold Key=0x11\r\nPress "
+           "Key=0x47\r\nSpit Bullets=0x54\r\n";
+}
+
 // A read-only settings file is read as it is and never written.
 void settingsReadOnly() {
     writeSettings(shiftHoldsText);
@@ -339,6 +348,336 @@ void folderWithoutWriteAccess() {
     check(sim::scriptRunning(), "the plug-in keeps running");
     check(GetFileAttributesA(settingsFile) == INVALID_FILE_ATTRIBUTES, "no settings file could be written");
     check(ctrlGToggles(), "the defaults apply: Ctrl and G toggle");
+    checkNoViolations();
+}
+
+// ---- the stand-in's fiber and window thread, the virtual clock, and bad input from outside
+
+DWORD gameThread = 0;
+
+// The fiber the calling thread runs. GetCurrentFiber reads the thread block, which GCC takes for
+// an array read out of bounds.
+void* currentFiber() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+    return GetCurrentFiber();
+#pragma GCC diagnostic pop
+}
+
+// The .asi with its clock on the host's virtual clock: frames run back to back.
+void loadOnVirtualTime(std::uint32_t frameMs, std::uint32_t startTick = 100000) {
+    sim::HostConfig config;
+    config.frameMs = frameMs;
+    config.startTick = startTick;
+    config.unwindOnUnregister = false;
+    sim::resetHost(config);
+    gameThread = GetCurrentThreadId();
+    std::string problem;
+    plugin = loadOnVirtualClock(asiPath, problem);
+    check(plugin != nullptr, problem);
+    if (plugin == nullptr) {
+        std::printf("%s\n", problem.c_str());
+        std::fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 1);
+    }
+}
+
+// Calls fn after every native call the script makes, on the script's side, before the call returns
+// to the plug-in.
+class AfterEachNative : public sim::TraceSink {
+public:
+    explicit AfterEachNative(std::function<void(const sim::TraceRecord&)> fn) : fn_(std::move(fn)) {
+        sim::trace().sinks.push_back(this);
+    }
+    ~AfterEachNative() override { std::erase(sim::trace().sinks, this); }
+    AfterEachNative(const AfterEachNative&) = delete;
+    AfterEachNative& operator=(const AfterEachNative&) = delete;
+    void record(const sim::TraceRecord& record) override {
+        if (record.kind == "native") {
+            fn_(record);
+        }
+    }
+
+private:
+    std::function<void(const sim::TraceRecord&)> fn_;
+};
+
+// Threads that read the plug-in's clock other than the game thread: its keyboard handler's.
+std::atomic<int> ticksReadOffGameThread = 0;
+std::atomic<bool> insideNative = false;
+std::atomic<int> ticksReadDuringNative = 0;
+void countTickReaders() {
+    if (GetCurrentThreadId() != gameThread) {
+        ++ticksReadOffGameThread;
+        if (insideNative) {
+            ++ticksReadDuringNative;
+        }
+    }
+}
+
+// The script runs as a fiber on the game thread, keys reach the handler on another thread, and the
+// unregistered script is never resumed.
+void fiberAndWindowThread() {
+    removeSettings();
+    loadOnVirtualTime(16);
+    setTickObserver(countTickReaders);
+    void* gameFiber = nullptr;
+    int nativesOffTheScriptFiber = 0;
+    std::size_t natives = 0;
+    {
+        const AfterEachNative watch([&](const sim::TraceRecord&) {
+            ++natives;
+            if (GetCurrentThreadId() != gameThread || !IsThreadAFiber() || currentFiber() == gameFiber) {
+                ++nativesOffTheScriptFiber;
+            }
+        });
+        sim::runFrames(1);
+        check(IsThreadAFiber() != FALSE, "the game thread was made a fiber");
+        gameFiber = currentFiber();
+        sim::runFrames(3);
+        pressToggle();
+        sim::runFrames(10);
+    }
+    check(natives > 0 && nativesOffTheScriptFiber == 0,
+          std::to_string(nativesOffTheScriptFiber) + " of " + std::to_string(natives) +
+              " natives were called other than from the script's fiber on the game thread");
+    check(ticksReadOffGameThread > 0, "the keyboard handler ran on a thread other than the game thread");
+    check(sim::trace().count("playTransformAnim") == 1, "keys from the window thread toggle");
+    FreeLibrary(plugin);
+    const std::size_t before = sim::trace().nativeNames().size();
+    sim::runFrames(200);
+    check(sim::trace().nativeNames().size() == before, "the unregistered script was never resumed");
+    check(!sim::scriptRunning(), "the host holds no script");
+    setTickObserver(nullptr);
+    checkNoViolations();
+}
+
+// The patched clock is the one the plug-in reads: a release 200 virtual ms old when the script
+// looks is no longer fresh, however little real time passed, and the toggle works across the wrap.
+void virtualClock() {
+    removeSettings();
+    loadOnVirtualTime(200);
+    sim::runFrames(3);
+    sim::pressKey(0x11);
+    sim::runFrames(1);
+    sim::pressKey(0x47);
+    sim::runFrames(1);
+    sim::releaseKey(0x47);
+    sim::runFrames(10);
+    sim::releaseKey(0x11);
+    check(sim::trace().count("playTransformAnim") == 0, "with 200 ms frames a release is stale by the script's turn");
+    FreeLibrary(plugin);
+
+    loadOnVirtualTime(20, 0xFFFFFFFFu - 50);
+    sim::runFrames(1);
+    pressToggle();  // the tick count wraps past 2^32 in the middle
+    sim::runFrames(5);
+    check(sim::hostTick() < 1000, "the tick count wrapped");
+    check(sim::trace().count("playTransformAnim") == 1, "with 20 ms frames the toggle works across the wrap");
+    checkNoViolations();
+}
+
+// Key codes 0 and 255 and above, pressed, released and sent raw from the window thread: the
+// plug-in's table has no slot for them and nothing may break.
+void keyCodesOutOfRange() {
+    removeSettings();
+    loadOnVirtualTime(16);
+    sim::runFrames(3);
+    for (const unsigned long key : {0ul, 255ul, 256ul, 0x1FFul, 0xFFFFul, 0x7FFFFFFFul, 0xFFFFFFFFul}) {
+        sim::pressKey(key);
+        sim::runFrames(2);
+        sim::releaseKey(key);
+        sim::KeyMessage odd{key, 0xFFFF, 0xFF, -1, INT_MIN, 7, -3};
+        sim::postFromWindowThread([odd] { sim::sendKeyMessage(odd); });
+        sim::runFrames(2);
+    }
+    sim::drainWindowThread();
+    check(sim::scriptRunning(), "the plug-in keeps running");
+    check(ctrlGToggles(), "Ctrl and G still toggle");
+    checkNoViolations();
+}
+
+// Keys that arrive while the script's fiber is inside a native call: handled on the window thread
+// there and then, and seen by the script's next reads.
+void keyDuringNative() {
+    removeSettings();
+    loadOnVirtualTime(16);
+    sim::runFrames(3);
+    setTickObserver(countTickReaders);
+    const std::uint64_t start = sim::hostFrame();
+    {
+        const AfterEachNative watch([start](const sim::TraceRecord& record) {
+            static std::uint64_t lastFrame = 0;
+            if (record.frame == lastFrame || record.name != "playerIsInvincible") {
+                return;
+            }
+            lastFrame = record.frame;
+            insideNative = true;
+            switch (record.frame - start) {
+                case 1: sim::pressKey(0x11); break;
+                case 2: sim::pressKey(0x47); break;
+                case 3: sim::releaseKey(0x47); break;
+                default: break;
+            }
+            insideNative = false;
+        });
+        sim::runFrames(12);
+    }
+    sim::releaseKey(0x11);
+    setTickObserver(nullptr);
+    check(ticksReadDuringNative == 3, "the handler ran on the window thread while the script was inside a native (" +
+                                          std::to_string(ticksReadDuringNative.load()) + " clock reads)");
+    check(sim::trace().count("playTransformAnim") == 1, "keys given during native calls toggle");
+    checkNoViolations();
+}
+
+std::atomic<bool> holdHandler = false;
+std::atomic<bool> handlerEntered = false;
+// Keeps the keyboard handler inside the plug-in for a while, on the window thread.
+void stallHandler() {
+    if (holdHandler && GetCurrentThreadId() != gameThread) {
+        handlerEntered = true;
+        Sleep(300);
+    }
+}
+
+// Unloading while the window thread is inside the plug-in's keyboard handler: unregistering waits
+// for the handler to return, so the library is never unmapped under it.
+void unloadDuringKey() {
+    removeSettings();
+    loadOnVirtualTime(16);
+    sim::runFrames(3);
+    setTickObserver(stallHandler);
+    holdHandler = true;
+    const std::uint64_t handledBefore = sim::windowThreadHandled();
+    sim::postFromWindowThread([] { sim::sendKeyMessage(sim::KeyMessage{0x54, 1, 0, 0, 0, 0, 0}); });
+    while (!handlerEntered) {
+        Sleep(1);
+    }
+    FreeLibrary(plugin);
+    holdHandler = false;
+    check(sim::windowThreadHandled() == handledBefore + 1, "unloading returned only once the message was handled");
+    sim::postFromWindowThread([] { sim::sendKeyMessage(sim::KeyMessage{0x54, 1, 0, 0, 0, 1, 1}); });
+    sim::drainWindowThread();
+    sim::runFrames(5);
+    check(!sim::scriptRunning(), "the script is gone");
+    check(joined(sim::registrationLog()) ==
+              "scriptRegister, keyboardHandlerRegister, scriptUnregister, keyboardHandlerUnregister",
+          "registration: " + joined(sim::registrationLog()));
+    setTickObserver(nullptr);
+    checkNoViolations();
+}
+
+const char* const lockHeldEvent = "CinderhoofHarnessLockHeld";
+const char* const lockReleaseEvent = "CinderhoofHarnessLockRelease";
+
+// Run as a process of its own by settingsLockedByAnotherProcess: opens the file sharing nothing and
+// holds it until told to let go.
+int holdLock(const char* path) {
+    const HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        std::printf("hold-lock: could not open %s: error %lu\n", path, GetLastError());
+        return 1;
+    }
+    const HANDLE held = OpenEventA(EVENT_MODIFY_STATE, FALSE, lockHeldEvent);
+    const HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, lockReleaseEvent);
+    SetEvent(held);
+    WaitForSingleObject(release, 120000);
+    CloseHandle(file);
+    return 0;
+}
+
+// Another process holds the settings file open with a share mode that denies reading: every read
+// gives its default, nothing hangs, and the file's own settings apply again once it is let go.
+void settingsLockedByAnotherProcess() {
+    writeSettings(shiftHoldsText);
+    loadOnVirtualTime(16);
+    sim::runFrames(3);
+    check(!ctrlGToggles(), "before the lock, Shift is the hold key");
+    const HANDLE held = CreateEventA(nullptr, TRUE, FALSE, lockHeldEvent);
+    const HANDLE release = CreateEventA(nullptr, TRUE, FALSE, lockReleaseEvent);
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    char fullPath[MAX_PATH];
+    GetFullPathNameA(settingsFile, MAX_PATH, fullPath, nullptr);
+    std::string commandLine = std::string("\"") + self + "\" hold-lock \"" + fullPath + "\" -";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    const bool started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                        &child) != FALSE;
+    check(started, "started the process that holds the lock");
+    check(started && WaitForSingleObject(held, 60000) == WAIT_OBJECT_0, "the other process holds the file");
+    const HANDLE probe = CreateFileA(settingsFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    check(probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION,
+          "opening the file for reading meets a sharing violation");
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+    }
+    check(GetPrivateProfileIntA("Controls", "Hold Key", 99, settingsFile) == 99, "a profile read gives its default");
+    check(ctrlGToggles(), "while locked, the defaults apply: Ctrl and G toggle");
+    sim::runFrames(50);
+    check(sim::scriptRunning(), "the plug-in keeps running");
+    SetEvent(release);
+    if (started) {
+        WaitForSingleObject(child.hProcess, 60000);
+        CloseHandle(child.hProcess);
+        CloseHandle(child.hThread);
+    }
+    check(readFile(settingsFile) == shiftHoldsText, "the locked file was not written");
+    sim::runUntil([] { return fadeIns() >= 1; }, 2000);
+    sim::runFrames(5);
+    check(!ctrlGToggles(), "once let go, Shift is the hold key again");
+    checkNoViolations();
+}
+
+// Transformed, so each frame reads the file five times, while the file changes between those
+// reads: other sizes, emptied, half written, gone, a directory. The loop carries on every frame.
+void settingsEditedMidFrame() {
+    writeSettings(settingsTextDefaults());
+    loadOnVirtualTime(16);
+    sim::runFrames(3);
+    pressToggle();
+    check(sim::runUntil([] { return fadeIns() == 1; }, 2000), "the way in ended");
+    sim::runFrames(2);
+    const std::string longText = std::string("; a long comment to change the size\r\n") + settingsTextDefaults() +
+                                 std::string(3000, ';') + "\r\n";
+    int edits = 0;
+    {
+        const AfterEachNative watch([&edits, &longText](const sim::TraceRecord& record) {
+            if (record.name != "setPedFlag" && record.name != "entityExists" && record.name != "pedHasWeaponOut") {
+                return;
+            }
+            switch (edits++ % 6) {
+                case 0: writeSettings(longText); break;
+                case 1: writeSettings(settingsTextDefaults().substr(0, 23)); break;  // half written
+                case 2: {
+                    const HANDLE file = CreateFileA(settingsFile, GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+                    if (file != INVALID_HANDLE_VALUE) {
+                        CloseHandle(file);
+                    }
+                    break;
+                }
+                case 3: removeSettings(); break;
+                case 4: CreateDirectoryA(settingsFile, nullptr); break;
+                default: writeSettings(settingsTextDefaults()); break;
+            }
+        });
+        for (int frame = 0; frame < 300; ++frame) {
+            const std::size_t drawn = sim::trace().count("drawText");
+            sim::runFrames(1);
+            if (sim::trace().count("drawText") != drawn + 1) {
+                check(false, "frame " + std::to_string(frame) + " of the edits did not draw the counter once");
+                break;
+            }
+        }
+    }
+    check(edits >= 300, "the file changed between reads in every frame (" + std::to_string(edits) + " edits)");
+    check(sim::scriptRunning(), "the plug-in keeps running");
+    writeSettings(shiftHoldsText);
+    sim::runFrames(2);
+    check(!ctrlGToggles(), "once the file settles, its hold key (Shift) applies");
     checkNoViolations();
 }
 
@@ -419,6 +758,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string name = argv[1];
+    if (name == "hold-lock") {
+        return holdLock(argv[2]);
+    }
     asiPath = windowsPath(argv[2]);
     casesPath = windowsPath(argv[3]);
     const std::map<std::string, std::function<void()>> cases = {
@@ -434,6 +776,13 @@ int main(int argc, char** argv) {
         {"settings-deleted-while-running", settingsDeletedWhileRunning},
         {"settings-replaced-by-directory", settingsReplacedByDirectory},
         {"folder-without-write-access", folderWithoutWriteAccess},
+        {"fiber-and-window-thread", fiberAndWindowThread},
+        {"virtual-clock", virtualClock},
+        {"key-codes-out-of-range", keyCodesOutOfRange},
+        {"key-during-native", keyDuringNative},
+        {"unload-during-key", unloadDuringKey},
+        {"settings-locked-by-another-process", settingsLockedByAnotherProcess},
+        {"settings-edited-mid-frame", settingsEditedMidFrame},
     };
     const auto found = cases.find(name);
     if (found == cases.end()) {

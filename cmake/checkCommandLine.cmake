@@ -1,0 +1,55 @@
+# What cinderhoof-sim tells a user, case by case: the exit code and a part of the message for paths
+# that are not scenario files, scenarios that check nothing, and output paths that are missing or
+# cannot be written (reported before the run, which then never starts).
+# Usage: cmake -DSIM=cinderhoof-sim -DWORK_DIR=... -P cmake/checkCommandLine.cmake
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}/a-folder")
+file(WRITE "${WORK_DIR}/empty.txt" "")
+file(WRITE "${WORK_DIR}/no-expect.txt" "# only set-up\nrun 1s\nat 0.5s press ctrl\n")
+file(WRITE "${WORK_DIR}/checks.txt" "run 1s\nexpect not transformed\n")
+file(WRITE "${WORK_DIR}/fails.txt" "run 1s\nexpect transformed\n")
+file(WRITE "${WORK_DIR}/unreadable.txt" "run 1s\nexpect not transformed\n")
+file(CHMOD "${WORK_DIR}/unreadable.txt" PERMISSIONS OWNER_WRITE)
+
+set(failures "")
+# expect NAME CODE WANTED [UNWANTED] -- ARGS...: runs cinderhoof-sim ARGS; its exit code must be CODE
+# and its output must hold WANTED (a regular expression) and not UNWANTED.
+function(expect name code wanted unwanted)
+    execute_process(COMMAND "${SIM}" ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    set(all "${out}${err}")
+    if(NOT result STREQUAL "${code}")
+        list(APPEND failures "${name}: exit code ${result}, not ${code}:\n${all}")
+    elseif(NOT all MATCHES "${wanted}")
+        list(APPEND failures "${name}: the output lacks \"${wanted}\":\n${all}")
+    elseif(NOT unwanted STREQUAL "" AND all MATCHES "${unwanted}")
+        list(APPEND failures "${name}: the output holds \"${unwanted}\":\n${all}")
+    endif()
+    set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+expect(directory 2 "a-folder: is a directory" "PASSED" run "${WORK_DIR}/a-folder" --quiet)
+expect(missing 2 "nowhere.txt: there is no such scenario file" "" run "${WORK_DIR}/nowhere.txt")
+if(EXISTS /dev/null)
+    expect(device 2 "/dev/null: is not a regular file" "PASSED" run /dev/null --quiet)
+endif()
+# Root reads any file: the case only means something for other users.
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT uid STREQUAL "0")
+    expect(unreadable 2 "unreadable.txt: cannot read the scenario file" "PASSED" run "${WORK_DIR}/unreadable.txt")
+endif()
+expect(emptyFile 3 "NOTHING CHECKED: .*empty.txt has no 'expect' line" "PASSED" run "${WORK_DIR}/empty.txt" --quiet)
+expect(noExpectLine 3 "NOTHING CHECKED" "PASSED" run "${WORK_DIR}/no-expect.txt")
+expect(passes 0 "PASSED" "NOTHING CHECKED" run "${WORK_DIR}/checks.txt" --quiet)
+expect(fails 1 "FAILED" "" run "${WORK_DIR}/fails.txt" --quiet)
+expect(svgWithoutPath 2 "--svg needs the path of the file to write" "" run "${WORK_DIR}/checks.txt" --svg)
+expect(traceWithoutPath 2 "--trace needs the path of the file to write" "" run "${WORK_DIR}/checks.txt" --trace --quiet)
+expect(svgUnwritable 2 "cannot write --svg ${WORK_DIR}/no-folder/run.svg" "summary|Playing"
+       run "${WORK_DIR}/checks.txt" --svg "${WORK_DIR}/no-folder/run.svg")
+expect(traceIsADirectory 2 "--trace ${WORK_DIR}/a-folder is a directory" "summary|Playing"
+       run "${WORK_DIR}/checks.txt" --trace "${WORK_DIR}/a-folder")
+expect(helpListsExitCodes 0 "exit codes:.*3  nothing was checked" "" --help)
+
+if(failures)
+    string(JOIN "\n\n" report ${failures})
+    message(FATAL_ERROR "${report}")
+endif()

@@ -1,0 +1,122 @@
+// Writing, checking and approving a scenario's call log around one run.
+#include "sim/scenario/scenarioCallLog.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace sim {
+namespace {
+
+std::string fileName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string approvedCallLogPath(const std::string& scenarioPath) {
+    const std::size_t slash = scenarioPath.find_last_of("/\\");
+    const std::size_t dot = scenarioPath.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return (hasExtension ? scenarioPath.substr(0, dot) : scenarioPath) + ".calls";
+}
+
+bool ScenarioCallLog::open(const std::string& scenarioPath, std::uint32_t frameMs, const CallLogRequest& request,
+                           std::ostream& err) {
+    scenarioPath_ = scenarioPath;
+    approvedPath_ = approvedCallLogPath(scenarioPath);
+    request_ = request;
+    if (request.check) {
+        approvedFile_.open(approvedPath_, std::ios::binary);
+        if (approvedFile_) {
+            check_.emplace(approvedFile_);
+        }
+    }
+    if (request.approve) {
+        approving_.open(approvedPath_ + ".new", std::ios::binary);
+        if (!approving_) {
+            err << "cinderhoof-sim: cannot write " << approvedPath_
+                << ".new to approve the call log: check that the scenario's folder is writable\n";
+            return false;
+        }
+        // Comments: the check passes them over, so they may say how to renew the log.
+        approving_ << "# What the plug-in did playing " << fileName(scenarioPath) << ", frame by frame (frames of "
+                   << frameMs << " ms).\n"
+                   << "# Its test fails on any difference. After a deliberate change: cinderhoof-sim run "
+                   << fileName(scenarioPath) << " --approve\n";
+    }
+    if (!request.writePath.empty()) {
+        written_.open(request.writePath, std::ios::binary);
+        if (!written_) {
+            err << "cinderhoof-sim: cannot write the call log to " << request.writePath
+                << ": check that its folder exists and is writable\n";
+            return false;
+        }
+    }
+    log_ = std::make_unique<CallLog>(frameMs, [this](const std::string& text) { line(text); });
+    return true;
+}
+
+void ScenarioCallLog::line(const std::string& text) {
+    if (check_) {
+        check_->line(text);
+    }
+    if (approving_.is_open()) {
+        approving_ << text << '\n';
+    }
+    if (written_.is_open()) {
+        written_ << text << '\n';
+    }
+}
+
+bool ScenarioCallLog::finish(bool runPassed, bool quiet, std::ostream& out) {
+    log_->finish();
+    bool good = true;
+    if (written_.is_open()) {
+        written_.close();
+        if (!written_) {
+            out << "cinderhoof-sim: the call log could not be written in full to " << request_.writePath << '\n';
+            good = false;
+        }
+    }
+    const std::string approveCommand = "cinderhoof-sim run " + scenarioPath_ + " --approve";
+    if (request_.check && !check_) {
+        out << scenarioPath_ << ": there is no approved call log " << approvedPath_
+            << " to check the calls against: write it with\n  " << approveCommand
+            << "\nthen read it through and commit it with the scenario\n";
+        good = false;
+    } else if (check_) {
+        check_->finish();
+        if (check_->matches()) {
+            if (!quiet) {
+                out << "calls: as in the approved log " << approvedPath_ << " (" << log_->linesWritten() << " lines)\n";
+            }
+        } else {
+            out << scenarioPath_ << ": the plug-in's calls differ from the approved log " << approvedPath_ << '\n';
+            check_->report(out, fileName(approvedPath_));
+            out << "If the change is deliberate, approve the new calls (tools/approve-calls renews every scenario's):\n  "
+                << approveCommand << "\nthen review them with git diff " << approvedPath_ << " before committing.\n";
+            good = false;
+        }
+    }
+    if (request_.approve) {
+        approving_.close();
+        const std::string temporary = approvedPath_ + ".new";
+        if (!runPassed) {
+            std::remove(temporary.c_str());
+            out << "not approved: the run failed (see above), so " << approvedPath_
+                << " stays as it was; make the scenario pass first\n";
+            good = false;
+        } else if (!approving_ || std::rename(temporary.c_str(), approvedPath_.c_str()) != 0) {
+            std::remove(temporary.c_str());
+            out << "not approved: " << approvedPath_ << " could not be written: check that it is writable\n";
+            good = false;
+        } else {
+            out << "approved: " << approvedPath_ << " now holds this run's calls (" << log_->linesWritten()
+                << " lines); review them with git diff " << approvedPath_ << '\n';
+        }
+    }
+    return good;
+}
+
+}  // namespace sim

@@ -1,0 +1,50 @@
+// A scenario's approved call log: the file next to it (showcase.txt, showcase.calls) that holds what
+// the plug-in did when the log was last approved. A run writes its own log, checks it against the
+// approved one, or approves it in its place.
+#pragma once
+
+#include <fstream>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sim/record/callLog.h"
+#include "sim/record/callLogCheck.h"
+
+namespace sim {
+
+// scenarios/showcase.txt -> scenarios/showcase.calls
+std::string approvedCallLogPath(const std::string& scenarioPath);
+
+struct CallLogRequest {
+    bool check = false;      // compare with the approved log
+    bool approve = false;    // make this run's log the approved one, if the run passes
+    std::string writePath;   // also write this run's log here
+    bool any() const { return check || approve || !writePath.empty(); }
+};
+
+class ScenarioCallLog {
+public:
+    // Opens what the run will need before it starts; false after saying what is wrong (a log that
+    // cannot be written; a missing approved log is reported after the run, as a failure).
+    bool open(const std::string& scenarioPath, std::uint32_t frameMs, const CallLogRequest& request, std::ostream& err);
+    TraceSink* sink() { return log_.get(); }
+    // After the run: finishes the log, then reports the check or the approval. False when the log
+    // differs from the approved one, there is none, or it could not be approved or written.
+    bool finish(bool runPassed, bool quiet, std::ostream& out);
+
+private:
+    void line(const std::string& text);
+
+    std::string scenarioPath_;
+    std::string approvedPath_;
+    CallLogRequest request_;
+    std::unique_ptr<CallLog> log_;
+    std::ifstream approvedFile_;
+    std::optional<CallLogCheck> check_;
+    std::ofstream approving_;  // the new approved log, under a temporary name until the run passed
+    std::ofstream written_;
+};
+
+}  // namespace sim

@@ -1,0 +1,308 @@
+// The scenario reader's word-by-word cursor over one line.
+#include "sim/scenario/scenarioCursor.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "sim/scenario/scenarioFile.h"
+
+namespace sim {
+
+std::string lower(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+std::string formatNumber(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string formatVec(Vec3 v) {
+    return "(" + formatNumber(v.x) + ", " + formatNumber(v.y) + ", " + formatNumber(v.z) + ")";
+}
+
+std::string printable(std::string_view text) {
+    std::string result;
+    auto escape = [&result](unsigned char c) {
+        static const char digits[] = "0123456789ABCDEF";
+        result += "\\x";
+        result += digits[c >> 4];
+        result += digits[c & 0xF];
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F) {
+                escape(c);
+            } else {
+                result += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        // The length of a well-formed UTF-8 sequence starting here, 0 when it is not one.
+        std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        std::uint32_t codePoint = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+            if ((next & 0xC0) != 0x80) {
+                length = 0;
+                break;
+            }
+            codePoint = codePoint << 6 | (next & 0x3F);
+        }
+        const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+        const bool invisible = (codePoint >= 0x80 && codePoint <= 0x9F) || codePoint == 0xFEFF ||
+                               (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF;
+        if (length == 0 || overlong || invisible) {
+            const std::size_t count = length == 0 ? 1 : length;
+            for (std::size_t k = 0; k < count; ++k) escape(static_cast<unsigned char>(text[i + k]));
+            i += count;
+            continue;
+        }
+        result.append(text.substr(i, length));
+        i += length;
+    }
+    return result;
+}
+
+std::string wordList(const std::vector<std::string_view>& words) {
+    std::string result;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        result += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + ("'" + std::string(words[i]) + "'");
+    }
+    return result;
+}
+
+namespace {
+
+// Levenshtein's distance with a swap of two neighbouring letters counting as one edit.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::string nearestWordHint(std::string_view word, const std::vector<std::string_view>& words) {
+    const std::string typed = lower(word);
+    std::string_view best;
+    std::size_t bestDistance = 0;
+    for (const std::string_view candidate : words) {
+        const std::size_t distance = editDistance(typed, lower(candidate));
+        if (best.empty() || distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    // A third of the word's letters, at least one and at most two, may be wrong.
+    const std::size_t allowed = std::clamp<std::size_t>(best.size() / 3, 1, 2);
+    if (best.empty() || bestDistance == 0 || bestDistance > allowed) return "";  // nothing close, or an exact match in another case
+    return " (did you mean '" + std::string(best) + "'?)";
+}
+
+void Cursor::error(const std::string& what) const {
+    throw ScenarioError(printable(file_) + ":" + std::to_string(line_) + ": " + printable(what));
+}
+
+std::string Cursor::choice(const std::string& context, const std::vector<std::string_view>& words,
+                           const std::string& noun) {
+    const std::string next = lower(peek());
+    if (next.empty()) {
+        error("expected " + wordList(words) + " after '" + context + "' but the line ends");
+    }
+    for (const std::string_view candidate : words) {
+        if (next == candidate) {
+            word(context);
+            return next;
+        }
+    }
+    if (!noun.empty()) {
+        error("unknown " + noun + " '" + next + "': expected " + wordList(words) + nearestWordHint(next, words));
+    }
+    error("expected " + wordList(words) + " after '" + context + "' but found '" + next + "'" +
+          nearestWordHint(next, words));
+}
+
+bool Cursor::atEnd() {
+    skipBlanks();
+    return text_.empty();
+}
+
+std::string Cursor::peek() {
+    skipBlanks();
+    const std::size_t end = std::min(text_.find_first_of(" \t"), text_.size());
+    return std::string(text_.substr(0, end));
+}
+
+std::string Cursor::word(const std::string& expected) {
+    std::string next = peek();
+    if (next.empty()) {
+        error("expected " + expected + " but the line ends");
+    }
+    text_.remove_prefix(next.size());
+    return next;
+}
+
+bool Cursor::accept(std::string_view expected) {
+    if (lower(peek()) != expected) {
+        return false;
+    }
+    word(std::string(expected));
+    return true;
+}
+
+void Cursor::require(std::string_view expected) {
+    if (!accept(expected)) {
+        error("expected '" + std::string(expected) + "' but found " + found());
+    }
+}
+
+double Cursor::number(const std::string& expected) {
+    const std::string text = word(expected);
+    double value = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (status != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
+        error("expected " + expected + " but found '" + text + "'");
+    }
+    return value;
+}
+
+std::uint64_t Cursor::whole(const std::string& expected) {
+    const std::string text = word(expected);
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* begin = text.data() + (hex ? 2 : 0);
+    std::uint64_t value = 0;
+    const auto [end, status] = std::from_chars(begin, text.data() + text.size(), value, hex ? 16 : 10);
+    if (status != std::errc{} || end != text.data() + text.size()) {
+        error("expected " + expected + " but found '" + text + "'");
+    }
+    return value;
+}
+
+std::int64_t Cursor::signedWhole(const std::string& expected) {
+    const std::string text = word(expected);
+    std::int64_t value = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (status != std::errc{} || end != text.data() + text.size()) {
+        error("expected " + expected + " but found '" + text + "'");
+    }
+    return value;
+}
+
+std::uint32_t Cursor::time(const std::string& expected) {
+    const std::string text = word(expected + " (a time like 2.5s or 1200ms)");
+    const bool ms = text.ends_with("ms");
+    const bool s = !ms && text.ends_with("s");
+    double value = 0;
+    const std::size_t digits = text.size() - (ms ? 2 : s ? 1 : 0);
+    const auto [end, status] = std::from_chars(text.data(), text.data() + digits, value);
+    if ((!ms && !s) || digits == 0 || status != std::errc{} || end != text.data() + digits || value < 0 ||
+        !std::isfinite(value)) {
+        error("expected " + expected + " as a time like 2.5s or 1200ms but found '" + text + "'");
+    }
+    const double milliseconds = std::round(s ? value * 1000.0 : value);
+    // A day of game time: it plays in a few minutes at 20 ms a frame, in flat memory.
+    if (milliseconds > 86'400'000.0) {
+        error("the time '" + text + "' is too long: a run lasts at most 86400s (a day of game time)");
+    }
+    return static_cast<std::uint32_t>(milliseconds);
+}
+
+Vec3 Cursor::vector(const std::string& expected) {
+    skipBlanks();
+    const std::size_t close = text_.find(')');
+    if (text_.empty() || text_.front() != '(' || close == std::string_view::npos) {
+        error("expected " + expected + " written as (x, y, z) but found " + found());
+    }
+    std::string inside(text_.substr(1, close - 1));
+    text_.remove_prefix(close + 1);
+    std::replace(inside.begin(), inside.end(), ',', ' ');
+    Cursor parts(file_, line_, inside);
+    Vec3 v{};
+    v.x = static_cast<float>(parts.number("the x of " + expected));
+    v.y = static_cast<float>(parts.number("the y of " + expected));
+    v.z = static_cast<float>(parts.number("the z of " + expected));
+    if (!parts.atEnd()) {
+        error(expected + " has more than three numbers");
+    }
+    return v;
+}
+
+std::pair<float, float> Cursor::screenPoint(const std::string& expected) {
+    skipBlanks();
+    const std::size_t close = text_.find(')');
+    if (text_.empty() || text_.front() != '(' || close == std::string_view::npos) {
+        error("expected " + expected + " written as (x, y) but found " + found());
+    }
+    std::string inside(text_.substr(1, close - 1));
+    text_.remove_prefix(close + 1);
+    std::replace(inside.begin(), inside.end(), ',', ' ');
+    Cursor parts(file_, line_, inside);
+    const auto x = static_cast<float>(parts.number("the x of " + expected));
+    const auto y = static_cast<float>(parts.number("the y of " + expected));
+    if (!parts.atEnd()) {
+        error(expected + " has more than two numbers");
+    }
+    return {x, y};
+}
+
+std::string Cursor::text(const std::string& expected) {
+    skipBlanks();
+    if (text_.empty() || text_.front() != '"') {
+        return word(expected);
+    }
+    const std::size_t close = text_.find('"', 1);
+    if (close == std::string_view::npos) {
+        error(expected + " opens a '\"' that the line does not close");
+    }
+    std::string result(text_.substr(1, close - 1));
+    text_.remove_prefix(close + 1);
+    return result;
+}
+
+std::string Cursor::rest() {
+    skipBlanks();
+    std::string result(text_);
+    text_ = {};
+    while (!result.empty() && (result.back() == ' ' || result.back() == '\t')) {
+        result.pop_back();
+    }
+    return result;
+}
+
+void Cursor::end() {
+    if (!atEnd()) {
+        error("unexpected '" + std::string(text_) + "' at the end of the line");
+    }
+}
+
+std::string Cursor::found() {
+    const std::string next = peek();
+    return next.empty() ? "the end of the line" : "'" + next + "'";
+}
+
+void Cursor::skipBlanks() {
+    while (!text_.empty() && (text_.front() == ' ' || text_.front() == '\t')) {
+        text_.remove_prefix(1);
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,75 @@
+// Reading one line of a scenario file word by word, with errors that name the file, the line and
+// what was expected there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/vec3.h"
+
+namespace sim {
+
+std::string lower(std::string_view text);
+std::string formatNumber(double value);
+std::string formatVec(Vec3 v);
+
+// The text with every byte that does not print shown as \xNN (control bytes, bytes that are not
+// part of well-formed UTF-8, and the invisible byte-order mark), so a message never carries them raw.
+std::string printable(std::string_view text);
+
+// "'a', 'b' or 'c'", for messages that list the accepted words.
+std::string wordList(const std::vector<std::string_view>& words);
+
+// " (did you mean 'press'?)" when one of the words is a likely typo of `word`, otherwise empty.
+std::string nearestWordHint(std::string_view word, const std::vector<std::string_view>& words);
+
+class Cursor {
+public:
+    Cursor(const std::string& file, int line, std::string_view text) : file_(file), line_(line), text_(text) {}
+
+    [[noreturn]] void error(const std::string& what) const;
+
+    bool atEnd();
+    // The next word without taking it; empty at the end of the line.
+    std::string peek();
+    std::string word(const std::string& expected);
+    // Takes the next word when it is `expected` (compared in lower case).
+    bool accept(std::string_view expected);
+    void require(std::string_view expected);
+    // Takes the next word, in lower case, which must be one of `words`: otherwise an error that
+    // lists them all, offers the nearest, and names what came before (`context`, e.g. "fault
+    // projection") or, when given, the kind of word expected (`noun`, e.g. "fault").
+    std::string choice(const std::string& context, const std::vector<std::string_view>& words,
+                       const std::string& noun = "");
+    double number(const std::string& expected);
+    // A whole number, in decimal or with a 0x prefix in hex.
+    std::uint64_t whole(const std::string& expected);
+    std::int64_t signedWhole(const std::string& expected);
+    // "2.5s" or "1200ms": milliseconds from the start of the run.
+    std::uint32_t time(const std::string& expected);
+    // "(x, y, z)" in world units.
+    Vec3 vector(const std::string& expected);
+    // "(x, y)": a point on the screen in fractions of it.
+    std::pair<float, float> screenPoint(const std::string& expected);
+    // One word, or a text in double quotes that may hold blanks.
+    std::string text(const std::string& expected);
+    // The rest of the line, without its trailing blanks.
+    std::string rest();
+    void end();
+    // The next word quoted, or "the end of the line", for messages.
+    std::string found();
+    int line() const { return line_; }
+    const std::string& file() const { return file_; }
+
+private:
+    void skipBlanks();
+
+    const std::string& file_;
+    int line_;
+    std::string_view text_;
+};
+
+}  // namespace sim

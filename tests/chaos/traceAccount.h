@@ -1,0 +1,30 @@
+// The plug-in's record as its native calls tell it, for a target whose plug-in cannot be looked
+// into (the stripped .asi): whether it is transformed, the bullet count the absorptions and spits
+// add up to, and the handles of its two flames. Fed every record of the trace in order.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/record/trace.h"
+#include "tests/chaos/chaosTarget.h"
+
+namespace chaos {
+
+struct TraceAccount {
+    PluginRecord record;
+    enum class Sequence { None, WayIn, WayOut } sequence = Sequence::None;
+    int playerPed = 0;          // the last answer to playerPed
+    int impactPed = 0;          // a ped whose impact point was just reported, awaiting the distance
+    std::uint64_t absorptions = 0;
+    std::uint64_t spits = 0;
+};
+
+// Applies one record. calendarSecond is the host's calendar second in the record's frame (it only
+// moves between frames); the world gives each ped's reported impact point.
+void account(TraceAccount& account, const sim::TraceRecord& record, std::int64_t calendarSecond);
+
+// What one roll for bullets gains in the given calendar second: the generator of the Windows C run
+// time, seeded with the second, wins on rolls 0 to 74 of 100 and then gains 1 to 5.
+std::int32_t gainInSecond(std::int64_t calendarSecond);
+
+}  // namespace chaos

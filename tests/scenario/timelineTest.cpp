@@ -1,0 +1,290 @@
+// The timeline as the CLI builds it, while the run plays: what it tells for the cases a modder
+// meets, that it tells the same as a timeline built afterwards from kept records, that long runs
+// fold and stay small, and what the picture marks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/host/simHost.h"
+#include "sim/scenario/scenarioFile.h"
+#include "sim/scenario/scenarioRun.h"
+#include "sim/scenario/timeline.h"
+
+namespace {
+
+// A run as `cinderhoof-sim run` plays it: no records kept, the world's lists tallied, the timeline
+// built from the sink, the notes and the samples.
+struct LiveRun {
+    sim::RunResult result;
+    sim::Timeline timeline;
+    std::string story;
+};
+
+LiveRun playLive(const sim::Scenario& scenario, const std::vector<sim::TraceSink*>& sinks = {}) {
+    sim::TimelineBuilder builder(sim::world(), scenario.frameMs, sim::frameAt(scenario.runLengthMs(), scenario.frameMs));
+    sim::RunOptions options;
+    options.keepRecords = false;
+    options.keepWorldLists = false;
+    options.sinks.push_back(&builder);
+    options.sinks.insert(options.sinks.end(), sinks.begin(), sinks.end());
+    options.onNote = [&builder](const sim::ScenarioNote& note) { builder.note(note); };
+    options.onFrameEnd = [&builder](const sim::FrameSample& sample) { builder.frameEnd(sample); };
+    LiveRun run;
+    run.result = sim::runScenario(scenario, options);
+    run.timeline = builder.finish(run.result);
+    std::ostringstream printed;
+    sim::printTimeline(run.timeline, printed);
+    run.story = printed.str();
+    return run;
+}
+
+class TimelineTest : public ::testing::Test {
+protected:
+    void TearDown() override { sim::resetHost(); }
+
+    LiveRun play(const std::string& text) {
+        scenario_ = sim::parseScenario(text, "test.txt");
+        return playLive(scenario_);
+    }
+
+    sim::Scenario scenario_;
+};
+
+const char* const toggle = "at 0.5s press ctrl\nat 0.7s tap g\nat 1s release ctrl\n";
+
+struct StoryCase {
+    const char* name;
+    std::string scenario;
+    std::vector<const char*> inOrder;  // lines (from the `who` column on) that must come in this order
+    std::vector<const char*> absent;
+};
+
+TEST_F(TimelineTest, TellsWhatAModderNeedsToKnowInPlainWords) {
+    const StoryCase cases[] = {
+        {"the way back opens with its own line, then its fade",
+         std::string("run 30s\n") + toggle + "at 15s press ctrl\nat 15.2s tap g\nat 15.5s release ctrl\n",
+         {"player    releases G", "plug-in   begins turning back", "plug-in   fades the screen out over 5000 ms",
+          "plug-in   turned back into player_zero"},
+         {"did not switch"}},
+        {"a switch to the model the player already has is no failure to switch",
+         std::string("run 13s\nplayer model cinder_hoof\n") + toggle,
+         {"plug-in   begins the transformation", "plug-in   finished the way in: the player stays cinder_hoof, which it already was"},
+         {"did not switch", "transformed into"}},
+        {"a model the game never takes",
+         std::string("run 13s\nfault model cinder_hoof never-takes\n") + toggle,
+         {"plug-in   finished the way in, but the player is still player_zero: the model did not switch to cinder_hoof"},
+         {"transformed into"}},
+        {"a model the game does not know",
+         std::string("run 13s\nfault model cinder_hoof unknown\n") + toggle,
+         {"the model did not switch to cinder_hoof (the game has no such model)"},
+         {}},
+        {"a sequence stalled on the animation dictionary",
+         std::string("run 5s\nfault anim-dictionary never-loads\n") + toggle,
+         {"plug-in   begins the transformation", "plug-in   waits for the animation dictionary to load (in ",
+          "plug-in   is still waiting for the animation dictionary, since 0.72 s: the sequence is stalled"},
+         {"plays the transformation animation"}},
+        {"a sequence stalled on the effect asset",
+         std::string("run 14s\nfault effect-asset never-ready\n") + toggle,
+         {"plug-in   transformed into cinder_hoof", "plug-in   waits for the effect asset to be ready (in ",
+          "plug-in   is still waiting for the effect asset, since 10.2"},
+         {"lights flame"}},
+        {"a combination pressed while the sequence plays is lost",
+         std::string("run 14s\n") + toggle + "at 2s press ctrl\nat 2.2s tap g\nat 2.5s release ctrl\n",
+         {"player    releases G", "player    releases G", "plug-in   transformed into cinder_hoof",
+          "plug-in   the Ctrl+G of 2.22 s came while the sequence played and is lost"},
+         {"begins turning back"}},
+        {"a spit attempt that meets nothing",
+         std::string("run 16s\nground none\ncamera rotation (30, 0, 0)\n") + toggle +
+             "at 12s ped bandit position (0, 5, 1)\nat 12s ped bandit targets player\n"
+             "at 12s ped bandit fires every 200ms spread 0.3\nat 12.5s ped bandit targets nobody\n"
+             "at 13s press t\nat 13.3s release t\nat 14s player fires\n",
+         {"plug-in   absorbed", "player    presses T", "plug-in   tries to spit a bullet, but the aim ray meets nothing",
+          "player    releases T", "plug-in   the player shoots, but the aim ray meets nothing: no explosion"},
+         {"spat a bullet"}},
+        {"the defaults written at start-up",
+         "run 1s\nsettings none\n",
+         {"host      starts the plug-in's script",
+          "plug-in   writes its defaults to the settings file: Settings/Muzzle Fire=1, Settings/Hooves Fire=1, "
+          "Settings/Fire Ammo=1, Controls/Hold Key=0x11, Controls/Press Key=0x47, Controls/Spit Bullets=0x54"},
+         {}},
+        {"no defaults when a settings file is there",
+         "run 1s\nsettings\n| [Settings]\n| Fire Ammo=0\n",
+         {"host      starts the plug-in's script"},
+         {"writes its defaults"}},
+    };
+    for (const StoryCase& c : cases) {
+        const LiveRun run = play(c.scenario);
+        std::size_t from = 0;
+        for (const char* line : c.inOrder) {
+            const std::size_t at = run.story.find(line, from);
+            ASSERT_NE(at, std::string::npos) << c.name << ": missing or out of order: " << line << "\n" << run.story;
+            from = at + 1;
+        }
+        for (const char* line : c.absent) {
+            EXPECT_EQ(run.story.find(line), std::string::npos) << c.name << ": should not say " << line << "\n" << run.story;
+        }
+        sim::resetHost();
+    }
+}
+
+// Turn, shoot the wall, soak up a bandit's bullets, spit some back, with every kind of expectation
+// the world's tallies answer.
+const char* const story = R"(calendar 1765000000
+run 20s
+mount position (0, 0, 1)
+weapon out
+camera position (0, -4, 3)
+camera rotation (-3, 0, 0)
+box wall (-10, 20, 0) (10, 21, 8)
+at 0.5s press ctrl
+at 0.7s tap g
+at 1s release ctrl
+at 11s player fires
+at 11.5s player fires
+at 12s ped bandit position (0, 14, 1)
+at 12s ped bandit targets player
+at 12s ped bandit fires every 200ms spread 0.5
+at 12.3s ped bandit targets nobody
+at 13s setting [Settings] Fire Ammo = 0
+at 13s press t
+at 13.5s release t
+at 14s expect explosions >= 2
+at 14s expect explosion near (0, 20, 1.74) within 0.1
+at 14s expect no explosion near (50, 50, 50) within 1
+at 14s expect bullet near (0, 20, 1.74) within 0.5
+at 14s expect bullets >= 3
+at 14s expect calls addExplosion >= 2
+at 15s expect counter 1000
+)";
+
+TEST_F(TimelineTest, TheLiveTimelineAndTalliesTellTheSameAsTheKeptRecords) {
+    scenario_ = sim::parseScenario(story, "test.txt");
+    const sim::RunResult kept = sim::runScenario(scenario_);
+    std::ostringstream keptJson;
+    sim::writeTraceJson(sim::trace(), keptJson);
+    std::ostringstream told;
+    const sim::Timeline afterwards = sim::buildTimeline(sim::trace(), kept, sim::world());
+    sim::printTimeline(afterwards, told);
+    sim::resetHost();
+
+    // The CLI streams the trace through a sink: the same lines as the kept records give.
+    struct JsonSink : sim::TraceSink {
+        std::ostringstream out;
+        void record(const sim::TraceRecord& record) override { sim::writeTraceRecordJson(record, out); }
+    } json;
+    const LiveRun live = playLive(scenario_, {&json});
+    // Texts the game hands out live at heap addresses that differ from run to run.
+    const std::regex textPointer(R"re(("name":"literalText".*"result":\[)"0x[0-9A-F]+")re");
+    EXPECT_TRUE(std::regex_replace(json.out.str(), textPointer, "$1\"text\"") ==
+                std::regex_replace(keptJson.str(), textPointer, "$1\"text\""))
+        << "the streamed trace differs from the kept one";
+    EXPECT_TRUE(sim::trace().records.empty()) << "the CLI's run keeps no records";
+    EXPECT_TRUE(sim::world().explosions.empty()) << "nor the world's list of explosions";
+    EXPECT_EQ(live.story, told.str());
+    EXPECT_EQ(live.result.nativeCalls, kept.nativeCalls);
+    ASSERT_EQ(live.result.expectations.size(), kept.expectations.size());
+    for (std::size_t i = 0; i < kept.expectations.size(); ++i) {
+        EXPECT_EQ(live.result.expectations[i].failure, kept.expectations[i].failure) << kept.expectations[i].description;
+    }
+    // Only the counter expectation fails, and both runs say so alike.
+    EXPECT_EQ(kept.expectationsMet() + 1, kept.expectations.size());
+    EXPECT_EQ(live.timeline.explosions.size(), afterwards.explosions.size());
+    EXPECT_EQ(live.timeline.spat.size(), afterwards.spat.size());
+    EXPECT_EQ(live.timeline.verdict, "FAILED, " + std::to_string(kept.expectationsMet()) + " of " +
+                                         std::to_string(kept.expectations.size()) + " expectations met");
+}
+
+// Five simulated minutes of two bandits' fire soaked up and spat back, the trigger held throughout.
+TEST_F(TimelineTest, ALongRunFoldsItsRepeatsAndKeepsFewMarks) {
+    const LiveRun run = play(R"(calendar 1765000000
+run 300s
+mount position (0, 0, 1)
+weapon out
+camera position (0, -4, 3)
+camera rotation (-6.34, 0, 0)
+box wall (-10, 20, 0) (10, 21, 8)
+at 0.5s press ctrl
+at 0.7s tap g
+at 1s release ctrl
+at 12s ped bandit1 position (-5, 12, 1)
+at 12s ped bandit2 position (0, 14, 1)
+at 12s ped bandit1 targets player
+at 12s ped bandit2 targets player
+at 12s ped bandit1 fires every 250ms spread 0.6
+at 12s ped bandit2 fires every 300ms spread 0.6
+at 13s press t
+at 20s player holds trigger
+expect transformed
+)");
+    ASSERT_TRUE(run.result.passed());
+    const sim::Timeline& t = run.timeline;
+    EXPECT_LE(t.entries.size(), sim::Timeline::entryLimit);
+    EXPECT_NE(run.story.find("above happen again"), std::string::npos) << "a repeated stretch folds";
+    // The picture has about a thousand slots across: marks of one kind (one type of explosion) stay near that.
+    EXPECT_LE(t.explosions.size(), 2 * 1100u);
+    for (const auto* marks : {&t.spat, &t.absorbed}) {
+        EXPECT_LE(marks->size(), 1100u);
+        EXPECT_GT(marks->size(), 100u);
+    }
+    EXPECT_LE(t.counter.size(), 4100u);
+    // However many spit explosions, the fire-ammo ones keep theirs.
+    EXPECT_GT(std::count_if(t.explosions.begin(), t.explosions.end(), [](const sim::TimePoint& p) { return p.value == 30; }),
+              100);
+    EXPECT_GT(std::count_if(t.explosions.begin(), t.explosions.end(), [](const sim::TimePoint& p) { return p.value == 25; }),
+              100);
+    EXPECT_GT(t.counter.back().time, t.length - 1) << "the counter's last change is kept";
+}
+
+std::size_t countOf(const std::string& text, const std::string& needle) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(TimelineTest, ThePictureMarksExpectationsRowsMissesAndSettingsEdits) {
+    const LiveRun run = play(std::string(story) + "at 16s camera rotation (30, 0, 0)\nat 16s player fires\n"
+                                                  "at 16.5s setting [Settings] Fire Ammo = 1\nat 17s player fires\n");
+    std::ostringstream out;
+    sim::writeTimelineSvg(run.timeline, "Cinderhoof: story.txt", out);
+    const std::string svg = out.str();
+
+    EXPECT_NE(svg.find("Cinderhoof: story.txt: <tspan fill=\"#e41a1c\">FAILED, 6 of 7 expectations met</tspan>"),
+              std::string::npos)
+        << svg.substr(0, 1200);
+    EXPECT_EQ(countOf(svg, " (met)</title></circle>"), 6u);
+    EXPECT_EQ(countOf(svg, " (NOT met)</title></circle>"), 1u);
+    EXPECT_NE(svg.find("<title>line 26: counter = 1000 (NOT met)</title>"), std::string::npos);
+    for (const char* row : {">model<", ">body flame<", ">muzzle flame<", ">hooves<", ">invincible<", ">settings<"}) {
+        EXPECT_NE(svg.find(row), std::string::npos) << row;
+    }
+    EXPECT_EQ(run.timeline.models.size(), 2u) << "player_zero, then cinder_hoof";
+    EXPECT_EQ(run.timeline.bodyFlames.size(), 1u);
+    EXPECT_EQ(run.timeline.muzzleFlames.size(), 1u);
+    EXPECT_EQ(run.timeline.hooves.size(), 1u);
+    EXPECT_EQ(run.timeline.invincible.size(), 1u);
+    // Two edits that change the file (the first turns fire ammo off, the second on again), each a
+    // diamond with the edit as its tooltip; one shot at the sky.
+    EXPECT_EQ(run.timeline.settingsEdits.size(), 2u);
+    EXPECT_EQ(countOf(svg, "<title>the settings file now says [Settings] Fire Ammo=0</title>"), 1u);
+    EXPECT_EQ(run.timeline.missedShots.size(), 1u);
+    EXPECT_EQ(countOf(svg, "<title>a shot whose aim ray met nothing</title>"), 1u);
+
+    // Fire-ammo explosions sit on a half-lane of their own.
+    const std::regex circle("<circle cx=\"[0-9.]+\" cy=\"([0-9.]+)\" r=\"4.5\" fill=\"(#[0-9a-f]+)\" fill-opacity");
+    std::set<std::string> fireRows;
+    std::set<std::string> otherRows;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator(); ++it) {
+        ((*it)[2] == "#ff9f1a" ? fireRows : otherRows).insert((*it)[1]);
+    }
+    ASSERT_FALSE(fireRows.empty());
+    for (const std::string& row : fireRows) {
+        EXPECT_EQ(otherRows.count(row), 0u) << "a fire-ammo explosion shares its row at y " << row;
+    }
+}
+
+}  // namespace
