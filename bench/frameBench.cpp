@@ -8,10 +8,10 @@
 #include "bench/ratioReporter.h"
 #include "platform/platform.h"
 #include "plugin/scriptMain.h"
-#include "state/scriptState.h"
-#include "sim/natives/nativeTable.h"
 #include "sim/host/simHost.h"
+#include "sim/natives/nativeTable.h"
 #include "sim/platform/simFiles.h"
+#include "state/scriptState.h"
 
 namespace {
 
@@ -112,7 +112,8 @@ void replayOneFrame() {
         }
         if (call.readsSetting) {
             benchmark::DoNotOptimize(platformReadProfileInt(call.texts[0]->c_str(), call.texts[1]->c_str(),
-                                                            static_cast<std::int32_t>(call.args[0]), "./Cinderhoof.ini"));
+                                                            static_cast<std::int32_t>(call.args[0]),
+                                                            "./Cinderhoof.ini"));
             continue;
         }
         if (call.takesGameText) {
@@ -155,13 +156,11 @@ void transformedFrame(benchmark::State& state) {
 BENCHMARK(transformedFrame)->Arg(0)->Arg(64)->Arg(1024)->Repetitions(3)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-    return runRatioBenchmarks(argc, argv,
-                              {
-                                  {"transformed frame, 0 counting peds, against its bare native calls",
-                                   "transformedFrame/0", 0},
-                                  {"transformed frame, 64 counting peds, against its bare native calls",
-                                   "transformedFrame/64", 0},
-                                  {"transformed frame, 1024 counting peds, against its bare native calls",
-                                   "transformedFrame/1024", 1.05},
-                              });
+    return runRatioBenchmarks(
+        argc, argv,
+        {
+            {"transformed frame, 0 counting peds, against its bare native calls", "transformedFrame/0", 0},
+            {"transformed frame, 64 counting peds, against its bare native calls", "transformedFrame/64", 0},
+            {"transformed frame, 1024 counting peds, against its bare native calls", "transformedFrame/1024", 1.05},
+        });
 }

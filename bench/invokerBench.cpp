@@ -45,8 +45,7 @@ void fourteenArguments(benchmark::State& state) {
         state, block,
         [] {
             benchmark::DoNotOptimize(x);
-            invokeNative(hash, x, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 250, 1, std::uint32_t{0xB8DA7676}, ped, 1, 1, 20.5f,
-                         0);
+            invokeNative(hash, x, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 250, 1, std::uint32_t{0xB8DA7676}, ped, 1, 1, 20.5f, 0);
         },
         [] {
             benchmark::DoNotOptimize(x);

@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Another fallback changes the answer only when both answers are their fallbacks.
     const std::int32_t otherFallback = fallback ^ 0x5A5A5A5A;
     const std::uint32_t other = sim::iniReadInt(text, section, key, otherFallback);
-    if (other != value && (value != static_cast<std::uint32_t>(fallback) ||
-                           other != static_cast<std::uint32_t>(otherFallback))) {
+    if (other != value &&
+        (value != static_cast<std::uint32_t>(fallback) || other != static_cast<std::uint32_t>(otherFallback))) {
         broken("the answer depends on the fallback although a value is there", other, value);
     }
     // Names are looked up without their surrounding blanks.

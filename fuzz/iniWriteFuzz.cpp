@@ -58,7 +58,8 @@ bool hasNamelessHeader(std::string_view text) {
         const std::string_view line = trimmed(text.substr(0, end));
         text.remove_prefix(std::min(end + 1, text.size()));
         const std::size_t close = line.find(']');
-        if (!line.empty() && line.front() == '[' && close != std::string_view::npos && trimmed(line.substr(1, close - 1)).empty()) {
+        if (!line.empty() && line.front() == '[' && close != std::string_view::npos &&
+            trimmed(line.substr(1, close - 1)).empty()) {
             return true;
         }
     }
@@ -138,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint32_t reads = sim::iniReadInt(*now, otherSection, otherKey, fallback);
             if (reads != before) {
                 broken(current, "another key reads differently after the write: ",
-                       shown(otherSection) + "/" + shown(otherKey) + " reads " + std::to_string(reads) + " instead of " +
-                           std::to_string(before));
+                       shown(otherSection) + "/" + shown(otherKey) + " reads " + std::to_string(reads) +
+                           " instead of " + std::to_string(before));
             }
         }
     }

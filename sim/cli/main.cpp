@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "state/scriptState.h"
 #include "sim/cli/runProgress.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
@@ -15,31 +14,31 @@
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
 #include "sim/scenario/timeline.h"
+#include "state/scriptState.h"
 
 namespace {
 
 constexpr int exitPassed = 0;
-constexpr int exitFailed = 1;  // an expectation, a violation or a statement that could not be applied
-constexpr int exitUsage = 2;   // a wrong command line, a scenario file with a mistake, a file not written
+constexpr int exitFailed = 1;          // an expectation, a violation or a statement that could not be applied
+constexpr int exitUsage = 2;           // a wrong command line, a scenario file with a mistake, a file not written
 constexpr int exitNothingChecked = 3;  // a scenario without an 'expect' line: a clean run proves nothing
 
-const char* const usage =
-    "usage:\n"
-    "  cinderhoof-sim run FILE [--trace FILE.jsonl] [--svg FILE.svg] [--quiet]\n"
-    "                 [--check-calls | --approve] [--calls FILE.calls]\n"
-    "      plays a scenario file, prints what happened, checks its 'expect' lines.\n"
-    "      --check-calls: the plug-in's calls must be those of the approved log next to\n"
-    "      FILE (showcase.txt: showcase.calls); --approve: this run's calls become that log;\n"
-    "      --calls: writes this run's calls to a file of your choice\n"
-    "  cinderhoof-sim default-ini FILE\n"
-    "      writes the Cinderhoof.ini that the plug-in creates when it starts without one\n"
-    "exit codes:\n"
-    "  0  passed: every expectation met, no rule broken\n"
-    "  1  failed: an expectation not met, a statement that could not be applied, or a rule of\n"
-    "     the game the plug-in broke\n"
-    "  2  a wrong command line, a scenario file that cannot be read or has a mistake, or an\n"
-    "     output file that cannot be written\n"
-    "  3  nothing was checked: the scenario has no 'expect' line (and nothing else failed)\n";
+const char* const usage = "usage:\n"
+                          "  cinderhoof-sim run FILE [--trace FILE.jsonl] [--svg FILE.svg] [--quiet]\n"
+                          "                 [--check-calls | --approve] [--calls FILE.calls]\n"
+                          "      plays a scenario file, prints what happened, checks its 'expect' lines.\n"
+                          "      --check-calls: the plug-in's calls must be those of the approved log next to\n"
+                          "      FILE (showcase.txt: showcase.calls); --approve: this run's calls become that log;\n"
+                          "      --calls: writes this run's calls to a file of your choice\n"
+                          "  cinderhoof-sim default-ini FILE\n"
+                          "      writes the Cinderhoof.ini that the plug-in creates when it starts without one\n"
+                          "exit codes:\n"
+                          "  0  passed: every expectation met, no rule broken\n"
+                          "  1  failed: an expectation not met, a statement that could not be applied, or a rule of\n"
+                          "     the game the plug-in broke\n"
+                          "  2  a wrong command line, a scenario file that cannot be read or has a mistake, or an\n"
+                          "     output file that cannot be written\n"
+                          "  3  nothing was checked: the scenario has no 'expect' line (and nothing else failed)\n";
 
 std::string seconds(double value) {
     char text[32];
@@ -99,7 +98,8 @@ int runCommand(const std::vector<std::string>& args) {
         if (arg == "--trace" || arg == "--svg") {
             if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
                 std::cerr << "cinderhoof-sim run: " << arg << " needs the path of the file to write after it, e.g. "
-                          << arg << (arg == "--svg" ? " run.svg" : " run.jsonl") << "\n" << usage;
+                          << arg << (arg == "--svg" ? " run.svg" : " run.jsonl") << "\n"
+                          << usage;
                 return exitUsage;
             }
             (arg == "--trace" ? tracePath : svgPath) = args[++i];
@@ -141,7 +141,8 @@ int runCommand(const std::vector<std::string>& args) {
     if (!tracePath.empty()) {
         traceFile.open(tracePath, std::ios::binary);
         if (!traceFile) {
-            std::cerr << "cinderhoof-sim: cannot write " << tracePath << ": check that its folder exists and is writable\n";
+            std::cerr << "cinderhoof-sim: cannot write " << tracePath
+                      << ": check that its folder exists and is writable\n";
             return exitUsage;
         }
     }
@@ -176,18 +177,20 @@ int runCommand(const std::vector<std::string>& args) {
     if (!tracePath.empty()) {
         traceFile.close();
         if (!traceFile) {
-            std::cerr << "cinderhoof-sim: cannot write " << tracePath << ": check that its folder exists and is writable\n";
+            std::cerr << "cinderhoof-sim: cannot write " << tracePath
+                      << ": check that its folder exists and is writable\n";
             return exitUsage;
         }
     }
     if (!svgPath.empty()) {
         std::ofstream svg(svgPath, std::ios::binary);
         const std::size_t slash = scenarioPath.find_last_of("/\\");
-        sim::writeTimelineSvg(timeline, "Cinderhoof: " + scenarioPath.substr(slash == std::string::npos ? 0 : slash + 1),
-                              svg);
+        sim::writeTimelineSvg(timeline,
+                              "Cinderhoof: " + scenarioPath.substr(slash == std::string::npos ? 0 : slash + 1), svg);
         svg.close();
         if (!svg) {
-            std::cerr << "cinderhoof-sim: cannot write " << svgPath << ": check that its folder exists and is writable\n";
+            std::cerr << "cinderhoof-sim: cannot write " << svgPath
+                      << ": check that its folder exists and is writable\n";
             return exitUsage;
         }
     }
@@ -195,8 +198,8 @@ int runCommand(const std::vector<std::string>& args) {
     for (const sim::ExpectationResult& e : result.expectations) {
         const double at = static_cast<double>(e.frame) * result.frameMs / 1000.0;
         if (!e.failure.empty()) {
-            std::cout << scenarioPath << ":" << e.line << ": at " << seconds(at) << " expected " << e.description << ", but "
-                      << e.failure << '\n';
+            std::cout << scenarioPath << ":" << e.line << ": at " << seconds(at) << " expected " << e.description
+                      << ", but " << e.failure << '\n';
         } else if (!quiet) {
             std::cout << "met: line " << e.line << ", at " << seconds(at) << ": " << e.description << '\n';
         }
@@ -210,7 +213,8 @@ int runCommand(const std::vector<std::string>& args) {
     std::cout << "summary: " << result.frames << " frames, " << seconds(result.lengthMs / 1000.0) << ", "
               << result.nativeCalls << " native calls, " << result.expectationsMet() << " of "
               << result.expectations.size() << " expectations met, " << result.violations.size() << " violations"
-              << (result.errors.empty() ? "" : ", " + std::to_string(result.errors.size()) + " scenario errors") << '\n';
+              << (result.errors.empty() ? "" : ", " + std::to_string(result.errors.size()) + " scenario errors")
+              << '\n';
     const bool callsGood = !calls.any() || callLog.finish(result.passed(), quiet, std::cout);
     if (result.passed() && callsGood && result.expectations.empty() && !calls.check) {
         std::cout << "NOTHING CHECKED: " << scenarioPath

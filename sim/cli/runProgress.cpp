@@ -10,13 +10,17 @@ namespace {
 
 constexpr auto quietFor = std::chrono::seconds(2);  // runs shorter than this show nothing
 constexpr auto everyUpdate = std::chrono::milliseconds(250);
-constexpr std::uint64_t framesBetweenLooks = 256;   // the clock is read this seldom
+constexpr std::uint64_t framesBetweenLooks = 256;  // the clock is read this seldom
 
 }  // namespace
 
 RunProgress::RunProgress(std::string name, std::uint64_t frames, std::uint32_t frameMs)
-    : name_(std::move(name)), frames_(frames), frameMs_(frameMs), terminal_(isatty(STDERR_FILENO) != 0),
-      start_(Clock::now()), lastShown_(start_) {}
+    : name_(std::move(name)),
+      frames_(frames),
+      frameMs_(frameMs),
+      terminal_(isatty(STDERR_FILENO) != 0),
+      start_(Clock::now()),
+      lastShown_(start_) {}
 
 RunProgress::~RunProgress() { finish(); }
 

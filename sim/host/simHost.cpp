@@ -14,8 +14,8 @@
 namespace sim {
 namespace {
 
-constexpr std::uint32_t repeatDelayMs = 500;   // Windows' default keyboard delay
-constexpr std::uint32_t repeatEveryMs = 33;    // and its default repeat rate, about 30 per second
+constexpr std::uint32_t repeatDelayMs = 500;  // Windows' default keyboard delay
+constexpr std::uint32_t repeatEveryMs = 33;   // and its default repeat rate, about 30 per second
 constexpr std::size_t resultSlotCount = 32;
 
 struct HeldKey {
@@ -255,7 +255,8 @@ bool runUntil(const std::function<bool()>& done, std::uint64_t maxFrames) {
 
 void pressKey(unsigned long key, bool autoRepeat) {
     Host& h = host();
-    const bool wasDown = std::any_of(h.heldKeys.begin(), h.heldKeys.end(), [key](const HeldKey& k) { return k.key == key; });
+    const bool wasDown = std::any_of(h.heldKeys.begin(), h.heldKeys.end(),
+                                     [key](const HeldKey& k) { return k.key == key; });
     if (!wasDown) {
         h.heldKeys.push_back(HeldKey{key, h.tick, h.tick, autoRepeat});
     }
@@ -405,9 +406,8 @@ std::uint64_t* nativeCall() {
     const std::size_t got = h.callArgs.size();
     if (got != expected && !(sim::isVariadic(*row) && got >= expected)) {
         sim::addViolation("native " + std::string(row->wrapper) + " (" + row->gameName + ") takes " +
-                          std::to_string(expected) + (sim::isVariadic(*row) ? " or more" : "") +
-                          " arguments but got " + std::to_string(got) +
-                          ": check the wrapper's argument list against data/natives-ref.tsv");
+                          std::to_string(expected) + (sim::isVariadic(*row) ? " or more" : "") + " arguments but got " +
+                          std::to_string(got) + ": check the wrapper's argument list against data/natives-ref.tsv");
         return h.results;
     }
     sim::Trace& trace = sim::trace();

@@ -107,5 +107,4 @@ struct ScriptWaitState {
 };
 ScriptWaitState scriptWaitState();
 
-
 }  // namespace sim

@@ -35,7 +35,8 @@ constexpr NativeRow rows[] = {
     {0x9DD5AFF561E88F2A, "loopedEffectExists", "DOES_PARTICLE_FX_LOOPED_EXIST", "i", handleLoopedEffectExists},
     {0x65BB72F29138F5D6, "effectAssetReady", "HAS_NAMED_PTFX_ASSET_LOADED", "u", handleEffectAssetReady},
     {0xA10DB07FC234DD12, "selectEffectAsset", "USE_PARTICLE_FX_ASSET", "s", handleSelectEffectAsset},
-    {0xD3BA6EC7F2FBD5E9, "startFireOnBone", "START_PARTICLE_FX_LOOPED_ON_ENTITY_BONE", "seffffffifbbb", handleStartFireOnBone},
+    {0xD3BA6EC7F2FBD5E9, "startFireOnBone", "START_PARTICLE_FX_LOOPED_ON_ENTITY_BONE", "seffffffifbbb",
+     handleStartFireOnBone},
     {0x88786E76234F7054, "setEffectFloat", "SET_PARTICLE_FX_LOOPED_ALPHA", "if", handleSetEffectFloat},
     {0x459598F579C98929, "stopLoopedEffect", "REMOVE_PARTICLE_FX", "ib", handleStopLoopedEffect},
     {0x17C07FC640E86B4E, "pedBonePosition", "GET_PED_BONE_COORDS", "eifff", handlePedBonePosition},
@@ -52,7 +53,8 @@ constexpr NativeRow rows[] = {
     {0xC1E8A365BF3B29F2, "setPedFrameFlag", "SET_PED_RESET_FLAG", "eib", handleSetPedFrameFlag},
     {0x0252D2B5582957A6, "cameraRotation", "GET_GAMEPLAY_CAM_ROT", "i", handleCameraRotation},
     {0xCB50D7AFCC8B0EC6, "worldToScreen", "GET_SCREEN_COORD_FROM_WORLD_COORD", "fffpp", handleWorldToScreen},
-    {0x377906D8A31E5586, "startShapeTest", "START_EXPENSIVE_SYNCHRONOUS_SHAPE_TEST_LOS_PROBE", "ffffffiei", handleStartShapeTest},
+    {0x377906D8A31E5586, "startShapeTest", "START_EXPENSIVE_SYNCHRONOUS_SHAPE_TEST_LOS_PROBE", "ffffffiei",
+     handleStartShapeTest},
     {0xEDE8AC7C5108FB1D, "shapeTestResult", "GET_SHAPE_TEST_RESULT", "ipppp", handleShapeTestResult},
     {0xCF8176912DDA4EA5, "entityIsPed", "IS_ENTITY_A_PED", "e", handleEntityIsPed},
     {0xC3D96AF45FCCEC4C, "entityIsVehicle", "IS_ENTITY_A_VEHICLE", "e", handleEntityIsVehicle},
@@ -68,7 +70,8 @@ constexpr NativeRow rows[] = {
     {0xA1253A3C870B6843, "setTextScale", "_BG_SET_TEXT_SCALE", "ff", handleSetTextScale},
     {0x16FA5CE47F184F1E, "setTextColour", "_BG_SET_TEXT_COLOR", "iiii", handleSetTextColour},
     {0xFA925AC00EB830B9, "literalText", "VAR_STRING", "i.", handleLiteralText},
-    {0x16794E044C9EFB58, "drawText", "_BG_DISPLAY_TEXT", "sff", handleDrawText},};
+    {0x16794E044C9EFB58, "drawText", "_BG_DISPLAY_TEXT", "sff", handleDrawText},
+};
 
 }  // namespace
 
@@ -90,8 +93,6 @@ bool isVariadic(const NativeRow& row) {
     return length > 0 && row.argTypes[length - 1] == '.';
 }
 
-std::size_t fixedArgCount(const NativeRow& row) {
-    return std::strlen(row.argTypes) - (isVariadic(row) ? 1 : 0);
-}
+std::size_t fixedArgCount(const NativeRow& row) { return std::strlen(row.argTypes) - (isVariadic(row) ? 1 : 0); }
 
 }  // namespace sim

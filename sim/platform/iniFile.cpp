@@ -63,8 +63,7 @@ std::vector<IniSection> parse(std::string_view text) {
         }
         const std::size_t equals = line.find('=');
         IniKey key{std::string(trim(line.substr(0, equals))), std::nullopt};
-        if (equals != std::string_view::npos)
-            key.value = std::string(trim(line.substr(equals + 1)));
+        if (equals != std::string_view::npos) key.value = std::string(trim(line.substr(equals + 1)));
 
         // A run of lines with nothing before '=' keeps only its first line.
         std::vector<IniKey>& keys = sections.back().keys;
@@ -153,15 +152,14 @@ std::uint32_t iniReadInt(std::string_view fileText, std::string_view section, st
                          std::int32_t fallback) {
     std::vector<IniSection> sections = parse(fileText);
     const IniKey* found = nullptr;
-    if (IniSection* inSection = findSection(sections, trim(section)))
-        found = findKey(*inSection, trim(key));
+    if (IniSection* inSection = findSection(sections, trim(section))) found = findKey(*inSection, trim(key));
     const std::string text = found && found->value ? profileBuffer(*found->value) : std::string();
     if (text.empty()) return static_cast<std::uint32_t>(fallback);
     return toInteger(text);
 }
 
-std::string iniWriteString(std::string_view fileText, std::string_view section,
-                           std::string_view key, std::string_view value) {
+std::string iniWriteString(std::string_view fileText, std::string_view section, std::string_view key,
+                           std::string_view value) {
     std::vector<IniSection> sections = parse(fileText);
     value = trimStart(value);
     // Names are looked up without their surrounding blanks, but a section or key that has to be

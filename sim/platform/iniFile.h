@@ -16,7 +16,7 @@ std::uint32_t iniReadInt(std::string_view fileText, std::string_view section, st
 // WritePrivateProfileStringA: the file's new text after setting [section] key=value (creating the
 // section at the end and the key at the end of its section when missing; replacing the value when
 // present). Lines end with "\r\n" as Windows writes them.
-std::string iniWriteString(std::string_view fileText, std::string_view section,
-                           std::string_view key, std::string_view value);
+std::string iniWriteString(std::string_view fileText, std::string_view section, std::string_view key,
+                           std::string_view value);
 
 }  // namespace sim

@@ -65,21 +65,15 @@ std::string nativeLine(const TraceRecord& record) {
             line += ", ";
         }
         switch (type) {
-            case 'f':
-                line += floatText(slot);
-                break;
-            case 'u':
-                line += hexText(static_cast<std::uint32_t>(slot));
-                break;
+            case 'f': line += floatText(slot); break;
+            case 'u': line += hexText(static_cast<std::uint32_t>(slot)); break;
             case 'b':
                 line += static_cast<std::uint32_t>(slot) == 0   ? "false"
                         : static_cast<std::uint32_t>(slot) == 1 ? "true"
                                                                 : std::to_string(static_cast<std::uint32_t>(slot));
                 break;
             case 's':
-            case '.':
-                line += slot == 0 ? std::string("null") : quoted(text);
-                break;
+            case '.': line += slot == 0 ? std::string("null") : quoted(text); break;
             case 'p': {
                 if (slot == 0) {
                     line += "null";
@@ -105,7 +99,7 @@ std::string nativeLine(const TraceRecord& record) {
 }  // namespace
 
 std::optional<std::vector<std::string>> changesFrom(const std::vector<std::string>& before,
-                                                   const std::vector<std::string>& after) {
+                                                    const std::vector<std::string>& after) {
     const std::size_t n = before.size();
     const std::size_t m = after.size();
     if (n * m > maxDiffCells) {
@@ -154,7 +148,8 @@ std::optional<std::string> callLogLine(const TraceRecord& record) {
     }
     if (name == "profileRead") {
         const std::string fallback =
-            record.args.empty() ? "?" : std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(record.args[0])));
+            record.args.empty() ? "?"
+                                : std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(record.args[0])));
         return "readSetting [" + text(0) + "] " + text(1) + ", default " + fallback;
     }
     if (name == "profileWrite") {
@@ -249,7 +244,8 @@ void CallLog::writeEntry(const Entry& entry) {
     std::vector<std::string> bestChanges;
     for (auto candidate = recent_.rbegin(); candidate != recent_.rend(); ++candidate) {
         std::optional<std::vector<std::string>> changes = changesFrom(candidate->lines, entry.lines);
-        if (changes && changes->size() * 2 < entry.lines.size() && (base == nullptr || changes->size() < bestChanges.size())) {
+        if (changes && changes->size() * 2 < entry.lines.size() &&
+            (base == nullptr || changes->size() < bestChanges.size())) {
             base = &*candidate;
             bestChanges = std::move(*changes);
         }
@@ -266,9 +262,9 @@ void CallLog::writeEntry(const Entry& entry) {
     }
     linesWritten_ += 1 + lines.size();
 
-    const std::string frames = entry.firstFrame == entry.lastFrame
-                                   ? "frame " + std::to_string(entry.firstFrame)
-                                   : "frames " + std::to_string(entry.firstFrame) + "-" + std::to_string(entry.lastFrame);
+    const std::string frames = entry.firstFrame == entry.lastFrame ? "frame " + std::to_string(entry.firstFrame)
+                                                                   : "frames " + std::to_string(entry.firstFrame) +
+                                                                         "-" + std::to_string(entry.lastFrame);
     if (recent_.size() == entriesCompared) {
         recent_.pop_front();
     }

@@ -60,8 +60,8 @@ private:
         std::string frames;  // "frame 7", "frames 8-57"
         std::vector<std::string> lines;
     };
-    std::deque<Written> recent_;    // the last few entries written, which a new one may be told against
-    std::string lastLine_;          // the frame's last call, for folding repeats within the frame
+    std::deque<Written> recent_;  // the last few entries written, which a new one may be told against
+    std::string lastLine_;        // the frame's last call, for folding repeats within the frame
     std::uint64_t lastRepeats_ = 0;
 };
 
@@ -73,7 +73,7 @@ std::optional<std::string> callLogLine(const TraceRecord& record);
 // (N the first changed line of `before`, from 1), the lines taken out ("  -call") and those put in
 // ("  +call"). Nothing when the entries are too large to compare.
 std::optional<std::vector<std::string>> changesFrom(const std::vector<std::string>& before,
-                                                   const std::vector<std::string>& after);
+                                                    const std::vector<std::string>& after);
 
 // An entry's heading: "frame 7 at 0.140 s", "frames 8-57 at 0.160-1.140 s (50 frames)".
 std::string callLogHeading(std::uint64_t firstFrame, std::uint64_t lastFrame, std::uint32_t frameMs);

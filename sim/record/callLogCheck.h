@@ -32,9 +32,9 @@ private:
     std::uint64_t approvedLines_ = 0;       // of the log, comments not
     std::uint64_t runLines_ = 0;
     bool differs_ = false;
-    std::uint64_t differenceLine_ = 0;      // the approved file's line number, or its end
-    std::string heading_;                   // the last heading both logs shared
-    std::string lineBefore_;                // and the last line they shared, if not that heading
+    std::uint64_t differenceLine_ = 0;  // the approved file's line number, or its end
+    std::string heading_;               // the last heading both logs shared
+    std::string lineBefore_;            // and the last line they shared, if not that heading
     std::uint64_t linesSinceHeading_ = 0;
     std::vector<std::string> approvedFrom_;
     std::vector<std::string> runFrom_;

@@ -88,7 +88,8 @@ void writeJsonString(std::ostream& out, const std::string& text) {
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                                  static_cast<unsigned>(static_cast<unsigned char>(c)));
                     out << escaped;
                 } else {
                     out << c;
@@ -109,16 +110,13 @@ void writeArgument(std::ostream& out, char type, std::uint64_t slot, const std::
             out << buffer;
             return;
         case 's':
-        case '.':
-            writeJsonString(out, text);
-            return;
+        case '.': writeJsonString(out, text); return;
         case 'u':
         case 'p':
             std::snprintf(buffer, sizeof buffer, "\"0x%llX\"", static_cast<unsigned long long>(slot));
             out << buffer;
             return;
-        default:
-            out << static_cast<std::int32_t>(static_cast<std::uint32_t>(slot));
+        default: out << static_cast<std::int32_t>(static_cast<std::uint32_t>(slot));
     }
 }
 

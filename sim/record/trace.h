@@ -19,10 +19,10 @@ struct TraceRecord {
     // For a native: the game's name and the natives table's argument letters (static strings).
     const char* gameName = nullptr;
     const char* argTypes = nullptr;
-    std::vector<std::uint64_t> args;   // raw argument slots as pushed
-    std::vector<std::string> texts;    // for text arguments, the text at call time; else empty
-    std::vector<std::uint64_t> result; // the first three result slots
-    std::string detail;                // an event's description in plain words
+    std::vector<std::uint64_t> args;    // raw argument slots as pushed
+    std::vector<std::string> texts;     // for text arguments, the text at call time; else empty
+    std::vector<std::uint64_t> result;  // the first three result slots
+    std::string detail;                 // an event's description in plain words
 
     std::int32_t argInt(std::size_t index) const { return static_cast<std::int32_t>(args.at(index)); }
     std::uint32_t argUnsigned(std::size_t index) const { return static_cast<std::uint32_t>(args.at(index)); }

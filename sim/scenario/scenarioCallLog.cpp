@@ -94,7 +94,8 @@ bool ScenarioCallLog::finish(bool runPassed, bool quiet, std::ostream& out) {
         } else {
             out << scenarioPath_ << ": the plug-in's calls differ from the approved log " << approvedPath_ << '\n';
             check_->report(out, fileName(approvedPath_));
-            out << "If the change is deliberate, approve the new calls (tools/approve-calls renews every scenario's):\n  "
+            out << "If the change is deliberate, approve the new calls (tools/approve-calls renews every "
+                   "scenario's):\n  "
                 << approveCommand << "\nthen review them with git diff " << approvedPath_ << " before committing.\n";
             good = false;
         }

@@ -18,9 +18,9 @@ namespace sim {
 std::string approvedCallLogPath(const std::string& scenarioPath);
 
 struct CallLogRequest {
-    bool check = false;      // compare with the approved log
-    bool approve = false;    // make this run's log the approved one, if the run passes
-    std::string writePath;   // also write this run's log here
+    bool check = false;     // compare with the approved log
+    bool approve = false;   // make this run's log the approved one, if the run passes
+    std::string writePath;  // also write this run's log here
     bool any() const { return check || approve || !writePath.empty(); }
 };
 

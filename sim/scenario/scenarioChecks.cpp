@@ -5,13 +5,13 @@
 #include <cctype>
 #include <cmath>
 
-#include "state/scriptState.h"
 #include "sim/host/simHost.h"
 #include "sim/natives/nativeTable.h"
 #include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"
 #include "sim/scenario/scenarioCursor.h"
 #include "sim/scenario/scenarioRun.h"
+#include "state/scriptState.h"
 
 namespace sim {
 namespace {
@@ -53,7 +53,9 @@ Check flag(const std::string& what, bool negated) {
 
 Check settingsPlace(const std::string& kind, bool negated) {
     return {(negated ? "not settings " : "settings ") + kind, [kind, negated](ScenarioRun&) -> std::string {
-                const std::string found = isDirectory(settingsFile) ? "directory" : fileText(settingsFile) ? "file" : "none";
+                const std::string found = isDirectory(settingsFile) ? "directory"
+                                          : fileText(settingsFile)  ? "file"
+                                                                    : "none";
                 if ((found == kind) != negated) return "";
                 return "the settings file's place holds " + (found == "none" ? "nothing" : "a " + found);
             }};
@@ -178,11 +180,11 @@ Check text(const std::string& wanted, std::optional<std::pair<float, float>> at,
 }
 
 Check setting(const std::string& section, const std::string& key, std::optional<std::uint32_t> value) {
-    const std::string description =
-        "setting [" + section + "] " + key + " = " + (value ? std::to_string(*value) : std::string("missing"));
+    const std::string description = "setting [" + section + "] " + key + " = " +
+                                    (value ? std::to_string(*value) : std::string("missing"));
     return {description, [section, key, value](ScenarioRun&) -> std::string {
-                const std::optional<std::string> text =
-                    isDirectory(settingsFile) ? std::nullopt : fileText(settingsFile);
+                const std::optional<std::string> text = isDirectory(settingsFile) ? std::nullopt
+                                                                                  : fileText(settingsFile);
                 std::optional<std::uint32_t> found;
                 // A missing key gives back the fallback: two different fallbacks tell it from a value.
                 if (text && iniReadInt(*text, section, key, 0) == iniReadInt(*text, section, key, 1)) {

@@ -114,7 +114,8 @@ std::string nearestWordHint(std::string_view word, const std::vector<std::string
     }
     // A third of the word's letters, at least one and at most two, may be wrong.
     const std::size_t allowed = std::clamp<std::size_t>(best.size() / 3, 1, 2);
-    if (best.empty() || bestDistance == 0 || bestDistance > allowed) return "";  // nothing close, or an exact match in another case
+    if (best.empty() || bestDistance == 0 || bestDistance > allowed)
+        return "";  // nothing close, or an exact match in another case
     return " (did you mean '" + std::string(best) + "'?)";
 }
 

@@ -1,12 +1,12 @@
 // The scenario statements' effects on the simulated world, files and keys.
 #include "sim/scenario/scenarioEffects.h"
 
-#include "state/scriptState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"
 #include "sim/scenario/scenarioCursor.h"
 #include "sim/scenario/scenarioRun.h"
+#include "state/scriptState.h"
 
 namespace sim {
 namespace {
@@ -169,13 +169,14 @@ Effect separateMountNone(const std::string& which) {
 }
 
 Effect separateMountGone(const std::string& which) {
-    return {which == "last" ? "the player's last mount no longer exists" : "the horse the player rides no longer exists",
-            [which](ScenarioRun& run) {
-                const Entity& player = playerEntity(world());
-                const int horse = which == "last" ? player.lastMount : player.mount;
-                world().entities.erase(horse);
-                if (horse == 0) run.fail("there is no " + which + " mount to take away: give it a position first");
-            }};
+    return {
+        which == "last" ? "the player's last mount no longer exists" : "the horse the player rides no longer exists",
+        [which](ScenarioRun& run) {
+            const Entity& player = playerEntity(world());
+            const int horse = which == "last" ? player.lastMount : player.mount;
+            world().entities.erase(horse);
+            if (horse == 0) run.fail("there is no " + which + " mount to take away: give it a position first");
+        }};
 }
 
 Effect weaponAway() {
@@ -266,15 +267,15 @@ Effect pedTargets(const std::string& name, const std::string& target) {
 }
 
 Effect pedFires(const std::string& name, std::uint32_t everyMs, float spread) {
-    return {name + " fires at its target every " + std::to_string(everyMs) + " ms, landing within " +
-                formatNumber(spread),
-            [name, everyMs, spread](ScenarioRun& run) {
-                if (Entity* ped = findEntity(world(), run.pedNamed(name))) {
-                    ped->fireEveryMs = everyMs;
-                    ped->spread = spread;
-                    ped->lastShotTick = hostTick() - everyMs;  // the first shot goes off at once
-                }
-            }};
+    return {
+        name + " fires at its target every " + std::to_string(everyMs) + " ms, landing within " + formatNumber(spread),
+        [name, everyMs, spread](ScenarioRun& run) {
+            if (Entity* ped = findEntity(world(), run.pedNamed(name))) {
+                ped->fireEveryMs = everyMs;
+                ped->spread = spread;
+                ped->lastShotTick = hostTick() - everyMs;  // the first shot goes off at once
+            }
+        }};
 }
 
 Effect pedStopsFiring(const std::string& name) {
@@ -310,8 +311,9 @@ Effect pedCountFault(std::optional<int> count) {
 }
 
 Effect effectAssetFault(bool neverReady) {
-    return {neverReady ? "the effect asset never becomes ready" : "the effect asset is ready",
-            [neverReady](ScenarioRun&) { world().effectAssetReadyFrames[gameHash(effectAsset)] = neverReady ? -1 : 0; }};
+    return {
+        neverReady ? "the effect asset never becomes ready" : "the effect asset is ready",
+        [neverReady](ScenarioRun&) { world().effectAssetReadyFrames[gameHash(effectAsset)] = neverReady ? -1 : 0; }};
 }
 
 Effect animDictionaryFault(bool neverLoads) {
@@ -332,9 +334,8 @@ Effect modelFault(const std::string& name, const std::string& how) {
 }
 
 Effect killFlame(bool body) {
-    return {body ? "the game puts out the body's flame" : "the game puts out the muzzle's flame", [body](ScenarioRun&) {
-                endEffect(world(), body ? scriptState.bodyFlame : scriptState.muzzleFlame);
-            }};
+    return {body ? "the game puts out the body's flame" : "the game puts out the muzzle's flame",
+            [body](ScenarioRun&) { endEffect(world(), body ? scriptState.bodyFlame : scriptState.muzzleFlame); }};
 }
 
 Effect modelSwitchDelay(std::uint32_t ms) {

@@ -42,8 +42,8 @@ struct Line {
     Scenario& scenario() { return reading.scenario; }
     // Descriptions quote the line's words, which may hold any byte: the timeline shows them escaped.
     void add(Effect effect) {
-        scenario().actions.push_back(
-            ScenarioAction{in.line(), at, printable(effect.description), std::move(effect.apply)});
+        scenario().actions.push_back(ScenarioAction{in.line(), at, printable(effect.description),
+                                                    std::move(effect.apply)});
     }
 };
 
@@ -90,7 +90,7 @@ void readKeyStatement(Line& line) {
     const unsigned long key = readKey(line.in);
     const bool noRepeat = line.head == "press" && line.in.accept("no-repeat");
     line.in.end();
-    line.add(line.head == "press"   ? effects::pressKey(key, !noRepeat)
+    line.add(line.head == "press"     ? effects::pressKey(key, !noRepeat)
              : line.head == "release" ? effects::releaseKey(key)
                                       : effects::tapKey(key));
 }
@@ -115,8 +115,8 @@ void readSettings(Line& line) {
     }
     if (!in.atEnd()) {
         in.error("expected 'none', 'directory', 'status CODE', or nothing (then '|' lines with the file's text) "
-                 "after 'settings' but found " + in.found() +
-                 nearestWordHint(in.peek(), {"none", "directory", "status"}));
+                 "after 'settings' but found " +
+                 in.found() + nearestWordHint(in.peek(), {"none", "directory", "status"}));
     }
     line.reading.pendingSettings = std::make_shared<std::vector<std::string>>();
     line.add(effects::settingsText(line.reading.pendingSettings));
@@ -134,7 +134,8 @@ SettingText readSettingText(Cursor& in, const std::string& statement) {
     const std::size_t close = text.find(']');
     const std::size_t equals = text.find('=', close == std::string::npos ? 0 : close);
     if (text.empty() || text.front() != '[' || close == std::string::npos || equals == std::string::npos) {
-        in.error("expected '" + statement + " [Section] Key = value', e.g. '" + statement + " [Settings] Fire Ammo = 0'");
+        in.error("expected '" + statement + " [Section] Key = value', e.g. '" + statement +
+                 " [Settings] Fire Ammo = 0'");
     }
     auto trim = [](std::string s) {
         s.erase(0, s.find_first_not_of(" \t"));
@@ -158,8 +159,7 @@ void readSetting(Line& line) {
 
 void readPlayer(Line& line) {
     Cursor& in = line.in;
-    const std::string what =
-        in.choice("player", {"model", "position", "speed", "fires", "holds", "releases"});
+    const std::string what = in.choice("player", {"model", "position", "speed", "fires", "holds", "releases"});
     if (what == "model") {
         const std::string name = in.word("a model name");
         in.end();
@@ -274,8 +274,7 @@ void readPed(Line& line) {
     if (name == "player") {
         in.error("'player' names the player; give the ped another name");
     }
-    const std::string what = in.choice("ped " + name,
-                                       {"position", "targets", "fires", "stops", "impact", "dies"});
+    const std::string what = in.choice("ped " + name, {"position", "targets", "fires", "stops", "impact", "dies"});
     if (what == "position") {
         const Vec3 at = in.vector("the ped's position");
         std::string model = pedModel;
@@ -327,8 +326,8 @@ void readPed(Line& line) {
 
 void readFault(Line& line) {
     Cursor& in = line.in;
-    const std::string what =
-        in.choice("fault", {"projection", "ped-count", "effect-asset", "anim-dictionary", "model"}, "fault");
+    const std::string what = in.choice("fault", {"projection", "ped-count", "effect-asset", "anim-dictionary", "model"},
+                                       "fault");
     if (what == "projection") {
         const bool fails = in.choice("fault projection", {"fails", "works"}) == "fails";
         in.end();
@@ -347,8 +346,7 @@ void readFault(Line& line) {
         in.end();
         line.add(effects::effectAssetFault(never));
     } else if (what == "anim-dictionary") {
-        const bool never =
-            in.choice("fault anim-dictionary", {"never-loads", "loads"}) == "never-loads";
+        const bool never = in.choice("fault anim-dictionary", {"never-loads", "loads"}) == "never-loads";
         in.end();
         line.add(effects::animDictionaryFault(never));
     } else {
@@ -420,7 +418,8 @@ Check expectCalls(Cursor& in, const std::string&, bool) {
     const std::string native = in.word("a native's name, e.g. addExplosion or ADD_EXPLOSION");
     const std::optional<std::string> wrapper = checks::nativeWrapperName(native);
     if (!wrapper) {
-        in.error("'" + native + "' is not a native in the simulator's table (sim/natives/nativeTable.cpp): use the "
+        in.error("'" + native +
+                 "' is not a native in the simulator's table (sim/natives/nativeTable.cpp): use the "
                  "wrapper's name or the game's, e.g. addExplosion or ADD_EXPLOSION" +
                  nearestWordHint(native, checks::nativeNames()));
     }
@@ -533,8 +532,8 @@ Check expectToggles(Line& line) {
     if (!line.reading.toggles) {
         line.reading.toggles = std::make_shared<checks::ToggleCount>();
         Effect watch = checks::watchToggles(line.reading.toggles);
-        line.scenario().actions.push_back(
-            ScenarioAction{line.in.line(), std::nullopt, std::move(watch.description), std::move(watch.apply)});
+        line.scenario().actions.push_back(ScenarioAction{line.in.line(), std::nullopt, std::move(watch.description),
+                                                         std::move(watch.apply)});
     }
     return checks::toggles(line.reading.toggles, comparison);
 }
@@ -547,12 +546,14 @@ void readExpect(Line& line) {
     for (const Subject& subject : subjects) {
         if (what == subject.word) {
             if (!negation.empty() && !subject.negatable) {
-                in.error("'expect " + negation + " " + what + "' is not a check: a count takes a comparison instead, "
-                         "e.g. 'expect " + what + " != 3' or 'expect " + what + " < 3'");
+                in.error("'expect " + negation + " " + what +
+                         "' is not a check: a count takes a comparison instead, "
+                         "e.g. 'expect " +
+                         what + " != 3' or 'expect " + what + " < 3'");
             }
             Check check = subject.read != nullptr ? subject.read(in, what, !negation.empty()) : expectToggles(line);
-            line.scenario().expectations.push_back(
-                ScenarioExpectation{in.line(), line.at, printable(check.description), std::move(check.check)});
+            line.scenario().expectations.push_back(ScenarioExpectation{in.line(), line.at, printable(check.description),
+                                                                       std::move(check.check)});
             return;
         }
         if (subject.shown != nullptr) words.push_back(subject.word);
@@ -644,8 +645,9 @@ Scenario parseScenario(const std::string& text, const std::string& fileName) {
         const std::size_t first = raw.find_first_not_of(" \t");
         if (first != std::string::npos && raw[first] == '|') {
             if (!reading.pendingSettings) {
-                Cursor(fileName, number, raw).error("a '|' line belongs under a 'settings' statement, which gives the "
-                                                    "settings file's text one '|' line at a time");
+                Cursor(fileName, number, raw)
+                    .error("a '|' line belongs under a 'settings' statement, which gives the "
+                           "settings file's text one '|' line at a time");
             }
             const std::string_view content = std::string_view(raw).substr(first + 1);
             reading.pendingSettings->push_back(std::string(content.starts_with(' ') ? content.substr(1) : content));
@@ -664,9 +666,9 @@ Scenario parseScenario(const std::string& text, const std::string& fileName) {
     if (scenario.lengthMs) {
         auto checkWithinRun = [&scenario, &fileName](int line, std::optional<std::uint32_t> timeMs) {
             if (timeMs && *timeMs > *scenario.lengthMs) {
-                Cursor(fileName, line, "").error("this line's time " + std::to_string(*timeMs) +
-                                                  "ms lies after the end of the run (" +
-                                                  std::to_string(*scenario.lengthMs) + "ms): lengthen 'run'");
+                Cursor(fileName, line, "")
+                    .error("this line's time " + std::to_string(*timeMs) + "ms lies after the end of the run (" +
+                           std::to_string(*scenario.lengthMs) + "ms): lengthen 'run'");
             }
         };
         for (const ScenarioAction& action : scenario.actions) checkWithinRun(action.line, action.timeMs);

@@ -16,10 +16,17 @@ struct NamedKey {
 };
 
 constexpr NamedKey namedKeys[] = {
-    {"lmb", "the left mouse button", 0x01}, {"rmb", "the right mouse button", 0x02},
-    {"mmb", "the middle mouse button", 0x04}, {"backspace", "Backspace", 0x08}, {"tab", "Tab", 0x09},
-    {"enter", "Enter", 0x0D}, {"shift", "Shift", 0x10}, {"ctrl", "Ctrl", 0x11}, {"alt", "Alt", 0x12},
-    {"escape", "Escape", 0x1B}, {"space", "Space", 0x20},
+    {"lmb", "the left mouse button", 0x01},
+    {"rmb", "the right mouse button", 0x02},
+    {"mmb", "the middle mouse button", 0x04},
+    {"backspace", "Backspace", 0x08},
+    {"tab", "Tab", 0x09},
+    {"enter", "Enter", 0x0D},
+    {"shift", "Shift", 0x10},
+    {"ctrl", "Ctrl", 0x11},
+    {"alt", "Alt", 0x12},
+    {"escape", "Escape", 0x1B},
+    {"space", "Space", 0x20},
 };
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "input/keyStateTable.h"
-#include "state/scriptState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 #include "sim/record/runRecord.h"
+#include "state/scriptState.h"
 
 namespace sim {
 
@@ -257,7 +257,8 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
         for (auto it = first; it != last; ++it) {
             const ScenarioExpectation& expectation = *it->second;
             run.line = expectation.line;
-            results.push_back(ExpectationResult{expectation.line, frame, expectation.description, expectation.check(run)});
+            results.push_back(ExpectationResult{expectation.line, frame, expectation.description,
+                                                expectation.check(run)});
         }
     }
     unloadPlugin();

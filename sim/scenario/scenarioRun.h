@@ -61,8 +61,8 @@ struct PointTally {
 struct RunOptions {
     bool keepRecords = true;  // the samples too: buildTimeline needs both
     std::vector<TraceSink*> sinks;
-    std::function<void(const ScenarioNote&)> onNote;      // before the statement is applied
-    std::function<void(const FrameSample&)> onFrameEnd;   // frame 0 (the set-up) and every frame after
+    std::function<void(const ScenarioNote&)> onNote;     // before the statement is applied
+    std::function<void(const FrameSample&)> onFrameEnd;  // frame 0 (the set-up) and every frame after
     // False: the world's lists of explosions, bullets and ray tests are emptied every frame into the
     // run's tallies, which the expectations read, so that they do not grow with the run.
     bool keepWorldLists = true;
@@ -71,16 +71,16 @@ struct RunOptions {
 // The state of a run in progress, which the scenario's actions and checks work on.
 struct ScenarioRun {
     const Scenario* scenario = nullptr;
-    int line = 0;                           // the statement being applied, for runtime errors
-    std::map<std::string, int> peds;        // the scenario's names for peds
-    std::set<int> followingPlayer;          // peds that aim at whatever ped the player is now
+    int line = 0;                     // the statement being applied, for runtime errors
+    std::map<std::string, int> peds;  // the scenario's names for peds
+    std::set<int> followingPlayer;    // peds that aim at whatever ped the player is now
     int mount = 0;
     int weapon = 0;
-    std::vector<std::string> errors;        // statements that could not be applied
+    std::vector<std::string> errors;  // statements that could not be applied
     SampleChanges samples;
     std::vector<ScenarioNote> notes;
     std::map<std::string, std::uint64_t> calls;  // native calls so far, by wrapper and by game name
-    PointTally explosionsTaken;  // explosions and bullets moved out of the world's lists so far
+    PointTally explosionsTaken;                  // explosions and bullets moved out of the world's lists so far
     PointTally bulletsTaken;
 
     // The handle of a named ped, or 0 after recording an error that names the line.

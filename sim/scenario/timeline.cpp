@@ -18,7 +18,7 @@
 namespace sim {
 namespace {
 
-constexpr int hoovesFlag = 207;          // the mount's burning-hooves config flag
+constexpr int hoovesFlag = 207;  // the mount's burning-hooves config flag
 constexpr int fireAmmoExplosionType = 30;
 constexpr std::size_t longestCycle = 8;  // entries in the longest repeating stretch that folds
 // Entries wait until no later frame can change them (a stretch of absorption grows frame by frame);
@@ -225,7 +225,11 @@ struct TimelineBuilder::State {
 
     // ---- what comes in ----
 
-    void note(const ScenarioNote& n) { add(n.frame, "world", n.text); lastNote_ = n.text; lastNoteFrame_ = n.frame; }
+    void note(const ScenarioNote& n) {
+        add(n.frame, "world", n.text);
+        lastNote_ = n.text;
+        lastNoteFrame_ = n.frame;
+    }
 
     void record(const TraceRecord& r) {
         const double time = at(r.frame);
@@ -316,7 +320,8 @@ struct TimelineBuilder::State {
         if (found == flames_.end()) return;
         const bool body = found->second;
         flames_.erase(found);
-        const bool stillLit = std::any_of(flames_.begin(), flames_.end(), [body](const auto& f) { return f.second == body; });
+        const bool stillLit = std::any_of(flames_.begin(), flames_.end(),
+                                          [body](const auto& f) { return f.second == body; });
         if (!stillLit) {
             closeSpan(body ? timeline_.bodyFlames : timeline_.muzzleFlames, body ? bodyLit_ : muzzleLit_, time);
         }
@@ -327,8 +332,8 @@ struct TimelineBuilder::State {
             // "key 47 down": the code in hex.
             const unsigned long code = std::strtoul(r.detail.c_str() + 4, nullptr, 16);
             const bool down = r.name == "keyDown";
-            mark(down ? timeline_.keyPresses : timeline_.keyReleases, TimePoint{time, keyName(code), static_cast<int>(code)},
-                 false);
+            mark(down ? timeline_.keyPresses : timeline_.keyReleases,
+                 TimePoint{time, keyName(code), static_cast<int>(code)}, false);
             add(r.frame, "player", (down ? "presses " : "releases ") + keyName(code));
             if (down) {
                 held_.insert(code);
@@ -511,8 +516,8 @@ struct TimelineBuilder::State {
             add(now.frame, "plug-in", "writes its defaults to the settings file: " + written);
         }
         if (now.settingsEdits > previous_.settingsEdits) {
-            timeline_.settingsEdits.push_back(
-                TimePoint{time, lastNoteFrame_ == now.frame ? lastNote_ : "the settings file changes", 0});
+            timeline_.settingsEdits.push_back(TimePoint{
+                time, lastNoteFrame_ == now.frame ? lastNote_ : "the settings file changes", 0});
         }
     }
 
@@ -543,17 +548,20 @@ struct TimelineBuilder::State {
             sequence_->end = end;
             timeline_.sequences.push_back(*sequence_);
             if (dictionaryWait_) {
-                add(last, "plug-in", "is still waiting for the animation dictionary, since " +
-                                         formatSeconds(at(*dictionaryWait_)) + ": the sequence is stalled");
+                add(last, "plug-in",
+                    "is still waiting for the animation dictionary, since " + formatSeconds(at(*dictionaryWait_)) +
+                        ": the sequence is stalled");
             }
         }
         if (assetWait_) {
-            add(last, "plug-in", "is still waiting for the effect asset, since " + formatSeconds(at(*assetWait_)) +
-                                     (sequence_ ? ": the sequence is stalled" : ": the upkeep is stalled"));
+            add(last, "plug-in",
+                "is still waiting for the effect asset, since " + formatSeconds(at(*assetWait_)) +
+                    (sequence_ ? ": the sequence is stalled" : ": the upkeep is stalled"));
         }
         if (lostCombination_) {
-            add(last, "plug-in", "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
-                                     " came while the sequence played and was never acted on");
+            add(last, "plug-in",
+                "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
+                    " came while the sequence played and was never acted on");
         }
         closeSpan(timeline_.transformed, transformedSince_, end, "transformed");
         closeSpan(timeline_.bodyFlames, bodyLit_, end);
@@ -653,7 +661,8 @@ Timeline buildTimeline(const Trace& trace, const RunResult& run, const World& wo
     for (std::uint64_t frame = 0; frame <= run.frames; ++frame) {
         for (; note < run.notes.size() && run.notes[note].frame == frame; ++note) {
             // The records that came before the note in the run come before it here too.
-            for (; next < records.size() && next < run.notes[note].recordsBefore && records[next].frame <= frame; ++next) {
+            for (; next < records.size() && next < run.notes[note].recordsBefore && records[next].frame <= frame;
+                 ++next) {
                 builder.record(records[next]);
             }
             builder.note(run.notes[note]);
@@ -685,7 +694,8 @@ void printTimeline(const Timeline& timeline, std::ostream& out) {
         std::snprintf(line, sizeof line, "%9.2f s  %-9s ", timeline.secondsAt(entry.frame), entry.who.c_str());
         out << line << entry.text;
         if (entry.repeats > 1) {
-            out << " (in " << entry.repeats << " frames, until " << formatSeconds(timeline.secondsAt(entry.lastFrame)) << ")";
+            out << " (in " << entry.repeats << " frames, until " << formatSeconds(timeline.secondsAt(entry.lastFrame))
+                << ")";
         }
         out << '\n';
     }

@@ -53,24 +53,24 @@ struct Timeline {
     std::uint32_t frameMs = 20;
     double length = 0;  // seconds
     std::vector<TimelineEntry> entries;
-    std::uint64_t entriesLeftOut = 0;  // lines past entryLimit, not kept
+    std::uint64_t entriesLeftOut = 0;   // lines past entryLimit, not kept
     std::vector<TimeSpan> sequences;    // the transformation sequence playing, either way
     std::vector<TimeSpan> transformed;  // the plug-in's transformed flag set
     std::vector<TimeSpan> fadeOuts;
     std::vector<TimeSpan> fadeIns;
-    std::vector<TimeSpan> bodyFlames;   // the looped fire on the player's body lit
-    std::vector<TimeSpan> muzzleFlames; // the looped fire on the weapon's muzzle lit
-    std::vector<TimeSpan> hooves;       // a mount's burning-hooves flag set
-    std::vector<TimeSpan> invincible;   // the player made invincible
-    std::vector<TimeSpan> models;       // the player's model, labelled with its name
-    std::vector<TimePoint> counter;     // the counter's value at the start and at every change
+    std::vector<TimeSpan> bodyFlames;    // the looped fire on the player's body lit
+    std::vector<TimeSpan> muzzleFlames;  // the looped fire on the weapon's muzzle lit
+    std::vector<TimeSpan> hooves;        // a mount's burning-hooves flag set
+    std::vector<TimeSpan> invincible;    // the player made invincible
+    std::vector<TimeSpan> models;        // the player's model, labelled with its name
+    std::vector<TimePoint> counter;      // the counter's value at the start and at every change
     std::vector<TimePoint> keyPresses;
     std::vector<TimePoint> keyReleases;
     std::vector<TimePoint> explosions;
-    std::vector<TimePoint> absorbed;    // frames in which the counter rose
+    std::vector<TimePoint> absorbed;  // frames in which the counter rose
     std::vector<TimePoint> spat;
-    std::vector<TimePoint> missedShots; // the player shot, but the aim ray met nothing: no explosion
-    std::vector<TimePoint> missedSpits; // a spit attempt whose aim ray met nothing: no bullet
+    std::vector<TimePoint> missedShots;  // the player shot, but the aim ray met nothing: no explosion
+    std::vector<TimePoint> missedSpits;  // a spit attempt whose aim ray met nothing: no bullet
     std::vector<TimePoint> settingsEdits;
     std::vector<TimePoint> violations;
     std::vector<ExpectationMark> expectations;

@@ -27,11 +27,23 @@ constexpr double height = legendTop + 120;
 
 constexpr int fireAmmoExplosionType = 30;
 
-enum Lane { keysLane, sequenceLane, transformedLane, screenLane, modelLane, bodyLane, muzzleLane, hoovesLane,
-            invincibleLane, explosionsLane, bulletsLane, settingsLane };
-const char* const laneNames[laneCount] = {"keys",        "sequence",     "transformed", "screen",
-                                          "model",       "body flame",   "muzzle flame", "hooves",
-                                          "invincible",  "explosions",   "bullets",     "settings"};
+enum Lane {
+    keysLane,
+    sequenceLane,
+    transformedLane,
+    screenLane,
+    modelLane,
+    bodyLane,
+    muzzleLane,
+    hoovesLane,
+    invincibleLane,
+    explosionsLane,
+    bulletsLane,
+    settingsLane
+};
+const char* const laneNames[laneCount] = {"keys",       "sequence",   "transformed",  "screen",
+                                          "model",      "body flame", "muzzle flame", "hooves",
+                                          "invincible", "explosions", "bullets",      "settings"};
 // The player's models take these colours in the order they first appear.
 const char* const modelColours[] = {"#8c8c8c", "#c44e52", "#17becf", "#bcbd22", "#8c564b"};
 
@@ -88,8 +100,8 @@ public:
              << "<text x=\"" << width / 2 << "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">"
              << escape(title);
         if (!timeline_.verdict.empty()) {
-            out_ << ": <tspan fill=\"" << (timeline_.passed ? metColour : unmetColour) << "\">" << escape(timeline_.verdict)
-                 << "</tspan>";
+            out_ << ": <tspan fill=\"" << (timeline_.passed ? metColour : unmetColour) << "\">"
+                 << escape(timeline_.verdict) << "</tspan>";
         }
         out_ << "</text>\n";
         lanesAndGrid();
@@ -123,10 +135,10 @@ private:
     void lanesAndGrid() {
         const double step = niceStep(timeline_.length, 10);
         for (double t = 0; t <= timeline_.length + 1e-9; t += step) {
-            out_ << "<line x1=\"" << num(x(t)) << "\" y1=\"" << laneTop << "\" x2=\"" << num(x(t)) << "\" y2=\"" << axisY
-                 << "\" stroke=\"#e4e4e4\"/>\n"
-                 << "<line x1=\"" << num(x(t)) << "\" y1=\"" << axisY << "\" x2=\"" << num(x(t)) << "\" y2=\"" << axisY + 5
-                 << "\" stroke=\"#333\"/>\n"
+            out_ << "<line x1=\"" << num(x(t)) << "\" y1=\"" << laneTop << "\" x2=\"" << num(x(t)) << "\" y2=\""
+                 << axisY << "\" stroke=\"#e4e4e4\"/>\n"
+                 << "<line x1=\"" << num(x(t)) << "\" y1=\"" << axisY << "\" x2=\"" << num(x(t)) << "\" y2=\""
+                 << axisY + 5 << "\" stroke=\"#333\"/>\n"
                  << "<text x=\"" << num(x(t)) << "\" y=\"" << axisY + 18 << "\" text-anchor=\"middle\">"
                  << (step < 1 ? num(t) : std::to_string(static_cast<long long>(std::llround(t)))) << "</text>\n";
         }
@@ -205,8 +217,8 @@ private:
             triangle(x(key.time), laneMiddle(lane) + 6, false, "#ffffff", "#1f4e9c", 4);
         }
         for (const auto& [left, text] : labels) {
-            out_ << "<text x=\"" << num(left - 4) << "\" y=\"" << laneY(lane) - 3 << "\" font-size=\"10\" fill=\"#1f4e9c\">"
-                 << escape(text) << "</text>\n";
+            out_ << "<text x=\"" << num(left - 4) << "\" y=\"" << laneY(lane) - 3
+                 << "\" font-size=\"10\" fill=\"#1f4e9c\">" << escape(text) << "</text>\n";
         }
     }
 
@@ -215,8 +227,9 @@ private:
     void explosions() {
         for (const TimePoint& explosion : timeline_.explosions) {
             const bool fireAmmo = explosion.value == fireAmmoExplosionType;
-            out_ << "<circle cx=\"" << num(x(explosion.time)) << "\" cy=\"" << num(laneMiddle(explosionsLane) + (fireAmmo ? -5 : 5))
-                 << "\" r=\"4.5\" fill=\"" << (fireAmmo ? "#ff9f1a" : "#8c2d04") << "\" fill-opacity=\"0.85\" stroke=\"#7a3d00\"/>\n";
+            out_ << "<circle cx=\"" << num(x(explosion.time)) << "\" cy=\""
+                 << num(laneMiddle(explosionsLane) + (fireAmmo ? -5 : 5)) << "\" r=\"4.5\" fill=\""
+                 << (fireAmmo ? "#ff9f1a" : "#8c2d04") << "\" fill-opacity=\"0.85\" stroke=\"#7a3d00\"/>\n";
         }
         for (const TimePoint& miss : timeline_.missedShots) {
             cross(x(miss.time), laneMiddle(explosionsLane), "a shot whose aim ray met nothing");
@@ -239,15 +252,15 @@ private:
     void cross(double cx, double cy, const char* what) {
         const double s = 4;
         out_ << "<path d=\"M" << num(cx - s) << ' ' << num(cy - s) << " L" << num(cx + s) << ' ' << num(cy + s) << " M"
-             << num(cx - s) << ' ' << num(cy + s) << " L" << num(cx + s) << ' ' << num(cy - s) << "\" stroke=\"" << missColour
-             << "\" stroke-width=\"2\"><title>" << what << "</title></path>\n";
+             << num(cx - s) << ' ' << num(cy + s) << " L" << num(cx + s) << ' ' << num(cy - s) << "\" stroke=\""
+             << missColour << "\" stroke-width=\"2\"><title>" << what << "</title></path>\n";
     }
 
     void diamond(double cx, double cy, const char* fill, const std::string& tip) {
         const double s = 5;
-        out_ << "<polygon points=\"" << num(cx) << ',' << num(cy - s) << ' ' << num(cx + s) << ',' << num(cy) << ' ' << num(cx)
-             << ',' << num(cy + s) << ' ' << num(cx - s) << ',' << num(cy) << "\" fill=\"" << fill << "\"><title>"
-             << escape(tip) << "</title></polygon>\n";
+        out_ << "<polygon points=\"" << num(cx) << ',' << num(cy - s) << ' ' << num(cx + s) << ',' << num(cy) << ' '
+             << num(cx) << ',' << num(cy + s) << ' ' << num(cx - s) << ',' << num(cy) << "\" fill=\"" << fill
+             << "\"><title>" << escape(tip) << "</title></polygon>\n";
     }
 
     void settingsEdits() {
@@ -266,8 +279,8 @@ private:
             const double left = x(span.start);
             const double right = std::max(x(span.end), left + 1);
             out_ << "<rect x=\"" << num(left) << "\" y=\"" << laneY(modelLane) + 2 << "\" width=\"" << num(right - left)
-                 << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << colours[span.label] << "\" fill-opacity=\"0.75\"><title>"
-                 << escape(span.label) << "</title></rect>\n";
+                 << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << colours[span.label]
+                 << "\" fill-opacity=\"0.75\"><title>" << escape(span.label) << "</title></rect>\n";
             if (right - left > 7.0 * static_cast<double>(span.label.size())) {
                 out_ << "<text x=\"" << num(left + 4) << "\" y=\"" << laneMiddle(modelLane) + 4
                      << "\" fill=\"#fff\" font-size=\"11\">" << escape(span.label) << "</text>\n";
@@ -280,12 +293,12 @@ private:
     void expectations() {
         for (const ExpectationMark& e : timeline_.expectations) {
             const double cx = x(e.time);
-            out_ << "<circle cx=\"" << num(cx) << "\" cy=\"" << axisY << "\" r=\"5\" fill=\"" << (e.met ? metColour : unmetColour)
-                 << "\" stroke=\"#fff\"><title>line " << e.line << ": " << escape(e.description)
-                 << (e.met ? " (met)" : " (NOT met)") << "</title></circle>\n";
+            out_ << "<circle cx=\"" << num(cx) << "\" cy=\"" << axisY << "\" r=\"5\" fill=\""
+                 << (e.met ? metColour : unmetColour) << "\" stroke=\"#fff\"><title>line " << e.line << ": "
+                 << escape(e.description) << (e.met ? " (met)" : " (NOT met)") << "</title></circle>\n";
             if (!e.met) {
-                out_ << "<path d=\"M" << num(cx - 3) << ' ' << axisY - 3 << " L" << num(cx + 3) << ' ' << axisY + 3 << " M"
-                     << num(cx - 3) << ' ' << axisY + 3 << " L" << num(cx + 3) << ' ' << axisY - 3
+                out_ << "<path d=\"M" << num(cx - 3) << ' ' << axisY - 3 << " L" << num(cx + 3) << ' ' << axisY + 3
+                     << " M" << num(cx - 3) << ' ' << axisY + 3 << " L" << num(cx + 3) << ' ' << axisY - 3
                      << "\" stroke=\"#fff\" stroke-width=\"1.5\"/>\n";
             }
         }
@@ -300,8 +313,8 @@ private:
         for (double v = 0; v <= top + 1e-9; v += step) {
             out_ << "<line x1=\"" << plotLeft - 4 << "\" y1=\"" << num(y(v)) << "\" x2=\"" << plotRight << "\" y2=\""
                  << num(y(v)) << "\" stroke=\"" << (v == 0 ? "#333" : "#e4e4e4") << "\"/>\n"
-                 << "<text x=\"" << plotLeft - 8 << "\" y=\"" << num(y(v) + 4) << "\" text-anchor=\"end\" font-size=\"10\">"
-                 << static_cast<long long>(v) << "</text>\n";
+                 << "<text x=\"" << plotLeft - 8 << "\" y=\"" << num(y(v) + 4)
+                 << "\" text-anchor=\"end\" font-size=\"10\">" << static_cast<long long>(v) << "</text>\n";
         }
         out_ << "<line x1=\"" << plotLeft << "\" y1=\"" << chartTop << "\" x2=\"" << plotLeft << "\" y2=\"" << axisY
              << "\" stroke=\"#333\"/>\n"
@@ -322,28 +335,38 @@ private:
 
     void violations() {
         for (const TimePoint& violation : timeline_.violations) {
-            out_ << "<line x1=\"" << num(x(violation.time)) << "\" y1=\"" << laneTop << "\" x2=\"" << num(x(violation.time))
-                 << "\" y2=\"" << axisY << "\" stroke=\"#ff0000\" stroke-width=\"2\"><title>" << escape(violation.label)
-                 << "</title></line>\n";
+            out_ << "<line x1=\"" << num(x(violation.time)) << "\" y1=\"" << laneTop << "\" x2=\""
+                 << num(x(violation.time)) << "\" y2=\"" << axisY << "\" stroke=\"#ff0000\" stroke-width=\"2\"><title>"
+                 << escape(violation.label) << "</title></line>\n";
         }
     }
 
     void legend() {
         struct Item {
             const char* label;
-            const char* shape;  // "box", "gradient", "down", "up", "hollow", "circle", "line", "cross", "diamond", "dot", "vline"
+            const char* shape;  // "box", "gradient", "down", "up", "hollow", "circle", "line", "cross", "diamond",
+                                // "dot", "vline"
             const char* colour;
         };
         const Item items[] = {
-            {"transformation sequence", "box", "#9467bd"}, {"transformed", "box", "#ff5a1f"},
-            {"screen fading / black", "gradient", "#000"},  {"key pressed", "down", "#1f4e9c"},
-            {"key released", "hollow", "#1f4e9c"},         {"fire-ammo explosion", "circle", "#ff9f1a"},
-            {"other explosion", "circle", "#8c2d04"},      {"bullets absorbed", "up", "#2ca02c"},
-            {"bullet spat", "down", "#d62728"},            {"counter", "line", "#d62728"},
-            {"violation", "vline", "#ff0000"},             {"body flame", "box", "#e6550d"},
-            {"muzzle flame", "box", "#fdae6b"},            {"hooves burning", "box", "#a63603"},
-            {"invincible", "box", "#3182bd"},              {"aim ray met nothing", "cross", missColour},
-            {"settings edited", "diamond", settingsColour}, {"expectation met", "dot", metColour},
+            {"transformation sequence", "box", "#9467bd"},
+            {"transformed", "box", "#ff5a1f"},
+            {"screen fading / black", "gradient", "#000"},
+            {"key pressed", "down", "#1f4e9c"},
+            {"key released", "hollow", "#1f4e9c"},
+            {"fire-ammo explosion", "circle", "#ff9f1a"},
+            {"other explosion", "circle", "#8c2d04"},
+            {"bullets absorbed", "up", "#2ca02c"},
+            {"bullet spat", "down", "#d62728"},
+            {"counter", "line", "#d62728"},
+            {"violation", "vline", "#ff0000"},
+            {"body flame", "box", "#e6550d"},
+            {"muzzle flame", "box", "#fdae6b"},
+            {"hooves burning", "box", "#a63603"},
+            {"invincible", "box", "#3182bd"},
+            {"aim ray met nothing", "cross", missColour},
+            {"settings edited", "diamond", settingsColour},
+            {"expectation met", "dot", metColour},
             {"expectation not met", "dot", unmetColour},
         };
         constexpr int columns = 4;
@@ -355,21 +378,23 @@ private:
             const double middle = legendTop + 22.0 * row + 8;
             const std::string shape = item.shape;
             if (shape == "box") {
-                out_ << "<rect x=\"" << left << "\" y=\"" << middle - 6 << "\" width=\"18\" height=\"12\" fill=\"" << item.colour
-                     << "\" fill-opacity=\"0.75\"/>\n";
+                out_ << "<rect x=\"" << left << "\" y=\"" << middle - 6 << "\" width=\"18\" height=\"12\" fill=\""
+                     << item.colour << "\" fill-opacity=\"0.75\"/>\n";
             } else if (shape == "gradient") {
                 out_ << "<rect x=\"" << left << "\" y=\"" << middle - 6
                      << "\" width=\"18\" height=\"12\" fill=\"url(#fadeOut)\"/>\n";
             } else if (shape == "down" || shape == "up" || shape == "hollow") {
                 triangle(left + 9, middle, shape == "down", shape == "hollow" ? "#fff" : item.colour, item.colour);
             } else if (shape == "circle") {
-                out_ << "<circle cx=\"" << left + 9 << "\" cy=\"" << middle << "\" r=\"4.5\" fill=\"" << item.colour << "\"/>\n";
+                out_ << "<circle cx=\"" << left + 9 << "\" cy=\"" << middle << "\" r=\"4.5\" fill=\"" << item.colour
+                     << "\"/>\n";
             } else if (shape == "cross") {
                 cross(left + 9, middle, item.label);
             } else if (shape == "diamond") {
                 diamond(left + 9, middle, item.colour, item.label);
             } else if (shape == "dot") {
-                out_ << "<circle cx=\"" << left + 9 << "\" cy=\"" << middle << "\" r=\"5\" fill=\"" << item.colour << "\"/>\n";
+                out_ << "<circle cx=\"" << left + 9 << "\" cy=\"" << middle << "\" r=\"5\" fill=\"" << item.colour
+                     << "\"/>\n";
             } else if (shape == "line") {
                 out_ << "<line x1=\"" << left << "\" y1=\"" << middle << "\" x2=\"" << left + 18 << "\" y2=\"" << middle
                      << "\" stroke=\"" << item.colour << "\" stroke-width=\"2\"/>\n";

@@ -63,9 +63,7 @@ void resumeScript() {
 
 void yieldToHost() { SwitchToFiber(gameFiber); }
 
-bool onScript() {
-    return GetCurrentThreadId() == gameThread && inScriptFiber;
-}
+bool onScript() { return GetCurrentThreadId() == gameThread && inScriptFiber; }
 
 bool hasScript() { return scriptFiber != nullptr; }
 

@@ -68,8 +68,8 @@ namespace {
 void startFade(NativeContext& call, bool out) {
     call.world.fades.push_back(Fade{out, call.i(0), call.world.tick});
     traceEvent(out ? "fadeOut" : "fadeIn",
-               std::string(out ? "the screen fades out over " : "the screen fades in over ") + std::to_string(call.i(0)) +
-                   " ms");
+               std::string(out ? "the screen fades out over " : "the screen fades in over ") +
+                   std::to_string(call.i(0)) + " ms");
 }
 }  // namespace
 

@@ -28,10 +28,11 @@ void handleWorldToScreen(NativeContext& call) {
 }
 
 void handleAddExplosion(NativeContext& call) {
-    const Explosion explosion{Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.f(4), call.b(5), call.b(6),
-                              call.f(7), call.world.tick};
+    const Explosion explosion{
+        Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.f(4), call.b(5), call.b(6), call.f(7), call.world.tick};
     call.world.explosions.push_back(explosion);
-    traceEvent("explosion", "explosion of type " + std::to_string(explosion.type) + " at " + describe(explosion.position));
+    traceEvent("explosion",
+               "explosion of type " + std::to_string(explosion.type) + " at " + describe(explosion.position));
 }
 
 void handleStartShapeTest(NativeContext& call) {
@@ -118,8 +119,9 @@ void handleDrawText(NativeContext& call) {
         return;
     }
     World& world = call.world;
-    world.texts.push_back(DrawnText{text, call.f(1), call.f(2), world.textScale.x, world.textScale.y, world.textColour[0],
-                                    world.textColour[1], world.textColour[2], world.textColour[3]});
+    world.texts.push_back(DrawnText{text, call.f(1), call.f(2), world.textScale.x, world.textScale.y,
+                                    world.textColour[0], world.textColour[1], world.textColour[2],
+                                    world.textColour[3]});
 }
 
 }  // namespace sim

@@ -11,8 +11,8 @@ namespace {
 // Where a ped's bones sit relative to its position; other bones sit at the position itself.
 Vec3 boneOffset(int bone) {
     switch (bone) {
-        case 57278: return Vec3{0.0f, 0.0f, 0.6f};   // the light's bone, in the chest
-        case 117: return Vec3{0.0f, 0.05f, 0.4f};    // the body point bullets leave from
+        case 57278: return Vec3{0.0f, 0.0f, 0.6f};  // the light's bone, in the chest
+        case 117: return Vec3{0.0f, 0.05f, 0.4f};   // the body point bullets leave from
         default: return Vec3{};
     }
 }
@@ -41,7 +41,8 @@ void handleStartFireOnBone(NativeContext& call) {
     const auto asset = world.effectAssetReadyFrames.find(gameHash(world.selectedAsset));
     if (world.selectedAsset.empty() || asset == world.effectAssetReadyFrames.end() || asset->second < 0 ||
         world.frame < static_cast<std::uint64_t>(asset->second)) {
-        traceEvent("effectFailed", "no effect started: the selected asset \"" + world.selectedAsset + "\" is not ready");
+        traceEvent("effectFailed",
+                   "no effect started: the selected asset \"" + world.selectedAsset + "\" is not ready");
         return;
     }
     const Entity* entity = entityArg(call, 1, "startFireOnBone");
@@ -56,7 +57,7 @@ void handleStartFireOnBone(NativeContext& call) {
     effect.scale = call.f(9);
     effect.live = entity != nullptr;  // an effect on nothing ends at once
     effect.startTick = world.tick;
-    world.selectedAsset.clear();       // the selection holds for the next effect only
+    world.selectedAsset.clear();  // the selection holds for the next effect only
     traceEvent("effectStarted", "effect " + std::to_string(effect.handle) + " \"" + effect.name + "\" on entity " +
                                     std::to_string(effect.entity) + " bone " + std::to_string(effect.bone));
     world.effects[effect.handle] = effect;

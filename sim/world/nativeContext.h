@@ -23,7 +23,9 @@ struct NativeContext {
     bool b(std::size_t n) const { return u(n) != 0; }
     float f(std::size_t n) const { return std::bit_cast<float>(u(n)); }
     const char* s(std::size_t n) const { return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(args[n])); }
-    std::uint64_t* slots(std::size_t n) const { return reinterpret_cast<std::uint64_t*>(static_cast<std::uintptr_t>(args[n])); }
+    std::uint64_t* slots(std::size_t n) const {
+        return reinterpret_cast<std::uint64_t*>(static_cast<std::uintptr_t>(args[n]));
+    }
 
     void returnInt(std::int32_t value) { result[0] = static_cast<std::uint32_t>(value); }
     void returnUnsigned(std::uint32_t value) { result[0] = value; }

@@ -42,8 +42,8 @@ Entity& playerEntity(World& world) { return world.entities.at(world.player); }
 
 int giveRevolver(World& world, bool withMuzzle) {
     const Vec3 at = playerEntity(world).position;
-    Entity& revolver =
-        addEntity(world, EntityKind::Object, gameHash("w_revolver_cattleman01"), Vec3{at.x + 0.3f, at.y + 0.2f, at.z + 0.2f});
+    Entity& revolver = addEntity(world, EntityKind::Object, gameHash("w_revolver_cattleman01"),
+                                 Vec3{at.x + 0.3f, at.y + 0.2f, at.z + 0.2f});
     if (withMuzzle) {
         revolver.bones["gun_muzzle"] = 14;
     }
@@ -56,7 +56,8 @@ int giveRevolver(World& world, bool withMuzzle) {
 
 int giveHorse(World& world) {
     const Vec3 at = playerEntity(world).position;
-    const int horse = addEntity(world, EntityKind::Ped, gameHash("a_c_horse_arabian_white"), Vec3{at.x, at.y, at.z - 1.0f}).handle;
+    const int horse =
+        addEntity(world, EntityKind::Ped, gameHash("a_c_horse_arabian_white"), Vec3{at.x, at.y, at.z - 1.0f}).handle;
     Entity& player = playerEntity(world);
     player.lastMount = horse;
     player.mount = horse;
@@ -76,8 +77,8 @@ std::uint64_t* globalSlots(World& world, int index) {
 }
 
 void setUpDefaultWorld(World& world) {
-    for (const char* name : {"player_zero", "cinder_hoof", "a_c_horse_arabian_white", "w_revolver_cattleman01",
-                             "cs_bandit_01"}) {
+    for (const char* name :
+         {"player_zero", "cinder_hoof", "a_c_horse_arabian_white", "w_revolver_cattleman01", "cs_bandit_01"}) {
         world.models[gameHash(name)] = ModelInfo{name};
     }
     Entity& player = addEntity(world, EntityKind::Ped, gameHash("player_zero"), Vec3{0, 0, 1});
@@ -143,7 +144,8 @@ void switchModelIfAsked(World& world, std::uint32_t tick) {
     world.player = replacement.handle;
     world.pendingModel.reset();
     traceEvent("modelSwitched", "the game switched the player to " + model->second.name + " (ped " +
-                                    std::to_string(oldHandle) + " is now ped " + std::to_string(replacement.handle) + ")");
+                                    std::to_string(oldHandle) + " is now ped " + std::to_string(replacement.handle) +
+                                    ")");
 }
 
 // Peds that fire at their target on their own leave an impact point near it.

@@ -39,17 +39,17 @@ struct Entity {
     // Peds
     int health = 100;
     int maxHealth = 100;
-    int target = 0;                    // the ped this ped is aiming at, 0 for none
-    std::optional<Vec3> lastImpact;    // where its last bullet landed
-    bool shooting = false;             // reported as shooting this frame
-    bool triggerHeld = false;          // shoots in every frame while set
+    int target = 0;                  // the ped this ped is aiming at, 0 for none
+    std::optional<Vec3> lastImpact;  // where its last bullet landed
+    bool shooting = false;           // reported as shooting this frame
+    bool triggerHeld = false;        // shoots in every frame while set
     int lastMount = 0;
     int mount = 0;
     bool armed = false;
     int weaponObject = 0;
     std::optional<PlayedAnim> anim;
     std::map<int, bool> configFlags;
-    std::set<int> frameFlags;          // reset flags: cleared at the start of every frame
+    std::set<int> frameFlags;  // reset flags: cleared at the start of every frame
     std::map<int, bool> combatAttributes;
     bool canRagdoll = true;
     // Peds that shoot at their target on their own: one shot every this many ms, landing within
@@ -65,14 +65,14 @@ struct Entity {
 
 struct ModelInfo {
     std::string name;
-    bool inImage = true;   // passes the first check
-    bool valid = true;     // passes the second check
-    bool takes = true;     // the game really switches the player to it
-    int maxHealth = 0;     // the maximum health of a ped switched to this model; 0 keeps the old ped's
+    bool inImage = true;  // passes the first check
+    bool valid = true;    // passes the second check
+    bool takes = true;    // the game really switches the player to it
+    int maxHealth = 0;    // the maximum health of a ped switched to this model; 0 keeps the old ped's
 };
 
 struct AnimDictionary {
-    int loadFrames = 2;      // frames between the request and being loaded; -1 never loads
+    int loadFrames = 2;  // frames between the request and being loaded; -1 never loads
     bool loaded = false;
     bool requested = false;
     std::uint64_t requestFrame = 0;
@@ -94,7 +94,7 @@ struct LoopedEffect {
 };
 
 struct Fade {
-    bool out = false;       // fading out (to black) or in
+    bool out = false;  // fading out (to black) or in
     int durationMs = 0;
     std::uint32_t startTick = 0;
 };
@@ -115,7 +115,7 @@ struct Box {
 
 struct Camera {
     Vec3 position{0, 0, 2};
-    Vec3 rotation{};            // pitch (up positive), roll, heading (0 looks along +y, 90 along -x), degrees
+    Vec3 rotation{};  // pitch (up positive), roll, heading (0 looks along +y, 90 along -x), degrees
     // How far the rendered view is turned from the rotation the game reports, in the same order and
     // units, as camera shake turns it: the screen's centre then lies off the reported line of sight.
     Vec3 renderedTurn{};
@@ -145,7 +145,7 @@ struct Bullet {
     Vec3 from{};
     Vec3 to{};
     int damage = 0;
-    bool flag7 = false;   // the native's unnamed parameters p7 and p13
+    bool flag7 = false;  // the native's unnamed parameters p7 and p13
     std::uint32_t weaponHash = 0;
     int owner = 0;
     bool audible = false;
@@ -171,10 +171,10 @@ struct Faults {
 struct World {
     std::map<int, Entity> entities;
     int nextHandle = 1000;
-    int player = 0;                 // the player's current ped handle
-    int playerId = 0;               // what PLAYER_ID answers
+    int player = 0;    // the player's current ped handle
+    int playerId = 0;  // what PLAYER_ID answers
     bool playerInvincible = false;
-    std::set<int> formerPlayerPeds; // handles the player had before a model switch
+    std::set<int> formerPlayerPeds;  // handles the player had before a model switch
 
     std::map<std::uint32_t, ModelInfo> models;
     std::uint32_t switchDelayMs = 500;  // how long the game takes to switch after the slots change
@@ -193,14 +193,14 @@ struct World {
     Camera camera;
     std::optional<float> groundZ = 0.0f;  // the ground plane; none for an open void
     std::vector<Box> boxes;
-    std::map<int, ShapeTest> shapeTests;          // started and not yet read
-    std::vector<ShapeTest> shapeTestAnswers;      // every result read so far, in order
+    std::map<int, ShapeTest> shapeTests;      // started and not yet read
+    std::vector<ShapeTest> shapeTestAnswers;  // every result read so far, in order
     int nextShapeTest = 1;
 
     std::vector<Explosion> explosions;
     std::vector<Bullet> bullets;
-    std::vector<Light> lights;          // this frame's
-    std::vector<DrawnText> texts;       // this frame's
+    std::vector<Light> lights;     // this frame's
+    std::vector<DrawnText> texts;  // this frame's
     Vec3 textScale{};
     int textColour[4] = {};
     std::vector<std::unique_ptr<std::string>> gameTexts;  // texts handed out by literalText, this frame's

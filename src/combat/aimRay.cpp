@@ -11,8 +11,8 @@ namespace {
 
 constexpr float degreesToRadians = 0.017453292f;
 constexpr float rayLength = 20000.0f;
-constexpr float probeAngle = 10.0f;     // degrees either side of the view for the probes
-constexpr float baseDistance = 10.0f;   // the base point lies this far ahead of the camera
+constexpr float probeAngle = 10.0f;    // degrees either side of the view for the probes
+constexpr float baseDistance = 10.0f;  // the base point lies this far ahead of the camera
 constexpr float minScreenShift = 0.001f;
 
 float lowFloat(std::uint64_t slot) { return std::bit_cast<float>(static_cast<std::uint32_t>(slot)); }
@@ -60,7 +60,8 @@ Vec3 screenPointToWorld(float relX, float relY) {
     const float roll = rotation.y * -degreesToRadians;
     const float cosRoll = std::cos(roll);
     const float sinRoll = std::sin(roll);
-    const Vec3 across{headingProbe.x * cosRoll - pitchProbe.x * sinRoll, headingProbe.y * cosRoll - pitchProbe.y * sinRoll,
+    const Vec3 across{headingProbe.x * cosRoll - pitchProbe.x * sinRoll,
+                      headingProbe.y * cosRoll - pitchProbe.y * sinRoll,
                       headingProbe.z * cosRoll - pitchProbe.z * sinRoll};
     const Vec3 up{headingProbe.x * sinRoll + pitchProbe.x * cosRoll, headingProbe.y * sinRoll + pitchProbe.y * cosRoll,
                   headingProbe.z * sinRoll + pitchProbe.z * cosRoll};

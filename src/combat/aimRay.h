@@ -9,7 +9,7 @@
 struct RayHit {
     std::int32_t status;  // what the result native returned; nobody reads it
     bool hit;
-    int entity;           // the hit entity when it is a live ped, vehicle or object, else 0
+    int entity;  // the hit entity when it is a live ped, vehicle or object, else 0
     Vec3 endPoint;
     Vec3 surfaceNormal;
 };

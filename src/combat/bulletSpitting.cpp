@@ -18,9 +18,7 @@ constexpr float spitSpeedBonus = 20.0f;
 
 // Measured as time elapsed since the last attempt, unsigned, so the tick count wrapping past 2^32
 // never blocks spitting; more than 100 ms must have passed, as "at least 101 ms" before.
-bool cooldownOver(std::uint32_t now) {
-    return !scriptState.hasSpat || now - scriptState.lastSpitTick > spitCooldownMs;
-}
+bool cooldownOver(std::uint32_t now) { return !scriptState.hasSpat || now - scriptState.lastSpitTick > spitCooldownMs; }
 
 }  // namespace
 

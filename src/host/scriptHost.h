@@ -8,8 +8,8 @@
 struct HINSTANCE__;  // the Windows module handle type; only ever passed through
 
 // Windows' unsigned long is 32 bits; natively it is wider, but every value the host passes fits.
-using KeyboardHandler = void (*)(unsigned long key, unsigned short repeats, unsigned char scanCode,
-                                 int isExtended, int isWithAlt, int wasDownBefore, int isUpNow);
+using KeyboardHandler = void (*)(unsigned long key, unsigned short repeats, unsigned char scanCode, int isExtended,
+                                 int isWithAlt, int wasDownBefore, int isUpNow);
 using ScriptFunction = void (*)();
 
 extern "C" {

@@ -12,9 +12,9 @@ struct KeyRecord {
     std::int32_t released;   // nonzero when the last message reported the key going up
 };
 
-constexpr std::uint32_t keyTableSize = 255;      // virtual-key codes 0 to 254; 255 is not a slot
-constexpr std::uint32_t heldWindowMs = 5000;     // a key counts as held this long after a down message
-constexpr std::uint32_t releaseWindowMs = 100;   // a release counts this long after the up message
+constexpr std::uint32_t keyTableSize = 255;     // virtual-key codes 0 to 254; 255 is not a slot
+constexpr std::uint32_t heldWindowMs = 5000;    // a key counts as held this long after a down message
+constexpr std::uint32_t releaseWindowMs = 100;  // a release counts this long after the up message
 
 // The handler may run on another thread than the script. Each record has a small lock of its own so
 // that a query never sees half of one message and half of another, and so that a release arriving
@@ -27,8 +27,8 @@ struct KeyStateTable {
 
 extern KeyStateTable keyStateTable;
 
-void keyboardHandler(unsigned long key, unsigned short repeats, unsigned char scanCode, int isExtended,
-                     int isWithAlt, int wasDownBefore, int isUpNow);
+void keyboardHandler(unsigned long key, unsigned short repeats, unsigned char scanCode, int isExtended, int isWithAlt,
+                     int wasDownBefore, int isUpNow);
 
 // True while the key's last message was a down message less than 5000 ms ago. An untouched record
 // counts as held while the tick count is below 5000.

@@ -25,9 +25,7 @@ constexpr DefaultValue defaultValues[] = {
 
 // The failures of the status query that mean "not there": file not found, path not found, bad
 // network path, invalid name, directory name invalid.
-bool meansAbsent(std::uint32_t code) {
-    return code == 2 || code == 3 || code == 53 || code == 123 || code == 267;
-}
+bool meansAbsent(std::uint32_t code) { return code == 2 || code == 3 || code == 53 || code == 123 || code == 267; }
 
 }  // namespace
 

@@ -38,9 +38,9 @@ constexpr const char* spitBullets = "Spit Bullets";
 }  // namespace settingNames
 
 constexpr std::int32_t defaultSwitch = 1;
-constexpr std::int32_t defaultHoldKey = 0x11;    // Ctrl
-constexpr std::int32_t defaultPressKey = 0x47;   // G
-constexpr std::int32_t defaultSpitKey = 0x54;    // T
+constexpr std::int32_t defaultHoldKey = 0x11;   // Ctrl
+constexpr std::int32_t defaultPressKey = 0x47;  // G
+constexpr std::int32_t defaultSpitKey = 0x54;   // T
 
 // A key code read from the file is used only below 255; anything else switches its key test off.
 constexpr bool usableKeyCode(std::uint32_t code) { return code < 255; }

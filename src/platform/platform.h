@@ -12,12 +12,10 @@ std::int64_t platformCalendarSeconds();
 
 // One GetPrivateProfileIntA: the integer under [section] key in the file at path, or the default
 // when the file, section, key or value is missing.
-std::uint32_t platformReadProfileInt(const char* section, const char* key, std::int32_t fallback,
-                                     const char* path);
+std::uint32_t platformReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path);
 
 // One WritePrivateProfileStringA; the result is not reported.
-void platformWriteProfileString(const char* section, const char* key, const char* value,
-                                const char* path);
+void platformWriteProfileString(const char* section, const char* key, const char* value, const char* path);
 
 // The file-system status of path, following links: 0 when it exists (file, directory or anything
 // else), otherwise the Windows error code of the failed query (2 for file not found, 5 for access

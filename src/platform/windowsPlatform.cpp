@@ -10,13 +10,11 @@ std::uint32_t platformTickCount() { return GetTickCount(); }
 
 std::int64_t platformCalendarSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-std::uint32_t platformReadProfileInt(const char* section, const char* key, std::int32_t fallback,
-                                     const char* path) {
+std::uint32_t platformReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
     return GetPrivateProfileIntA(section, key, fallback, path);
 }
 
-void platformWriteProfileString(const char* section, const char* key, const char* value,
-                                const char* path) {
+void platformWriteProfileString(const char* section, const char* key, const char* value, const char* path) {
     WritePrivateProfileStringA(section, key, value, path);
 }
 
@@ -25,8 +23,8 @@ namespace {
 static_assert(reparsePointAttribute == FILE_ATTRIBUTE_REPARSE_POINT);
 
 OpenAnswer openLinkTarget(const char* path) {
-    HANDLE target = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE target = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (target == INVALID_HANDLE_VALUE) {
         return OpenAnswer{false, GetLastError()};
     }
@@ -52,8 +50,8 @@ void platformErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) 
     if (size == 0) {
         return;
     }
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                  buffer, size, nullptr);
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                                  size, nullptr);
     while (length > 0 && (buffer[length - 1] == '\n' || buffer[length - 1] == '\r' || buffer[length - 1] == ' ')) {
         --length;
     }

@@ -50,8 +50,8 @@ void selectEffectAsset(const char* asset) { invokeNative(0xA10DB07FC234DD12, ass
 // The three axis flags at the end are always off.
 int startFireOnBone(int entity, float offsetX, float offsetY, float offsetZ, float rotX, float rotY, float rotZ,
                     int boneIndex, float scale) {
-    return invokeNative<int>(0xD3BA6EC7F2FBD5E9, "fire_wrecked_car_vent", entity, offsetX, offsetY, offsetZ, rotX,
-                             rotY, rotZ, boneIndex, scale, 0, 0, 0);
+    return invokeNative<int>(0xD3BA6EC7F2FBD5E9, "fire_wrecked_car_vent", entity, offsetX, offsetY, offsetZ, rotX, rotY,
+                             rotZ, boneIndex, scale, 0, 0, 0);
 }
 
 void setEffectFloat(int effect, float value) { invokeNative(0x88786E76234F7054, effect, value); }
@@ -64,9 +64,7 @@ Vec3 pedBonePosition(int ped, float offsetX, float offsetY, float offsetZ) {
 }
 
 // An orange light (229, 78, 22), range 2.0, intensity 1.0; it lasts one frame.
-void drawOrangeLight(float x, float y, float z) {
-    invokeNative(0xD2D9E04C0DF927F4, x, y, z, 229, 78, 22, 2.0f, 1.0f);
-}
+void drawOrangeLight(float x, float y, float z) { invokeNative(0xD2D9E04C0DF927F4, x, y, z, 229, 78, 22, 2.0f, 1.0f); }
 
 int playerIndex() { return invokeNative<int>(0x217E9DC48139933D); }
 

@@ -62,8 +62,7 @@ void keepMuzzleFlame() {
     }
     selectEffectAsset(effectAsset);
     const int muzzleBone = entityBoneIndex(weapon, "gun_muzzle");  // passed on unchecked
-    scriptState.muzzleFlame = startFireOnBone(weapon, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, muzzleBone,
-                                              muzzleFlameScale);
+    scriptState.muzzleFlame = startFireOnBone(weapon, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, muzzleBone, muzzleFlameScale);
 }
 
 }  // namespace

@@ -37,13 +37,14 @@ bool parseRange(const std::string& text, Arguments& arguments) {
     if (dash == std::string::npos) {
         return parseNumber(text, arguments.firstSeed) && parseNumber(text, arguments.lastSeed);
     }
-    return parseNumber(text.substr(0, dash), arguments.firstSeed) && parseNumber(text.substr(dash + 1), arguments.lastSeed) &&
-           arguments.firstSeed <= arguments.lastSeed;
+    return parseNumber(text.substr(0, dash), arguments.firstSeed) &&
+           parseNumber(text.substr(dash + 1), arguments.lastSeed) && arguments.firstSeed <= arguments.lastSeed;
 }
 
 int usage(const char* program, const std::string& problem) {
     std::cerr << program << ": " << problem << "\n"
-              << "usage: " << program << " [--seeds FIRST-LAST | --seed N] [--frames PER_SEED] [--verbose] [--trace FILE]\n";
+              << "usage: " << program
+              << " [--seeds FIRST-LAST | --seed N] [--frames PER_SEED] [--verbose] [--trace FILE]\n";
     return 2;
 }
 
@@ -95,14 +96,16 @@ int main(int argc, char** argv) {
         const chaos::RunSummary summary = chaos::runChaos(options, chaos::nativeTarget());
         totalFrames += summary.framesRun;
         tailsChecked += summary.tailChecked ? 1 : 0;
-        std::cout << "seed " << seed << ": " << summary.framesRun << " frames, " << summary.loopFrames << " through the loop ("
-                  << summary.transformedFrames << " transformed), " << summary.sequences << " sequences, " << summary.absorptions
-                  << " rolls for bullets, " << summary.spits << " spat, " << summary.events << " events" << (summary.failure ? ": FAILED" : "") << std::endl;
+        std::cout << "seed " << seed << ": " << summary.framesRun << " frames, " << summary.loopFrames
+                  << " through the loop (" << summary.transformedFrames << " transformed), " << summary.sequences
+                  << " sequences, " << summary.absorptions << " rolls for bullets, " << summary.spits << " spat, "
+                  << summary.events << " events" << (summary.failure ? ": FAILED" : "") << std::endl;
         if (summary.failure) {
             ++failures;
             const chaos::RunFailure& failure = *summary.failure;
-            std::cout << "chaos: seed " << failure.seed << " broke \"" << failure.invariant << "\" at frame " << failure.frame
-                      << " (tick " << failure.tick << ")\n  " << failure.detail << "\n  the last events before it:\n";
+            std::cout << "chaos: seed " << failure.seed << " broke \"" << failure.invariant << "\" at frame "
+                      << failure.frame << " (tick " << failure.tick << ")\n  " << failure.detail
+                      << "\n  the last events before it:\n";
             for (const std::string& event : failure.recentEvents) {
                 std::cout << "    " << event << '\n';
             }
@@ -125,7 +128,8 @@ int main(int argc, char** argv) {
     }
     const auto seconds =
         std::chrono::duration_cast<std::chrono::duration<double>>(std::chrono::steady_clock::now() - started).count();
-    std::cout << "chaos: seeds " << arguments.firstSeed << "-" << arguments.lastSeed << ", " << totalFrames << " frames in "
-              << seconds << " s, quiet tails checked " << tailsChecked << ", " << failures << " failing" << std::endl;
+    std::cout << "chaos: seeds " << arguments.firstSeed << "-" << arguments.lastSeed << ", " << totalFrames
+              << " frames in " << seconds << " s, quiet tails checked " << tailsChecked << ", " << failures
+              << " failing" << std::endl;
     return failures == 0 ? 0 : 1;
 }

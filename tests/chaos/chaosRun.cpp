@@ -162,8 +162,8 @@ private:
     std::deque<std::string> recent_;
 
     std::set<unsigned long> heldKeys_;
-    std::vector<int> peds_;          // peds the run added and has not removed
-    std::vector<int> burst_;         // a crowd of more than 1024 peds, while it stands
+    std::vector<int> peds_;   // peds the run added and has not removed
+    std::vector<int> burst_;  // a crowd of more than 1024 peds, while it stands
     std::uint64_t burstEnds_ = 0;
     std::uint64_t toggleBusyUntil_ = 0;
     int weapon_ = 0;
@@ -171,11 +171,11 @@ private:
 
     Park lastPark_ = Park::Loop;
     bool scribbledThisFrame_ = false;
-    std::optional<Slots> keptSlots_;      // what a model switch in progress must restore if it fails
+    std::optional<Slots> keptSlots_;  // what a model switch in progress must restore if it fails
     std::uint32_t switchTarget_ = 0;
-    std::size_t frameStart_ = 0;          // the index of this frame's first trace record
-    bool checkingFrames_ = true;          // off in the quiet tail, whose trace is disabled
-    bool quiet_ = false;                  // the events have stopped
+    std::size_t frameStart_ = 0;  // the index of this frame's first trace record
+    bool checkingFrames_ = true;  // off in the quiet tail, whose trace is disabled
+    bool quiet_ = false;          // the events have stopped
 
     // ---- set-up and the end of the run
 
@@ -183,8 +183,8 @@ private:
         sim::HostConfig config;
         config.frameMs = random_.pick<std::uint32_t>({1, 5, 16, 16, 20, 20, 20, 33, 33, 50, 99, 100, 160});
         switch (random_.below(4)) {
-            case 0: config.startTick = 0xFFFFFFFFu - random_.below(200'000); break;      // wraps soon
-            case 1: config.startTick = random_.below(10'000); break;                    // just booted
+            case 0: config.startTick = 0xFFFFFFFFu - random_.below(200'000); break;  // wraps soon
+            case 1: config.startTick = random_.below(10'000); break;                 // just booted
             default: config.startTick = static_cast<std::uint32_t>(random_.next()); break;
         }
         config.calendarStartSeconds = 1'600'000'000 + static_cast<std::int64_t>(random_.below(400'000'000));
@@ -196,7 +196,10 @@ private:
         switch (random_.below(10)) {
             case 0: writeSettings(randomValidSettings()); break;
             case 1: writeSettings(randomGarbage()); break;
-            case 2: target_.settingsDirectory(); note("the settings file is a directory"); break;
+            case 2:
+                target_.settingsDirectory();
+                note("the settings file is a directory");
+                break;
             case 3:
                 if (random_.chance(100'000)) {
                     const bool failed = target_.failSettingsStatus(random_.pick<std::uint32_t>({5, 32}));
@@ -328,7 +331,8 @@ private:
         }
         if (random_.chance(3000)) {
             const unsigned long key = !heldKeys_.empty() && random_.below(2) == 0
-                                          ? *std::next(heldKeys_.begin(), random_.below(static_cast<std::uint32_t>(heldKeys_.size())))
+                                          ? *std::next(heldKeys_.begin(),
+                                                       random_.below(static_cast<std::uint32_t>(heldKeys_.size())))
                                           : randomKeyCode();
             keyAction([this, key] { release(key, "random release"); });
         }
@@ -356,7 +360,8 @@ private:
             case 0: return random_.pick<std::string>({"0", "1", "2", "-1", "0x0", "00"});
             case 1: return random_.pick<std::string>({"0x11", "0x47", "0x54", "0x10", "17", "71", "84", "16"});
             case 2: return random_.pick<std::string>({"255", "0xFF", "0x100", "300", "4294967295", "99999999999"});
-            case 3: return random_.pick<std::string>({"0X54", "0b1010100", "0o124", "+0x54", " 84", "\"84\"", "'0x47'"});
+            case 3:
+                return random_.pick<std::string>({"0X54", "0b1010100", "0o124", "+0x54", " 84", "\"84\"", "'0x47'"});
             case 4: return random_.pick<std::string>({"", "x", "0x", "-", "84abc", "=84", "0x54 ; comment"});
             default: return std::to_string(random_.below(300));
         }
@@ -378,7 +383,9 @@ private:
             const bool control = std::string(section) == settingNames::controls;
             std::string value = randomValue();
             if (control && usualKeys) {
-                value = std::string(key) == settingNames::holdKey ? "0x11" : std::string(key) == settingNames::pressKey ? "0x47" : "0x54";
+                value = std::string(key) == settingNames::holdKey    ? "0x11"
+                        : std::string(key) == settingNames::pressKey ? "0x47"
+                                                                     : "0x54";
             }
             (control ? controlsPart : settingsPart) += std::string(key) + "=" + value + "\r\n";
         }
@@ -388,9 +395,11 @@ private:
     std::string randomGarbage() {
         std::string text;
         const std::uint32_t length = random_.below(200);
-        const char alphabet[] = "[]=\r\n\t ;#0x1Fg\"'\x1a\xEF\xBB\xBF" "ControlsSettingsHold KeyPress";
+        const char alphabet[] = "[]=\r\n\t ;#0x1Fg\"'\x1a\xEF\xBB\xBF"
+                                "ControlsSettingsHold KeyPress";
         for (std::uint32_t i = 0; i < length; ++i) {
-            text += random_.below(4) == 0 ? static_cast<char>(random_.below(256)) : alphabet[random_.below(sizeof alphabet - 1)];
+            text += random_.below(4) == 0 ? static_cast<char>(random_.below(256))
+                                          : alphabet[random_.below(sizeof alphabet - 1)];
         }
         return text;
     }
@@ -435,10 +444,12 @@ private:
         }
         if (random_.chance(800)) {
             const std::string text = randomSettings();
-            atSomeMoment([this, text] {
-                target_.replaceSettingsByRename(text);
-                note("settings file replaced by rename " + shown(text));
-            }, 1);
+            atSomeMoment(
+                [this, text] {
+                    target_.replaceSettingsByRename(text);
+                    note("settings file replaced by rename " + shown(text));
+                },
+                1);
         }
         if (random_.chance(600)) {
             const std::string text = randomSettings();
@@ -451,10 +462,12 @@ private:
             target_.removeSettings();
             target_.settingsDirectory();
             note("settings file briefly replaced by a directory");
-            atSomeMoment([this, text] {
-                target_.removeSettings();
-                writeSettings(text);
-            }, 1 + random_.below(4));
+            atSomeMoment(
+                [this, text] {
+                    target_.removeSettings();
+                    writeSettings(text);
+                },
+                1 + random_.below(4));
         }
         if (random_.chance(800)) {
             // Half of the new text now, the rest a moment later, as a slow writer leaves it.
@@ -554,8 +567,8 @@ private:
                 ped.spread = random_.pick<float>({0.0f, 0.5f, 1.0f, 2.0f, 6.0f});
             }
             peds_.push_back(ped.handle);
-            note("ped " + std::to_string(ped.handle) + " appears, target " + std::to_string(ped.target) + ", firing every " +
-                 std::to_string(ped.fireEveryMs) + " ms");
+            note("ped " + std::to_string(ped.handle) + " appears, target " + std::to_string(ped.target) +
+                 ", firing every " + std::to_string(ped.fireEveryMs) + " ms");
         }
         if (random_.chance(2000)) {
             if (sim::Entity* ped = randomPed()) {
@@ -617,8 +630,8 @@ private:
         sim::Entity& player = sim::playerEntity(world);
         if (random_.chance(3000)) {
             if (weapon_ == 0 || sim::findEntity(world, weapon_) == nullptr || random_.below(4) == 0) {
-                sim::Entity& gun = sim::addEntity(world, sim::EntityKind::Object, sim::gameHash("w_revolver_cattleman01"),
-                                                  player.position);
+                sim::Entity& gun = sim::addEntity(world, sim::EntityKind::Object,
+                                                  sim::gameHash("w_revolver_cattleman01"), player.position);
                 if (random_.below(5) != 0) {
                     gun.bones["gun_muzzle"] = random_.between(0, 40);
                 }
@@ -663,7 +676,8 @@ private:
         }
         if (random_.chance(10000)) {
             sim::Camera& camera = world.camera;
-            camera.position = Vec3{player.position.x + random_.uniform(-5, 5), player.position.y + random_.uniform(-5, 5),
+            camera.position = Vec3{player.position.x + random_.uniform(-5, 5),
+                                   player.position.y + random_.uniform(-5, 5),
                                    player.position.z + random_.uniform(-1, 4)};
             camera.rotation = Vec3{random_.pick<float>({random_.uniform(-89, 89), -90.0f, 90.0f, 0.0f}),
                                    random_.pick<float>({0.0f, random_.uniform(-180, 180)}), random_.uniform(-360, 360)};
@@ -707,8 +721,8 @@ private:
             }
         }
         if (random_.chance(5000)) {
-            const int effect = random_.pick<int>({account_.record.bodyFlame, account_.record.bodyFlame, account_.record.muzzleFlame,
-                                                  world.nextEffectHandle - 1});
+            const int effect = random_.pick<int>({account_.record.bodyFlame, account_.record.bodyFlame,
+                                                  account_.record.muzzleFlame, world.nextEffectHandle - 1});
             sim::endEffect(world, effect);
             note("the game puts out effect " + std::to_string(effect));
         }
@@ -874,17 +888,19 @@ private:
     void checkAccount(const std::optional<PluginRecord>& record) {
         const PluginRecord& told = account_.record;
         if (told.bulletCount < 0 || told.bulletCount > 1000) {
-            fail("bulletCount within 0 and 1000", "the absorptions and spits add up to " + std::to_string(told.bulletCount));
+            fail("bulletCount within 0 and 1000",
+                 "the absorptions and spits add up to " + std::to_string(told.bulletCount));
             return;
         }
         if (record && (record->transformed != told.transformed || record->bulletCount != told.bulletCount ||
                        record->bodyFlame != told.bodyFlame || record->muzzleFlame != told.muzzleFlame)) {
             const auto describe = [](const PluginRecord& r) {
-                return std::string(r.transformed ? "transformed" : "not transformed") + ", " + std::to_string(r.bulletCount) +
-                       " bullets, flames " + std::to_string(r.bodyFlame) + " and " + std::to_string(r.muzzleFlame);
+                return std::string(r.transformed ? "transformed" : "not transformed") + ", " +
+                       std::to_string(r.bulletCount) + " bullets, flames " + std::to_string(r.bodyFlame) + " and " +
+                       std::to_string(r.muzzleFlame);
             };
-            fail("the native calls tell the plug-in's record", "the plug-in holds " + describe(*record) +
-                                                                   "; its calls tell " + describe(told));
+            fail("the native calls tell the plug-in's record",
+                 "the plug-in holds " + describe(*record) + "; its calls tell " + describe(told));
         }
     }
 
@@ -933,7 +949,8 @@ private:
     }
 
     static bool answered(const sim::TraceRecord* record, const char* name, std::uint32_t result) {
-        return record != nullptr && record->name == name && !record->result.empty() && low32(record->result[0]) == result;
+        return record != nullptr && record->name == name && !record->result.empty() &&
+               low32(record->result[0]) == result;
     }
 
     bool effectLive(int handle) const {
@@ -952,8 +969,8 @@ private:
         const bool ran = wait.waiting && wait.sinceFrame == sim::hostFrame();
         if (!ran) {
             if (calls.natives != 0) {
-                fail("natives only from the script's turn", std::to_string(calls.natives) +
-                                                                 " native call(s) in a frame the script slept through");
+                fail("natives only from the script's turn",
+                     std::to_string(calls.natives) + " native call(s) in a frame the script slept through");
             }
             return;
         }
@@ -975,7 +992,8 @@ private:
             case Park::Sequence:
             case Park::AnimWait:
                 if (calls.drawText != 0 || calls.invincibleQueries != 0) {
-                    fail("no upkeep while a sequence plays", "the frame ended inside the sequence yet ran the loop's work" + counts);
+                    fail("no upkeep while a sequence plays",
+                         "the frame ended inside the sequence yet ran the loop's work" + counts);
                 }
                 return;
             case Park::AssetWait:
@@ -992,8 +1010,10 @@ private:
             const std::string value = std::to_string(account_.record.bulletCount);
             if (calls.drawText != 1 || world.texts.size() != 1 || world.texts.front().text != value) {
                 fail("every transformed frame draws the counter",
-                     "expected one drawText of \"" + value + "\", got " + std::to_string(world.texts.size()) + " text(s)" +
-                         (world.texts.empty() ? std::string() : " the first \"" + world.texts.front().text + "\"") + counts);
+                     "expected one drawText of \"" + value + "\", got " + std::to_string(world.texts.size()) +
+                         " text(s)" +
+                         (world.texts.empty() ? std::string() : " the first \"" + world.texts.front().text + "\"") +
+                         counts);
                 return;
             }
             if (calls.lights == 0) {
@@ -1006,13 +1026,14 @@ private:
             if (calls.invincibleQueries != 1 || !world.playerInvincible || !effectLive(account_.record.bodyFlame)) {
                 fail("every transformed frame keeps the marks up",
                      std::string("invincible ") + (world.playerInvincible ? "yes" : "no") + ", body flame " +
-                         std::to_string(account_.record.bodyFlame) + (effectLive(account_.record.bodyFlame) ? " live" : " not live") +
-                         counts);
+                         std::to_string(account_.record.bodyFlame) +
+                         (effectLive(account_.record.bodyFlame) ? " live" : " not live") + counts);
             }
             return;
         }
         if (calls.drawText != 0 || !world.texts.empty() || calls.lights != 0 || calls.invincibleQueries != 1 ||
-            world.playerInvincible || effectLive(account_.record.bodyFlame) || effectLive(account_.record.muzzleFlame)) {
+            world.playerInvincible || effectLive(account_.record.bodyFlame) ||
+            effectLive(account_.record.muzzleFlame)) {
             fail("every untransformed frame runs the clean-up",
                  std::string("invincible ") + (world.playerInvincible ? "yes" : "no") + ", body flame " +
                      (effectLive(account_.record.bodyFlame) ? "live" : "out") + ", muzzle flame " +
@@ -1098,8 +1119,8 @@ private:
         }
         if (summary_.failure || settled == tailSettleLimit) {
             if (!summary_.failure) {
-                fail("the quiet tail reaches the loop", "the script did not get back to its loop within " +
-                                                            std::to_string(tailSettleLimit) + " frames");
+                fail("the quiet tail reaches the loop",
+                     "the script did not get back to its loop within " + std::to_string(tailSettleLimit) + " frames");
             }
             return;
         }

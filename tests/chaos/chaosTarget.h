@@ -30,14 +30,14 @@ public:
     virtual void unload() = 0;
 
     // The settings file, edited the ways a player's editor does it.
-    virtual void writeSettings(const std::string& text) = 0;       // rewritten whole, in place
-    virtual void truncateSettings() = 0;                           // emptied, to be written later
+    virtual void writeSettings(const std::string& text) = 0;  // rewritten whole, in place
+    virtual void truncateSettings() = 0;                      // emptied, to be written later
     virtual void replaceSettingsByRename(const std::string& text) = 0;
-    virtual void removeSettings() = 0;                             // the file or directory goes
-    virtual void settingsDirectory() = 0;                          // a directory in its place
+    virtual void removeSettings() = 0;     // the file or directory goes
+    virtual void settingsDirectory() = 0;  // a directory in its place
     // Faults only some targets can make; false when this one cannot.
-    virtual bool failSettingsStatus(std::uint32_t code) = 0;       // the status query fails
-    virtual bool lockSettings(bool locked) = 0;                    // opened by another process, no sharing
+    virtual bool failSettingsStatus(std::uint32_t code) = 0;  // the status query fails
+    virtual bool lockSettings(bool locked) = 0;               // opened by another process, no sharing
     // What the file holds for one setting now, read as the plug-in would.
     virtual std::uint32_t setting(const char* section, const char* key, std::int32_t fallback) = 0;
 

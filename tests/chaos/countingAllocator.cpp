@@ -2,9 +2,10 @@
 // for allocations made by the plug-in and the process for allocations that pile up.
 #include "tests/chaos/countingAllocator.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
-#include <malloc.h>
 #include <new>
 
 #include "sim/host/simHost.h"
@@ -83,7 +84,9 @@ void* operator new(std::size_t size) { return allocateOrThrow(size, plainAlignme
 void* operator new[](std::size_t size) { return allocateOrThrow(size, plainAlignment); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, plainAlignment); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, plainAlignment); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return allocateOrThrow(size, alignmentOf(alignment)); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return allocateOrThrow(size, alignmentOf(alignment));
+}
 void* operator new[](std::size_t size, std::align_val_t alignment) {
     return allocateOrThrow(size, alignmentOf(alignment));
 }

@@ -13,8 +13,8 @@ namespace chaos {
 struct TraceAccount {
     PluginRecord record;
     enum class Sequence { None, WayIn, WayOut } sequence = Sequence::None;
-    int playerPed = 0;          // the last answer to playerPed
-    int impactPed = 0;          // a ped whose impact point was just reported, awaiting the distance
+    int playerPed = 0;  // the last answer to playerPed
+    int impactPed = 0;  // a ped whose impact point was just reported, awaiting the distance
     std::uint64_t absorptions = 0;
     std::uint64_t spits = 0;
 };

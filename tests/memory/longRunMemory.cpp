@@ -2,9 +2,9 @@
 // spitting it back) for a simulated minute and a simulated hour through cinderhoof-sim, and compares
 // the peak resident memory of the two child processes. The hour must stay within 1.5 times the minute.
 // Usage: cinderhoof_long_run_memory CINDERHOOF_SIM WORK_DIR
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,7 +16,8 @@ namespace {
 
 constexpr double mostRatio = 1.5;
 
-const char* const scenario = R"(# The player turns, two bandits keep firing, the player keeps spitting their bullets back.
+const char* const scenario =
+    R"(# The player turns, two bandits keep firing, the player keeps spitting their bullets back.
 frame 20ms
 calendar 1765000000
 player position (0, 0, 2)
@@ -91,8 +92,8 @@ int main(int argc, char** argv) {
         std::ofstream(file) << scenario << "run " << lengths[i].second << '\n';
         const Child child = play(sim, file, (work / (std::string(lengths[i].first) + ".svg")).string());
         if (child.exitCode != 0) {
-            std::fprintf(stderr, "the simulated %s did not pass (exit %d): run %s run %s to see why\n", lengths[i].first,
-                         child.exitCode, sim.c_str(), file.c_str());
+            std::fprintf(stderr, "the simulated %s did not pass (exit %d): run %s run %s to see why\n",
+                         lengths[i].first, child.exitCode, sim.c_str(), file.c_str());
             return 1;
         }
         peak[i] = child.peakKb;

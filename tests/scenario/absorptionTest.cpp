@@ -19,11 +19,11 @@ namespace {
 // Calendar seconds whose roll was worked out by hand from the generator (state = state * 214013 +
 // 2531011 modulo 2^32, seeded with the second; a draw is bits 16 to 30 of the new state): the first
 // draw modulo 100 is the roll, 0 to 74 winning; the second draw modulo 5, plus 1, is the gain.
-constexpr std::int64_t secondGaining3 = 1'765'000'120;  // draws 20400 and 31132: roll 0, gain 3
-constexpr std::int64_t secondGaining5 = 1'765'000'123;  // draws 20409 and 30609: roll 9, gain 5
+constexpr std::int64_t secondGaining3 = 1'765'000'120;   // draws 20400 and 31132: roll 0, gain 3
+constexpr std::int64_t secondGaining5 = 1'765'000'123;   // draws 20409 and 30609: roll 9, gain 5
 constexpr std::int64_t lastWinningRoll = 1'765'000'112;  // draws 20374 and 10680: roll 74, gain 1
 constexpr std::int64_t firstLosingRoll = 1'765'000'143;  // draw 20475: roll 75, nothing
-constexpr std::int64_t losingSecond = 1'765'000'113;    // draw 20377: roll 77, nothing
+constexpr std::int64_t losingSecond = 1'765'000'113;     // draw 20377: roll 77, nothing
 
 class AbsorptionTest : public CombatTest {
 protected:
@@ -120,7 +120,8 @@ TEST_F(AbsorptionTest, OnlyLivePedsAimingAtThePlayerCount) {
     ASSERT_NO_FATAL_FAILURE(transformForSecond(secondGaining3));
     addShooterAt(0.0f, 0.0f, 0.0f);  // counts
     addShooterAt(0.0f, 0.0f, 0.0f).dead = true;
-    sim::Entity& bystander = sim::addEntity(world(), sim::EntityKind::Ped, sim::gameHash("cs_bandit_01"), Vec3{30, 30, 1});
+    sim::Entity& bystander = sim::addEntity(world(), sim::EntityKind::Ped, sim::gameHash("cs_bandit_01"),
+                                            Vec3{30, 30, 1});
     addShooterAt(0.0f, 0.0f, 0.0f).target = bystander.handle;
     addShooterAt(0.0f, 0.0f, 0.0f).target = 0;
     EXPECT_EQ(countAfterOneFrame(), 3);

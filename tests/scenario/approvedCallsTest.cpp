@@ -111,15 +111,15 @@ TEST_F(ApprovedCallsTest, AnApprovedLogChecksAndAnyChangeToItFailsWithTheFirstDi
     ASSERT_NE(start, std::string::npos) << text;
     const std::size_t next = text.find('\n', start) + 1;
     const std::size_t after = text.find('\n', next) + 1;
-    const std::string swapped =
-        text.substr(0, start) + text.substr(next, after - next) + text.substr(start, next - start) + text.substr(after);
+    const std::string swapped = text.substr(0, start) + text.substr(next, after - next) +
+                                text.substr(start, next - start) + text.substr(after);
     std::ofstream(logPath_, std::ios::binary) << swapped;
     const auto [differs, differsOut] = play(sim::CallLogRequest{true, false, ""});
     EXPECT_FALSE(differs);
-    for (const std::string& part : {"the plug-in's calls differ from the approved log " + logPath_,
-                                    std::string("first difference at line "), std::string(" at 0."),
-                                    std::string("  approved:\n"), std::string("  this run:\n"),
-                                    "cinderhoof-sim run " + scenarioPath_ + " --approve"}) {
+    for (const std::string& part :
+         {"the plug-in's calls differ from the approved log " + logPath_, std::string("first difference at line "),
+          std::string(" at 0."), std::string("  approved:\n"), std::string("  this run:\n"),
+          "cinderhoof-sim run " + scenarioPath_ + " --approve"}) {
         EXPECT_NE(differsOut.find(part), std::string::npos) << part << " in\n" << differsOut;
     }
 }

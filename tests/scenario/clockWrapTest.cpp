@@ -94,8 +94,7 @@ TEST_F(ClockWrapTest, AHoldKeyPressedJustBeforeTheWrapIsHeldAtOnce) {
     sim::sendKeyMessage(keyUp(vkG));
     sim::runFrames(1);
     ASSERT_GT(sim::hostTick(), stamp) << "the combination should be tested before the wrap";
-    EXPECT_TRUE(sequenceStarted()) << "tick " << sim::hostTick() << ": a hold key stamped at " << stamp
-                                        << " is held";
+    EXPECT_TRUE(sequenceStarted()) << "tick " << sim::hostTick() << ": a hold key stamped at " << stamp << " is held";
 }
 
 TEST_F(ClockWrapTest, AHoldKeyStampedBeforeTheWrapStaysHeldAfterItUntilFiveSecondsHavePassed) {
@@ -135,7 +134,7 @@ TEST_F(ClockWrapTest, AHoldKeyStampedBeforeTheWrapIsNoLongerHeldFiveSecondsLater
     ASSERT_LT(sim::hostTick(), stamp) << "the window's end should lie past the wrap";
     EXPECT_EQ(sim::profileReadCount() - readsBefore, 1u) << "only the hold key is read once it is not held";
     EXPECT_FALSE(sequenceStarted()) << "5000 ms after its stamp, at tick " << sim::hostTick()
-                                         << ", the hold key must no longer count as held";
+                                    << ", the hold key must no longer count as held";
 }
 
 // A release stamped 30 ms before the wrap is first tested one frame later, after the wrap: 50 ms
@@ -190,8 +189,9 @@ TEST_F(ClockWrapTest, SpittingKeepsItsPaceAcrossTheWrap) {
         crossed = crossed || shots[i]->tick < shots[i - 1]->tick;
     }
     EXPECT_TRUE(crossed) << "the shots should straddle the wrap";
-    EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [](const sim::TraceRecord* shot) { return shot->tick == msBeforeWrap(40); }))
-        << "one shot should fall 40 ms before the wrap";
+    EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [](const sim::TraceRecord* shot) {
+        return shot->tick == msBeforeWrap(40);
+    })) << "one shot should fall 40 ms before the wrap";
     EXPECT_EQ(scriptState.bulletCount, 1000 - static_cast<int>(shots.size()));
 }
 

@@ -33,8 +33,13 @@ TEST(FormatDecimal, WritesPlainDigitsWithASignOnlyWhenNegative) {
         std::int32_t value;
         const char* text;
     };
-    const Case cases[] = {{0, "0"},       {7, "7"},          {1000, "1000"},         {-3, "-3"},
-                          {-1000, "-1000"}, {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}};
+    const Case cases[] = {{0, "0"},
+                          {7, "7"},
+                          {1000, "1000"},
+                          {-3, "-3"},
+                          {-1000, "-1000"},
+                          {INT_MAX, "2147483647"},
+                          {INT_MIN, "-2147483648"}};
     for (const Case& c : cases) {
         char buffer[16];
         std::memset(buffer, '#', sizeof buffer);
@@ -93,7 +98,8 @@ TEST_F(CounterTest, IsDrawnInEveryTransformedFrameAndInNoOther) {
 
     const auto drawFrames = framesOf("drawText");
     EXPECT_EQ(drawFrames.size(), wayOutBegan - firstTransformed) << "exactly once per frame";
-    EXPECT_EQ(std::set<std::uint64_t>(drawFrames.begin(), drawFrames.end()), framesBetween(firstTransformed, wayOutBegan - 1));
+    EXPECT_EQ(std::set<std::uint64_t>(drawFrames.begin(), drawFrames.end()),
+              framesBetween(firstTransformed, wayOutBegan - 1));
     EXPECT_EQ(trace().count("setTextScale"), drawFrames.size());
     EXPECT_EQ(trace().count("literalText"), drawFrames.size());
 }
@@ -109,7 +115,8 @@ TEST_F(CounterTest, ShowsTheCountAfterThisFramesSpit) {
     const auto bulletFrames = framesOf("shootBullet");
     for (const auto& drawn : drawnCounterTexts()) {
         const std::uint64_t frame = drawn.first;
-        const auto spat = std::count_if(bulletFrames.begin(), bulletFrames.end(), [frame](std::uint64_t f) { return f <= frame; });
+        const auto spat = std::count_if(bulletFrames.begin(), bulletFrames.end(),
+                                        [frame](std::uint64_t f) { return f <= frame; });
         EXPECT_EQ(drawn.second, std::to_string(5 - spat)) << "frame " << frame;
     }
     EXPECT_EQ(drawnCounterTexts().front().second, "4") << "the first frame spat and shows 4";

@@ -105,7 +105,10 @@ TEST_F(FireAmmoTest, ShootingAtTheOpenSkyRaisesNoExplosion) {
     };
     const Case cases[] = {
         {"no ground anywhere", [](sim::World& w) { aimAtOpenSky(w); }},
-        {"looking up over the ground", [](sim::World& w) { w.camera.rotation = Vec3{35.0f, 0.0f, 120.0f}; }},
+        {"looking up over the ground",
+         [](sim::World& w) {
+             w.camera.rotation = Vec3{35.0f, 0.0f, 120.0f};
+         }},
     };
     transform();
     for (const Case& c : cases) {

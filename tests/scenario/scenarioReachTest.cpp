@@ -86,8 +86,8 @@ TEST_F(ScenarioReachTest, EachNewExpectationIsMetOrNotAsTheRunHasIt) {
     const sim::RunResult result = play(text);
     ASSERT_EQ(result.expectations.size(), std::size(cases));
     // Results come in the order of their frames; the line tells which case each one is.
-    const int firstLine =
-        static_cast<int>(std::count(text.begin(), text.end(), '\n')) - static_cast<int>(std::size(cases)) + 1;
+    const int firstLine = static_cast<int>(std::count(text.begin(), text.end(), '\n')) -
+                          static_cast<int>(std::size(cases)) + 1;
     for (const sim::ExpectationResult& e : result.expectations) {
         const Expected& c = cases[static_cast<std::size_t>(e.line - firstLine)];
         EXPECT_EQ(e.failure.empty(), c.met) << c.line << ": " << e.failure;
@@ -110,9 +110,9 @@ TEST_F(ScenarioReachTest, TheHoovesFlagGoesToTheLastMountFirstAndToTheCurrentOne
         {"at 9s mount last none\nat 9s mount current none\n", false, false},
     };
     for (const auto& c : cases) {
-        const std::string text = std::string(transformWithTwoHorses) + c.setUp +
-                                 "at 12s expect " + (c.lastBurns ? "" : "not ") + "hooves last\n" +
-                                 "at 12s expect " + (c.currentBurns ? "" : "not ") + "hooves current\n";
+        const std::string text = std::string(transformWithTwoHorses) + c.setUp + "at 12s expect " +
+                                 (c.lastBurns ? "" : "not ") + "hooves last\n" + "at 12s expect " +
+                                 (c.currentBurns ? "" : "not ") + "hooves current\n";
         const sim::RunResult result = play(text);
         ASSERT_EQ(result.expectations.size(), 2u) << c.setUp;
         // A horse that is gone cannot be asked about: that failure is the expected answer.
@@ -143,9 +143,9 @@ TEST_F(ScenarioReachTest, ACameraShakeMovesTheAimOffTheStraightAheadPoint) {
     ASSERT_EQ(still.expectations.size(), 1u);
     EXPECT_EQ(still.expectations[0].failure, "");
 
-    const sim::RunResult shaken =
-        play(story + "camera shake (0, 0, 5)\nexpect explosion near (-2.1, 20, 3) within 0.3\n"
-                     "expect no explosion near (0, 20, 3) within 1\n");
+    const sim::RunResult shaken = play(story +
+                                       "camera shake (0, 0, 5)\nexpect explosion near (-2.1, 20, 3) within 0.3\n"
+                                       "expect no explosion near (0, 20, 3) within 1\n");
     ASSERT_EQ(shaken.expectations.size(), 2u);
     EXPECT_EQ(shaken.expectations[0].failure, "");
     EXPECT_EQ(shaken.expectations[1].failure, "");

@@ -5,11 +5,11 @@
 #include <sstream>
 #include <string>
 
-#include "state/scriptState.h"
 #include "sim/host/simHost.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
 #include "sim/scenario/timeline.h"
+#include "state/scriptState.h"
 
 namespace {
 
@@ -103,9 +103,11 @@ TEST_F(ScenarioRunTest, AViolationFailsARunWhoseExpectationsAllHold) {
 
 TEST_F(ScenarioRunTest, AStatementThatCannotApplyFailsTheRunNamingItsLine) {
     // The ped's line comes first in the file but its time comes later.
-    const sim::RunResult result = play("run 2s\nat 1.5s ped bandit position (0, 5, 1)\nat 1s ped bandit targets player\n");
+    const sim::RunResult result =
+        play("run 2s\nat 1.5s ped bandit position (0, 5, 1)\nat 1s ped bandit targets player\n");
     ASSERT_EQ(result.errors.size(), 1u);
-    EXPECT_NE(result.errors[0].find("test.txt:3: there is no ped named 'bandit'"), std::string::npos) << result.errors[0];
+    EXPECT_NE(result.errors[0].find("test.txt:3: there is no ped named 'bandit'"), std::string::npos)
+        << result.errors[0];
     EXPECT_FALSE(result.passed());
 }
 
@@ -118,10 +120,11 @@ TEST_F(ScenarioRunTest, TheTimelineTellsTheStoryInOrderWithTheCountsTheStateShow
     const std::string text = printed.str();
 
     std::size_t from = 0;
-    for (const char* step : {"player    presses Ctrl", "player    presses G", "plug-in   begins the transformation",
-                             "game      the game switched the player to cinder_hoof", "plug-in   transformed into cinder_hoof",
-                             "plug-in   explosion of type 30 at (0.00, 20.00, 1.74)", "world     bandit aims at the player",
-                             "plug-in   absorbed", "player    presses T", "plug-in   spat a bullet at (0.00, 20.00, 1.74)"}) {
+    for (const char* step :
+         {"player    presses Ctrl", "player    presses G", "plug-in   begins the transformation",
+          "game      the game switched the player to cinder_hoof", "plug-in   transformed into cinder_hoof",
+          "plug-in   explosion of type 30 at (0.00, 20.00, 1.74)", "world     bandit aims at the player",
+          "plug-in   absorbed", "player    presses T", "plug-in   spat a bullet at (0.00, 20.00, 1.74)"}) {
         const std::size_t at = text.find(step, from);
         ASSERT_NE(at, std::string::npos) << "missing or out of order: " << step << "\n" << text;
         from = at;
@@ -177,9 +180,9 @@ TEST_F(ScenarioRunTest, ThePictureDrawsAMarkerForEveryEventAndEscapesItsTitle) {
     EXPECT_NE(text.find("&lt;mine&gt; &amp; yours"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
     // Marker colours, each used once more by the legend.
-    EXPECT_EQ(count("fill=\"#ff9f1a\""), 1 + static_cast<std::size_t>(std::count_if(
-                                                 timeline.explosions.begin(), timeline.explosions.end(),
-                                                 [](const sim::TimePoint& p) { return p.value == 30; })));
+    EXPECT_EQ(count("fill=\"#ff9f1a\""),
+              1 + static_cast<std::size_t>(std::count_if(timeline.explosions.begin(), timeline.explosions.end(),
+                                                         [](const sim::TimePoint& p) { return p.value == 30; })));
     EXPECT_EQ(count("fill=\"#d62728\""), 1 + timeline.spat.size());
     EXPECT_EQ(count("fill=\"#2ca02c\""), 1 + timeline.absorbed.size());
     EXPECT_EQ(count("<polyline"), 1u);

@@ -106,8 +106,8 @@ TEST_F(SpittingTest, EachBulletLeavesBone117ForTheAimPointWithAHarmlessExplosion
     const auto shots = trace().named("shootBullet");
     ASSERT_EQ(shots.size(), 1u);
     const std::vector<std::uint64_t> tail(shots[0]->args.begin() + 6, shots[0]->args.end());
-    const std::vector<std::uint64_t> expectedTail = {250, 1, 0xB8DA7676u, static_cast<std::uint32_t>(ped), 1, 1,
-                                                     std::bit_cast<std::uint32_t>(3.5f + 20.0f), 0};
+    const std::vector<std::uint64_t> expectedTail = {
+        250, 1, 0xB8DA7676u, static_cast<std::uint32_t>(ped), 1, 1, std::bit_cast<std::uint32_t>(3.5f + 20.0f), 0};
     EXPECT_EQ(tail, expectedTail) << "damage, flag, weapon, owner, audible, invisible, speed + 20, flag";
 
     // One attempt, in this order once the ray has hit.
@@ -120,7 +120,8 @@ TEST_F(SpittingTest, EachBulletLeavesBone117ForTheAimPointWithAHarmlessExplosion
             afterTheRay.push_back(name);
         }
     }
-    EXPECT_EQ(afterTheRay, (std::vector<std::string>{"bonePositionByIndex", "addExplosion", "entitySpeed", "shootBullet"}));
+    EXPECT_EQ(afterTheRay,
+              (std::vector<std::string>{"bonePositionByIndex", "addExplosion", "entitySpeed", "shootBullet"}));
     EXPECT_EQ(scriptState.bulletCount, 1);
 }
 

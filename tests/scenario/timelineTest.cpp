@@ -26,7 +26,8 @@ struct LiveRun {
 };
 
 LiveRun playLive(const sim::Scenario& scenario, const std::vector<sim::TraceSink*>& sinks = {}) {
-    sim::TimelineBuilder builder(sim::world(), scenario.frameMs, sim::frameAt(scenario.runLengthMs(), scenario.frameMs));
+    sim::TimelineBuilder builder(sim::world(), scenario.frameMs,
+                                 sim::frameAt(scenario.runLengthMs(), scenario.frameMs));
     sim::RunOptions options;
     options.keepRecords = false;
     options.keepWorldLists = false;
@@ -73,11 +74,13 @@ TEST_F(TimelineTest, TellsWhatAModderNeedsToKnowInPlainWords) {
          {"did not switch"}},
         {"a switch to the model the player already has is no failure to switch",
          std::string("run 13s\nplayer model cinder_hoof\n") + toggle,
-         {"plug-in   begins the transformation", "plug-in   finished the way in: the player stays cinder_hoof, which it already was"},
+         {"plug-in   begins the transformation",
+          "plug-in   finished the way in: the player stays cinder_hoof, which it already was"},
          {"did not switch", "transformed into"}},
         {"a model the game never takes",
          std::string("run 13s\nfault model cinder_hoof never-takes\n") + toggle,
-         {"plug-in   finished the way in, but the player is still player_zero: the model did not switch to cinder_hoof"},
+         {"plug-in   finished the way in, but the player is still player_zero: the model did not switch to "
+          "cinder_hoof"},
          {"transformed into"}},
         {"a model the game does not know",
          std::string("run 13s\nfault model cinder_hoof unknown\n") + toggle,
@@ -103,8 +106,9 @@ TEST_F(TimelineTest, TellsWhatAModderNeedsToKnowInPlainWords) {
              "at 12s ped bandit position (0, 5, 1)\nat 12s ped bandit targets player\n"
              "at 12s ped bandit fires every 200ms spread 0.3\nat 12.5s ped bandit targets nobody\n"
              "at 13s press t\nat 13.3s release t\nat 14s player fires\n",
-         {"plug-in   absorbed", "player    presses T", "plug-in   tries to spit a bullet, but the aim ray meets nothing",
-          "player    releases T", "plug-in   the player shoots, but the aim ray meets nothing: no explosion"},
+         {"plug-in   absorbed", "player    presses T",
+          "plug-in   tries to spit a bullet, but the aim ray meets nothing", "player    releases T",
+          "plug-in   the player shoots, but the aim ray meets nothing: no explosion"},
          {"spat a bullet"}},
         {"the defaults written at start-up",
          "run 1s\nsettings none\n",
@@ -126,7 +130,8 @@ TEST_F(TimelineTest, TellsWhatAModderNeedsToKnowInPlainWords) {
             from = at + 1;
         }
         for (const char* line : c.absent) {
-            EXPECT_EQ(run.story.find(line), std::string::npos) << c.name << ": should not say " << line << "\n" << run.story;
+            EXPECT_EQ(run.story.find(line), std::string::npos) << c.name << ": should not say " << line << "\n"
+                                                               << run.story;
         }
         sim::resetHost();
     }
@@ -189,7 +194,8 @@ TEST_F(TimelineTest, TheLiveTimelineAndTalliesTellTheSameAsTheKeptRecords) {
     EXPECT_EQ(live.result.nativeCalls, kept.nativeCalls);
     ASSERT_EQ(live.result.expectations.size(), kept.expectations.size());
     for (std::size_t i = 0; i < kept.expectations.size(); ++i) {
-        EXPECT_EQ(live.result.expectations[i].failure, kept.expectations[i].failure) << kept.expectations[i].description;
+        EXPECT_EQ(live.result.expectations[i].failure, kept.expectations[i].failure)
+            << kept.expectations[i].description;
     }
     // Only the counter expectation fails, and both runs say so alike.
     EXPECT_EQ(kept.expectationsMet() + 1, kept.expectations.size());
@@ -233,9 +239,11 @@ expect transformed
     }
     EXPECT_LE(t.counter.size(), 4100u);
     // However many spit explosions, the fire-ammo ones keep theirs.
-    EXPECT_GT(std::count_if(t.explosions.begin(), t.explosions.end(), [](const sim::TimePoint& p) { return p.value == 30; }),
+    EXPECT_GT(std::count_if(t.explosions.begin(), t.explosions.end(),
+                            [](const sim::TimePoint& p) { return p.value == 30; }),
               100);
-    EXPECT_GT(std::count_if(t.explosions.begin(), t.explosions.end(), [](const sim::TimePoint& p) { return p.value == 25; }),
+    EXPECT_GT(std::count_if(t.explosions.begin(), t.explosions.end(),
+                            [](const sim::TimePoint& p) { return p.value == 25; }),
               100);
     EXPECT_GT(t.counter.back().time, t.length - 1) << "the counter's last change is kept";
 }

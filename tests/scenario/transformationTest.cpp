@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::uint64_t firstSlotBefore = 0x000000010000002Aull;   // the default world's contents
+constexpr std::uint64_t firstSlotBefore = 0x000000010000002Aull;  // the default world's contents
 constexpr std::uint64_t secondSlotBefore = 0xFFFFFFFF00000007ull;
 
 class TransformationTest : public TransformTest {
@@ -87,12 +87,12 @@ TEST_F(TransformationTest, WayInStoresTheModelFirstThenSwitchesToCinderHoofAndPr
     const std::size_t from = mark();
     const auto calls = sequenceCalls(toggleFully());
     const std::vector<std::string> expected = {
-        "playerPed", "entityModel",                                       // the model is kept first
-        "animDictLoaded", "loadAnimDict", "animDictLoaded", "animDictLoaded",
-        "playerPed", "playTransformAnim", "releaseAnimDict", "fadeOutScreen", "playerPed", "stopPedTasks",
-        "hashOfName", "modelKnown", "modelUsable", "playerPed", "postSwitchIn", "entityModel",
-        "playerPed", "pedMaxHealth", "playerPed", "setPedHealth", "playerPed", "setPedTrait", "playerPed",
-        "setPedOption", "fadeInScreen"};
+        "playerPed",         "entityModel",  // the model is kept first
+        "animDictLoaded",    "loadAnimDict",    "animDictLoaded", "animDictLoaded", "playerPed",
+        "playTransformAnim", "releaseAnimDict", "fadeOutScreen",  "playerPed",      "stopPedTasks",
+        "hashOfName",        "modelKnown",      "modelUsable",    "playerPed",      "postSwitchIn",
+        "entityModel",       "playerPed",       "pedMaxHealth",   "playerPed",      "setPedHealth",
+        "playerPed",         "setPedTrait",     "playerPed",      "setPedOption",   "fadeInScreen"};
     ASSERT_EQ(namesOf(calls), expected);
     EXPECT_EQ(scriptState.savedModel, hashOf("player_zero"));
     EXPECT_EQ(globalsAskedSince(from), bothModelGlobals) << "the first model slot's global, then the second's";
@@ -100,7 +100,8 @@ TEST_F(TransformationTest, WayInStoresTheModelFirstThenSwitchesToCinderHoofAndPr
     const int newPed = world().player;
     ASSERT_NE(newPed, oldPed) << "the game gave the player a new ped";
     const auto byName = [&calls](const std::string& name) {
-        return *std::find_if(calls.begin(), calls.end(), [&name](const sim::TraceRecord* c) { return c->name == name; });
+        return *std::find_if(calls.begin(), calls.end(),
+                             [&name](const sim::TraceRecord* c) { return c->name == name; });
     };
     EXPECT_EQ(byName("stopPedTasks")->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(oldPed), 0, 0}));
     EXPECT_EQ(byName("hashOfName")->argText(0), "cinder_hoof");
@@ -169,10 +170,10 @@ TEST_F(TransformationTest, WayOutWaits5000_2000_2500msAndSwitchesBackToTheSavedM
     finishSequence();
 
     const auto calls = sequenceCalls(start);
-    const std::vector<std::string> expected = {
-        "fadeOutScreen", "modelKnown", "modelUsable", "playerPed", "postSwitchOut", "entityModel",
-        "playerPed", "pedMaxHealth", "playerPed", "setPedHealth", "playerPed", "setPedTrait", "playerPed",
-        "setPedOption", "fadeInScreen"};
+    const std::vector<std::string> expected = {"fadeOutScreen", "modelKnown",   "modelUsable", "playerPed",
+                                               "postSwitchOut", "entityModel",  "playerPed",   "pedMaxHealth",
+                                               "playerPed",     "setPedHealth", "playerPed",   "setPedTrait",
+                                               "playerPed",     "setPedOption", "fadeInScreen"};
     ASSERT_EQ(namesOf(calls), expected) << "no animation on the way out";
     EXPECT_EQ(globalsAskedSince(from), bothModelGlobals);
 
@@ -336,7 +337,7 @@ TEST_F(TransformationTest, ADictionaryAlreadyLoadedIsNeitherRequestedNorWaitedFo
     world().animDictionaries[dictionary].loaded = true;
     startGame();
     const std::uint64_t start = beginToggle();
-    const std::vector<std::string> expected = {"playerPed", "entityModel", "animDictLoaded",
+    const std::vector<std::string> expected = {"playerPed", "entityModel",       "animDictLoaded",
                                                "playerPed", "playTransformAnim", "releaseAnimDict"};
     EXPECT_EQ(namesOf(callsInFrame(start)), expected);
     EXPECT_EQ(world().animDictionaries[dictionary].requests, 0);

@@ -14,7 +14,8 @@ protected:
     std::vector<const sim::TraceRecord*> callsAfter(std::uint64_t frame, const std::string& after,
                                                     std::size_t count) const {
         const auto calls = callsInFrame(frame);
-        auto it = std::find_if(calls.begin(), calls.end(), [&after](const sim::TraceRecord* c) { return c->name == after; });
+        auto it = std::find_if(calls.begin(), calls.end(),
+                               [&after](const sim::TraceRecord* c) { return c->name == after; });
         if (it == calls.end()) {
             return {};
         }
@@ -47,17 +48,18 @@ protected:
 };
 
 const std::vector<std::string> upkeepWithoutMountOrWeapon = {
-    "loopedEffectExists", "hashOfName", "effectAssetReady", "effectAssetReady", "selectEffectAsset", "playerPed",
-    "startFireOnBone", "setEffectFloat",                                        // body flame
-    "playerPed", "pedBonePosition", "drawOrangeLight",                          // light
-    "playerIndex", "playerIsInvincible", "playerIndex", "makePlayerInvincible",  // invincibility
-    "playerPed", "pedMountA", "playerPed", "pedMountB", "entityExists", "entityExists",
-    "playerPed", "pedHasWeaponOut", "loopedEffectExists",                       // muzzle, unarmed
-    "playerPed", "setPedFrameFlag"};
+    "loopedEffectExists", "hashOfName",         "effectAssetReady", "effectAssetReady",
+    "selectEffectAsset",  "playerPed",          "startFireOnBone",  "setEffectFloat",        // body flame
+    "playerPed",          "pedBonePosition",    "drawOrangeLight",                           // light
+    "playerIndex",        "playerIsInvincible", "playerIndex",      "makePlayerInvincible",  // invincibility
+    "playerPed",          "pedMountA",          "playerPed",        "pedMountB",
+    "entityExists",       "entityExists",       "playerPed",        "pedHasWeaponOut",
+    "loopedEffectExists",  // muzzle, unarmed
+    "playerPed",          "setPedFrameFlag"};
 
 const std::vector<std::string> cleanUpWithoutMount = {
-    "loopedEffectExists", "loopedEffectExists", "playerIndex", "playerIsInvincible",
-    "playerPed", "pedMountA", "playerPed", "pedMountB", "entityExists", "entityExists"};
+    "loopedEffectExists", "loopedEffectExists", "playerIndex", "playerIsInvincible", "playerPed",
+    "pedMountA",          "playerPed",          "pedMountB",   "entityExists",       "entityExists"};
 
 }  // namespace
 
@@ -158,9 +160,9 @@ TEST_F(UpkeepTest, AnEffectAssetThatIsNotReadyHoldsTheRestOfTheFrameUntilItIs) {
 
     world().effectAssetReadyFrames[hashOf("core")] = static_cast<int>(sim::hostFrame() + 1);
     sim::runFrames(1);
-    const std::vector<std::string> resumed = {"effectAssetReady", "effectAssetReady", "selectEffectAsset", "playerPed",
-                                              "startFireOnBone", "setEffectFloat", "playerPed", "pedBonePosition",
-                                              "drawOrangeLight"};
+    const std::vector<std::string> resumed = {"effectAssetReady", "effectAssetReady", "selectEffectAsset",
+                                              "playerPed",        "startFireOnBone",  "setEffectFloat",
+                                              "playerPed",        "pedBonePosition",  "drawOrangeLight"};
     const auto calls = callsInFrame(sim::hostFrame());
     ASSERT_GE(calls.size(), resumed.size());
     EXPECT_EQ(namesOf(std::vector<const sim::TraceRecord*>(
@@ -381,7 +383,8 @@ protected:
     void expectFlags(bool onFlagged, bool onOther) {
         for (const Mount horse : {Mount::First, Mount::Second}) {
             const bool expected = horse == GetParam().flagged ? onFlagged : onOther;
-            EXPECT_EQ(entity(handleOf(horse)).configFlags[207], expected) << (horse == Mount::First ? "first" : "second");
+            EXPECT_EQ(entity(handleOf(horse)).configFlags[207], expected)
+                << (horse == Mount::First ? "first" : "second");
         }
     }
 };
@@ -507,9 +510,9 @@ TEST_F(UpkeepTest, TheWayOutsIterationStopsBothFlamesWhenTheyAreLive) {
 
     toggleFully();
     const auto calls = callsAfter(lastFadeInFrame(), "fadeInScreen", 8);
-    const std::vector<std::string> expected = {"loopedEffectExists", "stopLoopedEffect", "loopedEffectExists",
-                                               "stopLoopedEffect", "playerIndex", "playerIsInvincible",
-                                               "playerIndex", "makePlayerInvincible"};
+    const std::vector<std::string> expected = {"loopedEffectExists", "stopLoopedEffect",    "loopedEffectExists",
+                                               "stopLoopedEffect",   "playerIndex",         "playerIsInvincible",
+                                               "playerIndex",        "makePlayerInvincible"};
     ASSERT_EQ(namesOf(calls), expected);
     EXPECT_EQ(calls[1]->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(body), 0}));
     EXPECT_EQ(calls[3]->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(muzzle), 0}));

@@ -33,7 +33,8 @@ inline void aimAtOpenSky(sim::World& world) {
 
 // A ped standing a little away whose last bullet landed at `impact`, aiming at `target`.
 inline sim::Entity& addShooter(sim::World& world, Vec3 impact, int target) {
-    sim::Entity& ped = sim::addEntity(world, sim::EntityKind::Ped, sim::gameHash("cs_bandit_01"), Vec3{8.0f, 3.0f, 1.0f});
+    sim::Entity& ped = sim::addEntity(world, sim::EntityKind::Ped, sim::gameHash("cs_bandit_01"),
+                                      Vec3{8.0f, 3.0f, 1.0f});
     ped.target = target;
     ped.lastImpact = impact;
     return ped;

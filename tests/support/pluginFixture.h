@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "state/scriptState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
+#include "state/scriptState.h"
 
 constexpr unsigned long vkShift = 0x10;
 constexpr unsigned long vkCtrl = 0x11;

@@ -32,8 +32,7 @@ protected:
         const bool finished = sim::runUntil(
             [start] {
                 const auto fadeIns = sim::trace().named("fadeInScreen");
-                return !fadeIns.empty() && fadeIns.back()->frame >= start &&
-                       fadeIns.back()->frame < sim::hostFrame();
+                return !fadeIns.empty() && fadeIns.back()->frame >= start && fadeIns.back()->frame < sim::hostFrame();
             },
             5000);
         ASSERT_TRUE(finished) << "the sequence did not reach its fade-in within 5000 frames";

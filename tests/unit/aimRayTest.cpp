@@ -80,7 +80,9 @@ protected:
 
     static std::vector<const sim::TraceRecord*> projections() { return sim::trace().named("worldToScreen"); }
 
-    static bool answeredOnScreen(const sim::TraceRecord& record) { return static_cast<std::uint32_t>(record.result[0]) != 0; }
+    static bool answeredOnScreen(const sim::TraceRecord& record) {
+        return static_cast<std::uint32_t>(record.result[0]) != 0;
+    }
 
     // Screen-relative position (0 the centre, -1 and 1 the edges) of a point under the simulated camera.
     bool relativeOnScreen(Vec3 point, double& relX, double& relY) {
@@ -112,7 +114,8 @@ protected:
     // points off screen).
     double degreesOffCentre(Direction direction) {
         const Vec3 position = camera().position;
-        const Vec3 ahead{static_cast<float>(position.x + direction.x * 10.0), static_cast<float>(position.y + direction.y * 10.0),
+        const Vec3 ahead{static_cast<float>(position.x + direction.x * 10.0),
+                         static_cast<float>(position.y + direction.y * 10.0),
                          static_cast<float>(position.z + direction.z * 10.0)};
         double relX = 0;
         double relY = 0;
@@ -143,9 +146,9 @@ TEST(DirectionFromAngles, GivesTheUnitVectorOfAPitchAndAHeading) {
     };
     const double half = std::sqrt(0.5);
     const Case cases[] = {
-        {0, 0, {0, 1, 0}},          {0, 90, {-1, 0, 0}},         {0, -90, {1, 0, 0}},
-        {0, 180, {0, -1, 0}},       {30, 0, {0, 0.8660254, 0.5}}, {-30, 0, {0, 0.8660254, -0.5}},
-        {90, 0, {0, 0, 1}},         {-90, 37, {0, 0, -1}},       {45, 45, {-0.5, 0.5, half}},
+        {0, 0, {0, 1, 0}},    {0, 90, {-1, 0, 0}},          {0, -90, {1, 0, 0}},
+        {0, 180, {0, -1, 0}}, {30, 0, {0, 0.8660254, 0.5}}, {-30, 0, {0, 0.8660254, -0.5}},
+        {90, 0, {0, 0, 1}},   {-90, 37, {0, 0, -1}},        {45, 45, {-0.5, 0.5, half}},
         {0, 450, {-1, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -158,8 +161,8 @@ TEST(DirectionFromAngles, PitchesPast90FoldBackAlongTheHeading) {
     for (const float heading : {0.0f, 30.0f, 90.0f, -145.0f}) {
         for (const float beyond : {1.0f, 5.0f, 10.0f, 40.0f}) {
             const std::string what = "heading " + std::to_string(heading) + ", " + std::to_string(beyond) + " past";
-            expectNear(directionFromAngles(90.0f + beyond, heading), fromVec(directionFromAngles(90.0f - beyond, heading)),
-                       1e-6, what + " straight up");
+            expectNear(directionFromAngles(90.0f + beyond, heading),
+                       fromVec(directionFromAngles(90.0f - beyond, heading)), 1e-6, what + " straight up");
             expectNear(directionFromAngles(-90.0f - beyond, heading),
                        fromVec(directionFromAngles(-90.0f + beyond, heading)), 1e-6, what + " straight down");
         }
@@ -336,11 +339,12 @@ TEST_F(AimRayTest, AScreenPositionIsFoundWhereverTheProbeMovesMeasurablyOnScreen
                         const Vec3 found = screenPointToWorld(requested[0], requested[1]);
                         const std::string what = "fov " + std::to_string(fov) + " pitch " + std::to_string(pitch) +
                                                  " heading " + std::to_string(heading) + " roll " +
-                                                 std::to_string(roll) + " at " + std::to_string(requested[0]) +
-                                                 ", " + std::to_string(requested[1]);
+                                                 std::to_string(roll) + " at " + std::to_string(requested[0]) + ", " +
+                                                 std::to_string(requested[1]);
                         if (!probeWasMeasured()) {
                             ++gaveUp;
-                            const Direction base = plus(fromVec(camera().position), times(reference(pitch, heading), 10.0));
+                            const Direction base = plus(fromVec(camera().position),
+                                                        times(reference(pitch, heading), 10.0));
                             expectNear(found, base, 1e-3, what + ": the base point");
                             continue;
                         }
@@ -426,7 +430,8 @@ TEST_F(AimRayTest, TheProbesTurnWithTheCameraRoll) {
         ASSERT_FALSE(projected.empty());
         const Direction forward = reference(c.pitch, c.heading);
         const Direction base = plus(fromVec(camera().position), times(forward, 10.0));
-        const Direction headingProbe = minus(reference(c.pitch, c.heading + 10.0), reference(c.pitch, c.heading - 10.0));
+        const Direction headingProbe = minus(reference(c.pitch, c.heading + 10.0),
+                                             reference(c.pitch, c.heading - 10.0));
         const Direction pitchProbe = minus(reference(c.pitch + 10.0, c.heading), reference(c.pitch - 10.0, c.heading));
         // Roll 0 leaves the probes as they are, so the probe point is B + H + V. A quarter roll turns
         // the heading probe into the pitch probe and the pitch probe into minus the heading probe:
@@ -474,49 +479,86 @@ TEST_F(AimRayTest, TheRayTestReportsWhatTheRayMeetsFirst) {
              w.camera = sim::Camera{Vec3{0.0f, 0.0f, 10.0f}, Vec3{-45.0f, 0.0f, 0.0f}};
              return 0;
          },
-         true, {0.0f, 10.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0},
-        {"a wall", [&](sim::World& w) { wall(w, 0); return 0; }, true, {0.0f, 20.0f, 2.0f}, {0.0f, -1.0f, 0.0f}, 0},
+         true,
+         {0.0f, 10.0f, 0.0f},
+         {0.0f, 0.0f, 1.0f},
+         0},
+        {"a wall",
+         [&](sim::World& w) {
+             wall(w, 0);
+             return 0;
+         },
+         true,
+         {0.0f, 20.0f, 2.0f},
+         {0.0f, -1.0f, 0.0f},
+         0},
         {"a ped before the wall",
          [&](sim::World& w) {
              wall(w, 0);
              return standing(w, sim::EntityKind::Ped, 0.5f);
          },
-         true, {0.0f, 9.5f, 2.0f}, {0.0f, -1.0f, 0.0f}, 1},
-        {"a vehicle", [&](sim::World& w) { return standing(w, sim::EntityKind::Vehicle, 1.5f); }, true,
-         {0.0f, 8.5f, 2.0f}, {0.0f, -1.0f, 0.0f}, 2},
-        {"an object", [&](sim::World& w) { return standing(w, sim::EntityKind::Object, 0.25f); }, true,
-         {0.0f, 9.75f, 2.0f}, {0.0f, -1.0f, 0.0f}, 3},
+         true,
+         {0.0f, 9.5f, 2.0f},
+         {0.0f, -1.0f, 0.0f},
+         1},
+        {"a vehicle",
+         [&](sim::World& w) { return standing(w, sim::EntityKind::Vehicle, 1.5f); },
+         true,
+         {0.0f, 8.5f, 2.0f},
+         {0.0f, -1.0f, 0.0f},
+         2},
+        {"an object",
+         [&](sim::World& w) { return standing(w, sim::EntityKind::Object, 0.25f); },
+         true,
+         {0.0f, 9.75f, 2.0f},
+         {0.0f, -1.0f, 0.0f},
+         3},
         {"a live handle that is no ped, vehicle or object",
          [&](sim::World& w) {
              standing(w, sim::EntityKind::Other, 0.5f);
              return 0;
          },
-         true, {0.0f, 9.5f, 2.0f}, {0.0f, -1.0f, 0.0f}, 3},
+         true,
+         {0.0f, 9.5f, 2.0f},
+         {0.0f, -1.0f, 0.0f},
+         3},
         {"a wall reported with a handle that is no longer live",
          [&](sim::World& w) {
              wall(w, 4242);
              return 0;
          },
-         true, {0.0f, 20.0f, 2.0f}, {0.0f, -1.0f, 0.0f}, 0},
+         true,
+         {0.0f, 20.0f, 2.0f},
+         {0.0f, -1.0f, 0.0f},
+         0},
         {"the player's own ped in the line of sight, passed over",
          [&](sim::World& w) {
              wall(w, 0);
              sim::playerEntity(w).position = Vec3{0.0f, 0.0f, 2.0f};
              return 0;
          },
-         true, {0.0f, 20.0f, 2.0f}, {0.0f, -1.0f, 0.0f}, 0},
+         true,
+         {0.0f, 20.0f, 2.0f},
+         {0.0f, -1.0f, 0.0f},
+         0},
         {"the open sky with no ground",
          [](sim::World& w) {
              w.groundZ.reset();
              return 0;
          },
-         false, {}, {}, 0},
+         false,
+         {},
+         {},
+         0},
         {"the sky above the ground",
          [](sim::World& w) {
              w.camera.rotation = Vec3{30.0f, 0.0f, 0.0f};
              return 0;
          },
-         false, {}, {}, 0},
+         false,
+         {},
+         {},
+         0},
     };
     for (const Case& c : cases) {
         sim::resetHost();

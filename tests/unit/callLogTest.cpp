@@ -49,7 +49,8 @@ TEST(CallLogLine, EachArgumentReadsInTheFormOfItsType) {
     } cases[] = {
         // Floats exact and short: 0.1f reads "0.1", yet differs from 0.1000001f.
         {native(1, "addExplosion", "fffifbbf",
-                {floatSlot(0.1f), floatSlot(-0.0f), floatSlot(1.0000001f), 27, floatSlot(1e-10f), 1, 0, floatSlot(0.5f)}),
+                {floatSlot(0.1f), floatSlot(-0.0f), floatSlot(1.0000001f), 27, floatSlot(1e-10f), 1, 0,
+                 floatSlot(0.5f)}),
          "addExplosion(0.1, -0, 1.0000001, 27, 1e-10, true, false, 0.5)"},
         // A boolean that is neither shows its value.
         {native(1, "setPedFlag", "eib", {1003, 207, 2}), "setPedFlag(1003, 207, 2)"},
@@ -88,7 +89,8 @@ TEST(CallLogLine, EachArgumentReadsInTheFormOfItsType) {
 }
 
 TEST(CallLogLine, TheWorldsSideIsLeftOut) {
-    for (const char* name : {"keyDown", "keyUp", "explosion", "bullet", "effectEnded", "modelSwitched", "scriptStarted"}) {
+    for (const char* name :
+         {"keyDown", "keyUp", "explosion", "bullet", "effectEnded", "modelSwitched", "scriptStarted"}) {
         EXPECT_FALSE(sim::callLogLine(event(1, name, "something")).has_value()) << name;
     }
 }
@@ -109,13 +111,15 @@ sim::TraceRecord wait(std::uint64_t frame) { return event(frame, "wait", "", {0}
 
 TEST(CallLogFolding, AlikeFramesInARowFoldAndRepeatsWithinAFrameCount) {
     const std::vector<std::string> lines = logOf({
-        call(1, "a"), call(1, "a"), call(1, "a"), call(1, "b"), wait(1),
-        call(2, "a"), call(2, "a"), call(2, "a"), call(2, "b"), wait(2),
-        call(3, "a"), call(3, "a"), call(3, "a"), call(3, "b"), wait(3),
+        call(1, "a"), call(1, "a"), call(1, "a"), call(1, "b"), wait(1), call(2, "a"), call(2, "a"), call(2, "a"),
+        call(2, "b"), wait(2), call(3, "a"), call(3, "a"), call(3, "a"), call(3, "b"), wait(3),
         event(3, "keyDown", "key 11 down"),  // the world's side: no line, and no break in the fold
     });
     const std::vector<std::string> expected = {
-        "frames 1-3 at 0.020-0.060 s (3 frames)", "  a()  x3", "  b()", "  wait 0 ms",
+        "frames 1-3 at 0.020-0.060 s (3 frames)",
+        "  a()  x3",
+        "  b()",
+        "  wait 0 ms",
     };
     EXPECT_EQ(lines, expected);
 }
@@ -134,11 +138,26 @@ TEST(CallLogFolding, AFrameLikeARecentEntryIsToldAsItsChanges) {
     frame(7, {"a", "b", "c", "d", "e", "f", "g"});  // frames between without calls: no fold
     frame(8, {"p", "q", "r"});                      // nothing alike: in full
     const std::vector<std::string> expected = {
-        "frame 1 at 0.020 s", "  a()", "  b()", "  c()", "  d()", "  e()", "  f()", "  g()", "  wait 0 ms",
-        "frame 2 at 0.040 s: as frame 1 but", "  @ line 3", "  - c()", "  + x()",
+        "frame 1 at 0.020 s",
+        "  a()",
+        "  b()",
+        "  c()",
+        "  d()",
+        "  e()",
+        "  f()",
+        "  g()",
+        "  wait 0 ms",
+        "frame 2 at 0.040 s: as frame 1 but",
+        "  @ line 3",
+        "  - c()",
+        "  + x()",
         "frame 3 at 0.060 s: as frame 1",
         "frame 7 at 0.140 s: as frame 3",
-        "frame 8 at 0.160 s", "  p()", "  q()", "  r()", "  wait 0 ms",
+        "frame 8 at 0.160 s",
+        "  p()",
+        "  q()",
+        "  r()",
+        "  wait 0 ms",
     };
     EXPECT_EQ(logOf(records), expected);
 }
@@ -153,7 +172,8 @@ TEST(CallLogFolding, ChangesNameWhereEachRunOfChangesStarts) {
         {{"  b()", "  a()", "  c()", "  d()"}, {"  @ line 1", "  - a()", "  @ line 3", "  + a()"}},
         {{"  a()", "  c()", "  d()"}, {"  @ line 2", "  - b()"}},
         {{"  a()", "  b()", "  c()", "  d()", "  e()"}, {"  @ line 5", "  + e()"}},
-        {{"  x()", "  b()", "  c()", "  y()"}, {"  @ line 1", "  - a()", "  + x()", "  @ line 4", "  - d()", "  + y()"}},
+        {{"  x()", "  b()", "  c()", "  y()"},
+         {"  @ line 1", "  - a()", "  + x()", "  @ line 4", "  - d()", "  + y()"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sim::changesFrom(before, c.after).value_or(std::vector<std::string>{"(none)"}), c.changes);
@@ -187,7 +207,10 @@ Checked check(const std::string& approved, const std::vector<std::string>& run) 
 }
 
 const std::vector<std::string> runLog = {
-    "frame 1 at 0.020 s", "  cameraRotation(2)", "  cameraPosition()", "  wait 0 ms",
+    "frame 1 at 0.020 s",
+    "  cameraRotation(2)",
+    "  cameraPosition()",
+    "  wait 0 ms",
     "frames 2-9 at 0.040-0.180 s (8 frames): as frame 1",
 };
 
@@ -204,23 +227,22 @@ TEST(CallLogCheck, TheFirstDifferenceIsShownWithItsEntryOnBothSides) {
                                   "  wait 0 ms\nframes 2-9 at 0.040-0.180 s (8 frames): as frame 1\n",
                                   runLog);
     EXPECT_FALSE(swapped.matches);
-    EXPECT_EQ(swapped.report,
-              "first difference at line 3 of x.calls, after \"frame 1 at 0.020 s\":\n"
-              "  approved:\n"
-              "      frame 1 at 0.020 s\n"
-              "    >   cameraPosition()\n"
-              "        cameraRotation(2)\n"
-              "        wait 0 ms\n"
-              "      frames 2-9 at 0.040-0.180 s (8 frames): as frame 1\n"
-              "      (the log ends here)\n"
-              "  this run:\n"
-              "      frame 1 at 0.020 s\n"
-              "    >   cameraRotation(2)\n"
-              "        cameraPosition()\n"
-              "        wait 0 ms\n"
-              "      frames 2-9 at 0.040-0.180 s (8 frames): as frame 1\n"
-              "      (the log ends here)\n"
-              "  (the approved log has 5 lines, this run's 5)\n");
+    EXPECT_EQ(swapped.report, "first difference at line 3 of x.calls, after \"frame 1 at 0.020 s\":\n"
+                              "  approved:\n"
+                              "      frame 1 at 0.020 s\n"
+                              "    >   cameraPosition()\n"
+                              "        cameraRotation(2)\n"
+                              "        wait 0 ms\n"
+                              "      frames 2-9 at 0.040-0.180 s (8 frames): as frame 1\n"
+                              "      (the log ends here)\n"
+                              "  this run:\n"
+                              "      frame 1 at 0.020 s\n"
+                              "    >   cameraRotation(2)\n"
+                              "        cameraPosition()\n"
+                              "        wait 0 ms\n"
+                              "      frames 2-9 at 0.040-0.180 s (8 frames): as frame 1\n"
+                              "      (the log ends here)\n"
+                              "  (the approved log has 5 lines, this run's 5)\n");
 }
 
 TEST(CallLogCheck, ALogThatEndsEarlyOnEitherSideDiffers) {

@@ -68,8 +68,7 @@ CaseTable loadTable() {
     }
     std::string line;
     std::getline(in, line);
-    if (line != "name\tfile\tsection\tkey\tdefault\texpected")
-        table.problems.push_back("bad header: " + line);
+    if (line != "name\tfile\tsection\tkey\tdefault\texpected") table.problems.push_back("bad header: " + line);
     while (std::getline(in, line)) {
         const std::vector<std::string> fields = splitTabs(line);
         if (fields.size() != 6) {
@@ -82,8 +81,7 @@ CaseTable loadTable() {
             if (fallback < INT32_MIN || fallback > INT32_MAX || expected > UINT32_MAX)
                 throw std::out_of_range("32 bits");
             table.cases.push_back({fields[0], decodeFile(fields[1]), fields[2], fields[3],
-                                   static_cast<std::int32_t>(fallback),
-                                   static_cast<std::uint32_t>(expected)});
+                                   static_cast<std::int32_t>(fallback), static_cast<std::uint32_t>(expected)});
         } catch (const std::exception&) {
             table.problems.push_back("bad number: " + line);
         }
@@ -102,8 +100,7 @@ TEST(SettingsCases, TableIsWellFormed) {
     std::set<std::string> names;
     for (const ReadCase& c : table().cases) {
         EXPECT_TRUE(names.insert(c.name).second) << "duplicate name " << c.name;
-        for (const char ch : c.name)
-            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(ch))) << "bad name " << c.name;
+        for (const char ch : c.name) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(ch))) << "bad name " << c.name;
     }
 }
 
@@ -127,13 +124,10 @@ std::vector<ReadCase> rowsWithText() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsRead, testing::ValuesIn(rowsWithText()),
-                         [](const testing::TestParamInfo<ReadCase>& row) {
-                             return row.param.name;
-                         });
+                         [](const testing::TestParamInfo<ReadCase>& row) { return row.param.name; });
 
-const char* const defaultSettings =
-    "[Settings]\r\nMuzzle Fire=1\r\nHooves Fire=1\r\nFire Ammo=1\r\n"
-    "[Controls]\r\nHold Key=0x11\r\nPress Key=0x47\r\nSpit Bullets=0x54\r\n";
+const char* const defaultSettings = "[Settings]\r\nMuzzle Fire=1\r\nHooves Fire=1\r\nFire Ammo=1\r\n"
+                                    "[Controls]\r\nHold Key=0x11\r\nPress Key=0x47\r\nSpit Bullets=0x54\r\n";
 
 TEST(SettingsWrite, DefaultsIntoEmptyFileReadBack) {
     struct Entry {
@@ -143,15 +137,14 @@ TEST(SettingsWrite, DefaultsIntoEmptyFileReadBack) {
         std::uint32_t number;
     };
     const Entry entries[] = {
-        {"Settings", "Muzzle Fire", "1", 1},      {"Settings", "Hooves Fire", "1", 1},
-        {"Settings", "Fire Ammo", "1", 1},        {"Controls", "Hold Key", "0x11", 0x11},
-        {"Controls", "Press Key", "0x47", 0x47},  {"Controls", "Spit Bullets", "0x54", 0x54},
+        {"Settings", "Muzzle Fire", "1", 1},     {"Settings", "Hooves Fire", "1", 1},
+        {"Settings", "Fire Ammo", "1", 1},       {"Controls", "Hold Key", "0x11", 0x11},
+        {"Controls", "Press Key", "0x47", 0x47}, {"Controls", "Spit Bullets", "0x54", 0x54},
     };
     std::string text;
     for (const Entry& e : entries) text = sim::iniWriteString(text, e.section, e.key, e.value);
     EXPECT_EQ(text, defaultSettings);
-    for (const Entry& e : entries)
-        EXPECT_EQ(sim::iniReadInt(text, e.section, e.key, 1000), e.number) << e.key;
+    for (const Entry& e : entries) EXPECT_EQ(sim::iniReadInt(text, e.section, e.key, 1000), e.number) << e.key;
 }
 
 struct WriteCase {
@@ -169,36 +162,29 @@ const WriteCase writeCases[] = {
     {"overwriteKeepsOtherLines", defaultSettings, "Controls", "Press Key", "0x48",
      "[Settings]\r\nMuzzle Fire=1\r\nHooves Fire=1\r\nFire Ammo=1\r\n"
      "[Controls]\r\nHold Key=0x11\r\nPress Key=0x48\r\nSpit Bullets=0x54\r\n"},
-    {"sameKeyInSecondSectionStaysSeparate",
-     "[Settings]\r\nHold Key=5\r\n[Controls]\r\nHold Key=6\r\n", "Controls", "Hold Key", "0x11",
-     "[Settings]\r\nHold Key=5\r\n[Controls]\r\nHold Key=0x11\r\n"},
-    {"sameKeyInFirstSectionStaysSeparate",
-     "[Settings]\r\nHold Key=5\r\n[Controls]\r\nHold Key=6\r\n", "Settings", "Hold Key", "7",
-     "[Settings]\r\nHold Key=7\r\n[Controls]\r\nHold Key=6\r\n"},
-    {"existingNamesMatchInAnyCase", "[controls]\r\nhold key=0x11\r\n", "CONTROLS", "Hold Key",
-     "0x12", "[controls]\r\nhold key=0x12\r\n"},
-    {"newKeyGoesAtEndOfItsSection", "[Settings]\nMuzzle Fire=1\n\n[Controls]\nHold Key=0x11\n",
-     "Settings", "Fire Ammo", "1",
-     "[Settings]\r\nMuzzle Fire=1\r\nFire Ammo=1\r\n[Controls]\r\nHold Key=0x11\r\n"},
-    {"newSectionAfterLastLineWithoutBreak", "[Settings]\nFire Ammo=1", "Controls", "Hold Key",
-     "0x11", "[Settings]\r\nFire Ammo=1\r\n[Controls]\r\nHold Key=0x11\r\n"},
+    {"sameKeyInSecondSectionStaysSeparate", "[Settings]\r\nHold Key=5\r\n[Controls]\r\nHold Key=6\r\n", "Controls",
+     "Hold Key", "0x11", "[Settings]\r\nHold Key=5\r\n[Controls]\r\nHold Key=0x11\r\n"},
+    {"sameKeyInFirstSectionStaysSeparate", "[Settings]\r\nHold Key=5\r\n[Controls]\r\nHold Key=6\r\n", "Settings",
+     "Hold Key", "7", "[Settings]\r\nHold Key=7\r\n[Controls]\r\nHold Key=6\r\n"},
+    {"existingNamesMatchInAnyCase", "[controls]\r\nhold key=0x11\r\n", "CONTROLS", "Hold Key", "0x12",
+     "[controls]\r\nhold key=0x12\r\n"},
+    {"newKeyGoesAtEndOfItsSection", "[Settings]\nMuzzle Fire=1\n\n[Controls]\nHold Key=0x11\n", "Settings", "Fire Ammo",
+     "1", "[Settings]\r\nMuzzle Fire=1\r\nFire Ammo=1\r\n[Controls]\r\nHold Key=0x11\r\n"},
+    {"newSectionAfterLastLineWithoutBreak", "[Settings]\nFire Ammo=1", "Controls", "Hold Key", "0x11",
+     "[Settings]\r\nFire Ammo=1\r\n[Controls]\r\nHold Key=0x11\r\n"},
     {"sameValueLeavesTextAsItWas", "[Settings]\n Fire Ammo = 1 \n\n", "Settings", "Fire Ammo", "1",
      "[Settings]\n Fire Ammo = 1 \n\n"},
-    {"blanksBeforeValueDropped", "", "Controls", "Hold Key", " \t0x11 ",
-     "[Controls]\r\nHold Key=0x11 \r\n"},
-    {"newNamesKeepTrailingBlanks", "", " Controls ", " Hold Key ", "0x11",
-     "[Controls ]\r\nHold Key =0x11\r\n"},
-    {"blanksAroundNamesIgnoredWhenFound", "[Controls]\nHold Key=1\n", " Controls ", "\tHold Key ",
-     "0x11", "[Controls]\r\nHold Key=0x11\r\n"},
-    {"linesTidied", "  [ Controls ] ; keys \n  ; a = b \n Press Key = 2 \n", "Controls", "Hold Key",
-     "0x11", "[Controls]\r\n; a=b\r\nPress Key=2\r\nHold Key=0x11\r\n"},
-    {"firstOfTwoSameSectionsGetsTheKey", "[Controls]\nHold Key=1\n[Controls]\nPress Key=2\n",
-     "Controls", "Press Key", "3",
-     "[Controls]\r\nHold Key=1\r\nPress Key=3\r\n[Controls]\r\nPress Key=2\r\n"},
+    {"blanksBeforeValueDropped", "", "Controls", "Hold Key", " \t0x11 ", "[Controls]\r\nHold Key=0x11 \r\n"},
+    {"newNamesKeepTrailingBlanks", "", " Controls ", " Hold Key ", "0x11", "[Controls ]\r\nHold Key =0x11\r\n"},
+    {"blanksAroundNamesIgnoredWhenFound", "[Controls]\nHold Key=1\n", " Controls ", "\tHold Key ", "0x11",
+     "[Controls]\r\nHold Key=0x11\r\n"},
+    {"linesTidied", "  [ Controls ] ; keys \n  ; a = b \n Press Key = 2 \n", "Controls", "Hold Key", "0x11",
+     "[Controls]\r\n; a=b\r\nPress Key=2\r\nHold Key=0x11\r\n"},
+    {"firstOfTwoSameSectionsGetsTheKey", "[Controls]\nHold Key=1\n[Controls]\nPress Key=2\n", "Controls", "Press Key",
+     "3", "[Controls]\r\nHold Key=1\r\nPress Key=3\r\n[Controls]\r\nPress Key=2\r\n"},
     {"keyWithoutEqualsGetsValue", "[Controls]\nHold Key\n", "Controls", "Hold Key", "0x11",
      "[Controls]\r\nHold Key=0x11\r\n"},
-    {"emptyValueWritten", "[Controls]\nHold Key=0x11\n", "Controls", "Hold Key", "",
-     "[Controls]\r\nHold Key=\r\n"},
+    {"emptyValueWritten", "[Controls]\nHold Key=0x11\n", "Controls", "Hold Key", "", "[Controls]\r\nHold Key=\r\n"},
     {"keysBeforeFirstSectionStay", "Hold Key=1\n[Controls]\n", "Controls", "Hold Key", "2",
      "Hold Key=1\r\n[Controls]\r\nHold Key=2\r\n"},
     {"utf8MarkKept", "\xEF\xBB\xBF[Controls]\nHold Key=1\n", "Controls", "Hold Key", "2",
@@ -213,9 +199,7 @@ TEST_P(SettingsWriteCase, MatchesWine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsWriteCase, testing::ValuesIn(writeCases),
-                         [](const testing::TestParamInfo<WriteCase>& row) {
-                             return std::string(row.param.name);
-                         });
+                         [](const testing::TestParamInfo<WriteCase>& row) { return std::string(row.param.name); });
 
 TEST(SettingsReadText, SkipsUtf8Mark) {
     const char* const text = "\xEF\xBB\xBF[Controls]\r\nHold Key=0x11\r\n";

@@ -47,7 +47,8 @@ TEST(InvokeNative, PushesTheHashThenEveryArgumentInOrder) {
     const auto calls = sim::trace().named("addExplosion");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]->hash, 0x7D6F58F69DA92530ull);
-    const std::vector<std::uint64_t> expected = {toSlot(1.5f), toSlot(-2.0f), toSlot(3.25f), 30, toSlot(50.0f), 1, 1, 0};
+    const std::vector<std::uint64_t> expected = {
+        toSlot(1.5f), toSlot(-2.0f), toSlot(3.25f), 30, toSlot(50.0f), 1, 1, 0};
     EXPECT_EQ(calls[0]->args, expected);
     EXPECT_TRUE(sim::violations().empty());
 }

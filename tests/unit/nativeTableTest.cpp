@@ -9,8 +9,8 @@
 #include <string>
 
 #include "host/invokeNative.h"
-#include "sim/natives/nativeTable.h"
 #include "sim/host/simHost.h"
+#include "sim/natives/nativeTable.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ std::map<std::uint64_t, ReferenceRow> readReference() {
             continue;
         }
         const bool variadic = columns[4].find("...") != std::string::npos;
-        rows[std::stoull(columns[0], nullptr, 16)] =
-            ReferenceRow{columns[2], variadic ? 0 : std::stoul(columns[3]), variadic};
+        rows[std::stoull(columns[0], nullptr, 16)] = ReferenceRow{columns[2], variadic ? 0 : std::stoul(columns[3]),
+                                                                  variadic};
     }
     return rows;
 }

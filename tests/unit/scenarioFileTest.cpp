@@ -53,9 +53,15 @@ const BadLine badLines[] = {
     {"notCounter", "expect not counter 3", 1, "'expect counter != 3'"},
     {"keyDecimalTooHigh", "press 256", 1, "unknown key '256'"},
     {"settingsBlockEndsAtAStatement", "settings\n| [Controls]\npress g\n| Hold Key=0x10", 4, "belongs under"},
-    {"byteOrderMarkOnlyAtTheStart", "run 1s\n\xEF\xBB\xBF" "expect transformed", 2, "\\xEF\\xBB\\xBFexpect"},
+    {"byteOrderMarkOnlyAtTheStart",
+     "run 1s\n\xEF\xBB\xBF"
+     "expect transformed",
+     2, "\\xEF\\xBB\\xBFexpect"},
     {"controlByteEscaped", "teleport\x01", 1, "unknown statement 'teleport\\x01'"},
-    {"brokenUtf8Escaped", "press \xE9" "t\xE9", 1, "unknown key '\\xE9t\\xE9'"},
+    {"brokenUtf8Escaped",
+     "press \xE9"
+     "t\xE9",
+     1, "unknown key '\\xE9t\\xE9'"},
 };
 
 // Keeps the test list readable: the case's name rather than its bytes.
@@ -111,11 +117,26 @@ TEST(ScenarioFile, ReadsTheClockTimesAndTheSettingsBlock) {
 
 TEST(ScenarioFile, KnowsTheKeysByNameAndByCode) {
     const std::pair<const char*, std::optional<unsigned long>> cases[] = {
-        {"ctrl", 0x11}, {"Shift", 0x10}, {"g", 0x47}, {"T", 0x54}, {"7", 0x37}, {"f1", 0x70}, {"F12", 0x7B},
-        {"lmb", 0x01}, {"0x54", 0x54}, {"0xff", 0xFF}, {"f13", std::nullopt}, {"0x100", std::nullopt},
-        {"gg", std::nullopt}, {"", std::nullopt},
+        {"ctrl", 0x11},
+        {"Shift", 0x10},
+        {"g", 0x47},
+        {"T", 0x54},
+        {"7", 0x37},
+        {"f1", 0x70},
+        {"F12", 0x7B},
+        {"lmb", 0x01},
+        {"0x54", 0x54},
+        {"0xff", 0xFF},
+        {"f13", std::nullopt},
+        {"0x100", std::nullopt},
+        {"gg", std::nullopt},
+        {"", std::nullopt},
         // Decimal codes take two digits at least: a single digit is that digit's key.
-        {"17", 0x11}, {"07", 0x07}, {"255", 0xFF}, {"256", std::nullopt}, {"1x", std::nullopt},
+        {"17", 0x11},
+        {"07", 0x07},
+        {"255", 0xFF},
+        {"256", std::nullopt},
+        {"1x", std::nullopt},
     };
     for (const auto& [name, code] : cases) {
         EXPECT_EQ(sim::keyCodeOfName(name), code) << name;
@@ -134,7 +155,10 @@ TEST(ScenarioFile, ReadsWhatTheReadmePromises) {
         std::size_t actions;
         std::size_t expectations;
     } cases[] = {
-        {"byteOrderMark", "\xEF\xBB\xBF" "run 1s\nexpect not transformed\n", 0, 1},
+        {"byteOrderMark",
+         "\xEF\xBB\xBF"
+         "run 1s\nexpect not transformed\n",
+         0, 1},
         {"commentRightAfterAWord", "press ctrl# hold it\nexpect transformed#no blank before\n", 1, 1},
         {"blankAndCommentLinesInsideSettings",
          "settings\n| [Controls]\n\n# the hold key:\n   \n| Hold Key=0x10\nexpect transformed\n", 1, 1},
@@ -156,8 +180,8 @@ TEST(ScenarioFile, ReadsWhatTheReadmePromises) {
 
 // The timeline and the results quote the file's words: a byte that does not print is shown escaped.
 TEST(ScenarioFile, DescriptionsShowNonPrintableBytesEscaped) {
-    const sim::Scenario scenario =
-        sim::parseScenario("player model cinder\x01hoof\nexpect model cinder\x7Fhoof\n", "mine.txt");
+    const sim::Scenario scenario = sim::parseScenario("player model cinder\x01hoof\nexpect model cinder\x7Fhoof\n",
+                                                      "mine.txt");
     ASSERT_EQ(scenario.actions.size(), 1u);
     ASSERT_EQ(scenario.expectations.size(), 1u);
     EXPECT_EQ(scenario.actions[0].description, "the player is cinder\\x01hoof");

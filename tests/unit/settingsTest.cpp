@@ -13,7 +13,7 @@ namespace {
 class SettingsTest : public PluginTest {};
 
 const std::vector<std::string> sixDefaults = {
-    "Settings/Muzzle Fire=1", "Settings/Hooves Fire=1", "Settings/Fire Ammo=1",
+    "Settings/Muzzle Fire=1", "Settings/Hooves Fire=1",  "Settings/Fire Ammo=1",
     "Controls/Hold Key=0x11", "Controls/Press Key=0x47", "Controls/Spit Bullets=0x54",
 };
 

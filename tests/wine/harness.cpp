@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,8 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <atomic>
 
 #include "sim/host/simHost.h"
 #include "sim/standin/realTimeHost.h"
@@ -88,9 +87,7 @@ void pressToggle() {
     sim::releaseKey(0x11);
 }
 
-void checkNoViolations() {
-    check(sim::violations().empty(), "simulator violations: " + joined(sim::violations()));
-}
+void checkNoViolations() { check(sim::violations().empty(), "simulator violations: " + joined(sim::violations())); }
 
 void registration() {
     loadPlugin();
@@ -121,9 +118,8 @@ void settingsFileCreated() {
             lines.push_back(line);
         }
     }
-    const std::vector<std::string> expected = {"[Settings]",    "Muzzle Fire=1",   "Hooves Fire=1",
-                                               "Fire Ammo=1",   "[Controls]",      "Hold Key=0x11",
-                                               "Press Key=0x47", "Spit Bullets=0x54"};
+    const std::vector<std::string> expected = {"[Settings]", "Muzzle Fire=1", "Hooves Fire=1",  "Fire Ammo=1",
+                                               "[Controls]", "Hold Key=0x11", "Press Key=0x47", "Spit Bullets=0x54"};
     check(lines == expected, "the written file reads: " + joined(lines));
     checkNoViolations();
 }
@@ -604,8 +600,8 @@ void settingsLockedByAnotherProcess() {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
-    const bool started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                        &child) != FALSE;
+    const bool started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &startup, &child) != FALSE;
     check(started, "started the process that holds the lock");
     check(started && WaitForSingleObject(held, 60000) == WAIT_OBJECT_0, "the other process holds the file");
     const HANDLE probe = CreateFileA(settingsFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -653,7 +649,8 @@ void settingsEditedMidFrame() {
                 case 0: writeSettings(longText); break;
                 case 1: writeSettings(settingsTextDefaults().substr(0, 23)); break;  // half written
                 case 2: {
-                    const HANDLE file = CreateFileA(settingsFile, GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+                    const HANDLE file = CreateFileA(settingsFile, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                    TRUNCATE_EXISTING, 0, nullptr);
                     if (file != INVALID_HANDLE_VALUE) {
                         CloseHandle(file);
                     }
@@ -710,7 +707,8 @@ double settingsReadRatio(const std::vector<ProfileRead>& reads) {
                 sink += GetPrivateProfileIntA(read.section, read.key, read.fallback, settingsFile);
             }
             QueryPerformanceCounter(&end);
-            readNanos += static_cast<double>(end.QuadPart - start.QuadPart) * 1e9 / static_cast<double>(frequency.QuadPart);
+            readNanos += static_cast<double>(end.QuadPart - start.QuadPart) * 1e9 /
+                         static_cast<double>(frequency.QuadPart);
         }
         ratios.push_back(frameNanos / readNanos);
         if (std::getenv("CINDERHOOF_BENCH_VERBOSE") != nullptr) {
@@ -743,10 +741,12 @@ void benchSettings() {
                                                   {"Settings", "Muzzle Fire", 1},
                                                   {"Settings", "Fire Ammo", 1},
                                                   {"Controls", "Spit Bullets", 84}});
-    std::printf("| settings reads: untransformed frame of the .asi (1 read) against its bare reads | %.3f | at most 1.10%s |\n",
-                untransformed, untransformed <= 1.10 ? "" : " (missed)");
-    std::printf("| settings reads: transformed frame of the .asi (5 reads) against its bare reads | %.3f | at most 1.10%s |\n",
-                transformed, transformed <= 1.10 ? "" : " (missed)");
+    std::printf(
+        "| settings reads: untransformed frame of the .asi (1 read) against its bare reads | %.3f | at most 1.10%s |\n",
+        untransformed, untransformed <= 1.10 ? "" : " (missed)");
+    std::printf(
+        "| settings reads: transformed frame of the .asi (5 reads) against its bare reads | %.3f | at most 1.10%s |\n",
+        transformed, transformed <= 1.10 ? "" : " (missed)");
     check(sim::violations().empty(), "no simulator violation while measuring");
 }
 

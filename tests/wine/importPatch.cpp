@@ -19,7 +19,8 @@ void forEachImport(HMODULE module, const std::function<void(const char*, const c
     for (auto* descriptor = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
          descriptor->Name != 0; ++descriptor) {
         const char* dll = reinterpret_cast<const char*>(base + descriptor->Name);
-        const DWORD namesAt = descriptor->OriginalFirstThunk != 0 ? descriptor->OriginalFirstThunk : descriptor->FirstThunk;
+        const DWORD namesAt = descriptor->OriginalFirstThunk != 0 ? descriptor->OriginalFirstThunk
+                                                                  : descriptor->FirstThunk;
         auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + namesAt);
         auto* addresses = reinterpret_cast<ULONG_PTR*>(base + descriptor->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++addresses) {

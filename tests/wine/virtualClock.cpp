@@ -29,7 +29,8 @@ long long __cdecl virtualTime(long long* out) {
 }
 
 std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -54,7 +55,8 @@ HMODULE loadOnVirtualClock(const std::string& asiPath, std::string& problem) {
         return nullptr;
     }
     // DllMain only registers; nothing has read the clock before the first frame, which is after this.
-    const int ticks = patchImport(module, "KERNEL32.dll", "GetTickCount", reinterpret_cast<const void*>(&virtualTickCount));
+    const int ticks = patchImport(module, "KERNEL32.dll", "GetTickCount",
+                                  reinterpret_cast<const void*>(&virtualTickCount));
     const int times = patchImport(module, "msvcrt.dll", "_time64", reinterpret_cast<const void*>(&virtualTime)) +
                       patchImport(module, "msvcrt.dll", "time", reinterpret_cast<const void*>(&virtualTime));
     if (ticks != 1 || times != 1) {

@@ -27,8 +27,8 @@ bool isDirectory(const char* path) {
 // Writes the whole text through one handle opened as an editor would; false when Windows refuses
 // (the file is held open without sharing, say).
 bool writeWhole(const char* path, const std::string& text) {
-    const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -81,8 +81,9 @@ public:
     }
 
     void truncateSettings() override {
-        const HANDLE file = CreateFileA(settingsFile, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = CreateFileA(settingsFile, GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             CloseHandle(file);
         }
@@ -247,28 +248,31 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(seed), static_cast<unsigned long long>(summary.framesRun),
                     static_cast<unsigned long long>(summary.loopFrames),
                     static_cast<unsigned long long>(summary.transformedFrames),
-                    static_cast<unsigned long long>(summary.sequences), static_cast<unsigned long long>(summary.absorptions),
+                    static_cast<unsigned long long>(summary.sequences),
+                    static_cast<unsigned long long>(summary.absorptions),
                     static_cast<unsigned long long>(summary.spits), static_cast<unsigned long long>(summary.events),
                     summary.failure ? ": FAILED" : "");
         if (summary.failure) {
             ++failures;
             const chaos::RunFailure& failure = *summary.failure;
-            std::printf("wine_chaos: seed %llu broke \"%s\" at frame %llu (tick %lu)\n  %s\n  the last events before it:\n",
-                        static_cast<unsigned long long>(failure.seed), failure.invariant.c_str(),
-                        static_cast<unsigned long long>(failure.frame), static_cast<unsigned long>(failure.tick),
-                        failure.detail.c_str());
+            std::printf(
+                "wine_chaos: seed %llu broke \"%s\" at frame %llu (tick %lu)\n  %s\n  the last events before it:\n",
+                static_cast<unsigned long long>(failure.seed), failure.invariant.c_str(),
+                static_cast<unsigned long long>(failure.frame), static_cast<unsigned long>(failure.tick),
+                failure.detail.c_str());
             for (const std::string& event : failure.recentEvents) {
                 std::printf("    %s\n", event.c_str());
             }
             std::printf("  replay: wine %s %s --seed %llu --frames %llu --verbose\n", unixPath(argv[0]).c_str(),
-                        asiArgument.c_str(),
-                        static_cast<unsigned long long>(failure.seed), static_cast<unsigned long long>(frames));
+                        asiArgument.c_str(), static_cast<unsigned long long>(failure.seed),
+                        static_cast<unsigned long long>(frames));
         }
         std::fflush(stdout);
     }
     const double seconds =
         std::chrono::duration_cast<std::chrono::duration<double>>(std::chrono::steady_clock::now() - started).count();
-    std::printf("wine_chaos: seeds %llu-%llu, %llu frames of the shipped .asi in %.1f s (%.0f frames per second), %llu failing\n",
+    std::printf("wine_chaos: seeds %llu-%llu, %llu frames of the shipped .asi in %.1f s (%.0f frames per second), %llu "
+                "failing\n",
                 static_cast<unsigned long long>(firstSeed), static_cast<unsigned long long>(lastSeed),
                 static_cast<unsigned long long>(totalFrames), seconds, static_cast<double>(totalFrames) / seconds,
                 static_cast<unsigned long long>(failures));
