@@ -233,14 +233,14 @@ void ToggleCount::observe() {
     wasRunning = running;
 }
 
-Effect watchToggles(std::shared_ptr<ToggleCount> count) {
+Effect watchToggles(const std::shared_ptr<ToggleCount>& count) {
     return {"", [count](ScenarioRun&) {
                 *count = ToggleCount{};
                 atFrame(1, ToggleWatch{count});
             }};
 }
 
-Check toggles(std::shared_ptr<ToggleCount> count, const Comparison& comparison) {
+Check toggles(const std::shared_ptr<ToggleCount>& count, const Comparison& comparison) {
     return {"toggles " + comparison.text(), [count, comparison](ScenarioRun&) -> std::string {
                 count->observe();
                 return comparison.holds(count->begun) ? "" : "found " + std::to_string(count->begun);

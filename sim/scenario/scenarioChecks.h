@@ -69,8 +69,8 @@ struct ToggleCount {
     std::int64_t begun = 0;
     void observe();
 };
-Effect watchToggles(std::shared_ptr<ToggleCount> count);
-Check toggles(std::shared_ptr<ToggleCount> count, const Comparison& comparison);
+Effect watchToggles(const std::shared_ptr<ToggleCount>& count);
+Check toggles(const std::shared_ptr<ToggleCount>& count, const Comparison& comparison);
 
 // The wrapper's name of a native named by its wrapper's name or by the game's (in any case), or
 // none when the natives table has no such native.

@@ -125,7 +125,7 @@ void Cursor::error(const std::string& what) const {
 
 std::string Cursor::choice(const std::string& context, const std::vector<std::string_view>& words,
                            const std::string& noun) {
-    const std::string next = lower(peek());
+    std::string next = lower(peek());
     if (next.empty()) {
         error("expected " + wordList(words) + " after '" + context + "' but the line ends");
     }

@@ -56,7 +56,7 @@ Effect settingsStatus(std::uint32_t code) {
             [code](ScenarioRun&) { failStatus(settingsFile, code); }};
 }
 
-Effect settingsText(std::shared_ptr<const std::vector<std::string>> lines) {
+Effect settingsText(const std::shared_ptr<const std::vector<std::string>>& lines) {
     return {"the settings file is rewritten", [lines](ScenarioRun&) {
                 std::string text;
                 for (const std::string& line : *lines) {

@@ -33,7 +33,7 @@ Effect noSettingsFile();
 Effect settingsDirectory();
 Effect settingsStatus(std::uint32_t code);
 // The lines are filled in after the statement is read, from the '|' lines under it.
-Effect settingsText(std::shared_ptr<const std::vector<std::string>> lines);
+Effect settingsText(const std::shared_ptr<const std::vector<std::string>>& lines);
 Effect setting(const std::string& section, const std::string& key, const std::string& value);
 
 Effect playerModel(const std::string& name);

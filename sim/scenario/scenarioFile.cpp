@@ -546,10 +546,11 @@ void readExpect(Line& line) {
     for (const Subject& subject : subjects) {
         if (what == subject.word) {
             if (!negation.empty() && !subject.negatable) {
-                in.error("'expect " + negation + " " + what +
-                         "' is not a check: a count takes a comparison instead, "
-                         "e.g. 'expect " +
-                         what + " != 3' or 'expect " + what + " < 3'");
+                std::string message = "'expect ";
+                message.append(negation).append(" ").append(what);
+                message.append("' is not a check: a count takes a comparison instead, e.g. 'expect ").append(what);
+                message.append(" != 3' or 'expect ").append(what).append(" < 3'");
+                in.error(message);
             }
             Check check = subject.read != nullptr ? subject.read(in, what, !negation.empty()) : expectToggles(line);
             line.scenario().expectations.push_back(ScenarioExpectation{in.line(), line.at, printable(check.description),

@@ -3,6 +3,7 @@
 #include "sim/scenario/timeline.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -17,6 +18,13 @@
 
 namespace sim {
 namespace {
+
+// The whole number a trace event's detail starts with ("2 stopped" gives 2); 0 when there is none.
+int leadingInt(const std::string& text) {
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
 
 constexpr int hoovesFlag = 207;  // the mount's burning-hooves config flag
 constexpr int fireAmmoExplosionType = 30;
@@ -348,12 +356,12 @@ struct TimelineBuilder::State {
             add(r.frame, "game", r.detail);
         } else if (r.name == "effectEnded") {
             add(r.frame, "game", r.detail);
-            flameOut(std::atoi(r.detail.c_str() + 7), time);  // "effect 2 ended: ..."
+            flameOut(leadingInt(r.detail.substr(7)), time);  // "effect 2 ended: ..."
         } else if (r.name == "effectStopped") {
             // "effect 2 stopped": every effect the plug-in starts is a flame.
             const std::string handle = r.detail.substr(7, r.detail.find(" stopped") - 7);
             add(r.frame, "plug-in", "puts out flame " + handle);
-            flameOut(std::atoi(handle.c_str()), time);
+            flameOut(leadingInt(handle), time);
         } else if (r.name == "violation") {
             timeline_.violations.push_back(TimePoint{time, r.detail, 0});
             add(r.frame, "VIOLATION", r.detail);
@@ -407,12 +415,10 @@ struct TimelineBuilder::State {
         std::string text;
         if (target_ && model == *target_ && model == sequenceFromModel_) {
             text = finished + ": the player stays " + modelName(model) + ", which it already was";
-        } else if (target_ && model == *target_) {
-            text = (wayIn ? "transformed into " : "turned back into ") + modelName(model);
-        } else if (target_) {
+        } else if (target_ && model != *target_) {
             text = finished + ", but the player is still " + modelName(model) + ": the model did not switch to " +
                    modelName(*target_) + targetRefused_;
-        } else if (model == sequenceFromModel_) {
+        } else if (!target_ && model == sequenceFromModel_) {
             text = finished + ", but the player is still " + modelName(model) + ": the model did not switch";
         } else {
             text = (wayIn ? "transformed into " : "turned back into ") + modelName(model);

@@ -45,7 +45,7 @@ TEST(CallLogLine, EachArgumentReadsInTheFormOfItsType) {
     const std::uint64_t other = 0x7ffd2000;
     const struct {
         sim::TraceRecord record;
-        const char* line;
+        const char* line = nullptr;
     } cases[] = {
         // Floats exact and short: 0.1f reads "0.1", yet differs from 0.1000001f.
         {native(1, "addExplosion", "fffifbbf",
@@ -126,7 +126,7 @@ TEST(CallLogFolding, AlikeFramesInARowFoldAndRepeatsWithinAFrameCount) {
 
 TEST(CallLogFolding, AFrameLikeARecentEntryIsToldAsItsChanges) {
     std::vector<sim::TraceRecord> records;
-    const auto frame = [&records](std::uint64_t number, std::vector<const char*> names) {
+    const auto frame = [&records](std::uint64_t number, const std::vector<const char*>& names) {
         for (const char* name : names) {
             records.push_back(call(number, name));
         }
