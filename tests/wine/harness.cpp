@@ -19,6 +19,7 @@
 #include "sim/standin/windowThread.h"
 #include "tests/support/settingsCases.h"
 #include "tests/wine/virtualClock.h"
+#include "tests/wine/windowsPath.h"
 
 namespace {
 
@@ -32,17 +33,6 @@ void check(bool ok, const std::string& what) {
         ++failed;
         std::printf("FAILED: %s\n", what.c_str());
     }
-}
-
-// Wine shows the Unix root as drive Z:.
-std::string windowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/') {
-        path = "Z:" + path;
-    }
-    for (char& c : path) {
-        c = c == '/' ? '\\' : c;
-    }
-    return path;
 }
 
 const char* const settingsFile = "./Cinderhoof.ini";

@@ -13,6 +13,7 @@
 #include "sim/standin/windowThread.h"
 #include "tests/chaos/chaosRun.h"
 #include "tests/wine/virtualClock.h"
+#include "tests/wine/windowsPath.h"
 
 namespace {
 
@@ -154,17 +155,6 @@ private:
     HMODULE plugin_ = nullptr;
     HANDLE lock_ = INVALID_HANDLE_VALUE;
 };
-
-// Wine shows the Unix root as drive Z:.
-std::string windowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/') {
-        path = "Z:" + path;
-    }
-    for (char& c : path) {
-        c = c == '/' ? '\\' : c;
-    }
-    return path;
-}
 
 bool parseNumber(const std::string& text, std::uint64_t& value) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
