@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/iniFile.h"
+#include "sim/platform/recordLocks.h"
 #include "sim/platform/simFiles.h"
 
 namespace sim {
@@ -79,6 +80,7 @@ std::uint64_t profileReadCount() { return folder().reads; }
 // Each platform function is the simulator's code, not the plug-in's: see sim::HostCodeScope.
 std::uint32_t platformTickCount() {
     const sim::HostCodeScope hostSide;
+    sim::noteLockStep(sim::LockStep::tickRead, nullptr);
     return sim::hostTick();
 }
 

@@ -7,13 +7,9 @@ KeyStateTable keyStateTable{};
 
 namespace {
 
-void lockRecord(std::uint32_t key) {
-    while (keyStateTable.busy[key].exchange(true, std::memory_order_acquire)) {
-        // Spin: the other side holds the record for a handful of stores at most.
-    }
-}
+void lockRecord(std::uint32_t key) { platformTakeLock(keyStateTable.busy[key]); }
 
-void unlockRecord(std::uint32_t key) { keyStateTable.busy[key].store(false, std::memory_order_release); }
+void unlockRecord(std::uint32_t key) { platformReleaseLock(keyStateTable.busy[key]); }
 
 // Windows are measured as time elapsed since the stamp, unsigned, so a stamp taken just before the
 // tick count wraps past 2^32 still opens a full window. Both sides read the tick count while they

@@ -2,10 +2,17 @@
 // real system; the simulator links its own backend with a virtual clock and an in-memory file system.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Milliseconds since the system started, as GetTickCount: wraps to 0 after about 49.7 days.
 std::uint32_t platformTickCount();
+
+// The lock of one key record, shared by the keyboard handler's thread and the script's: take spins
+// until the word was free, release frees it. It sits here, beside the tick count, so that the
+// simulator can run another thread's message exactly between a query's steps.
+void platformTakeLock(std::atomic<bool>& word);
+void platformReleaseLock(std::atomic<bool>& word);
 
 // Calendar time in whole seconds since 1970-01-01 UTC, as the C library's time(nullptr).
 std::int64_t platformCalendarSeconds();

@@ -8,6 +8,14 @@
 
 std::uint32_t platformTickCount() { return GetTickCount(); }
 
+void platformTakeLock(std::atomic<bool>& word) {
+    while (word.exchange(true, std::memory_order_acquire)) {
+        // Spin: the other side holds the record for a handful of stores at most.
+    }
+}
+
+void platformReleaseLock(std::atomic<bool>& word) { word.store(false, std::memory_order_release); }
+
 std::int64_t platformCalendarSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 std::uint32_t platformReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {

@@ -1,0 +1,47 @@
+// The simulator's backend of the record lock: the same spin as the Windows backend, each step shown
+// to the watcher a test has set.
+#include "sim/platform/recordLocks.h"
+
+#include <utility>
+
+#include "platform/platform.h"
+#include "sim/host/simHost.h"
+
+namespace sim {
+namespace {
+
+LockWatcher& watcher() {
+    static LockWatcher instance;
+    return instance;
+}
+
+thread_local bool insideWatcher = false;
+
+}  // namespace
+
+void watchRecordLocks(LockWatcher watcher_) { watcher() = std::move(watcher_); }
+
+void noteLockStep(LockStep step, const std::atomic<bool>* word) {
+    if (insideWatcher || !watcher()) {
+        return;
+    }
+    const HostCodeScope hostSide;
+    insideWatcher = true;
+    watcher()(step, word);
+    insideWatcher = false;
+}
+
+}  // namespace sim
+
+void platformTakeLock(std::atomic<bool>& word) {
+    sim::noteLockStep(sim::LockStep::aboutToTake, &word);
+    while (word.exchange(true, std::memory_order_acquire)) {
+        // Spin: the other side holds the record for a handful of stores at most.
+    }
+    sim::noteLockStep(sim::LockStep::taken, &word);
+}
+
+void platformReleaseLock(std::atomic<bool>& word) {
+    word.store(false, std::memory_order_release);
+    sim::noteLockStep(sim::LockStep::released, &word);
+}
