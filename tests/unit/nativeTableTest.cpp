@@ -3,8 +3,10 @@
 // pass every other test.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -74,4 +76,35 @@ TEST(NativeTable, AnUnknownHashOrAWrongArgumentCountIsAViolation) {
     invokeNative(0xFA925AC00EB830B9ull);  // but not none
     EXPECT_EQ(sim::violations().size(), 3u);
     sim::resetHost();
+}
+
+// A modder looks a call up in the public natives reference by its name, so each call in the
+// plug-in's sources carries the game's name for its hash in a comment on the line above.
+TEST(NativeTable, EveryCallInThePluginNamesItsNativeAsTheGameDoes) {
+    const auto reference = readReference();
+    const std::regex call(R"(invokeNative(<[^>]*>)?\((0x[0-9A-Fa-f]+))");
+    const std::regex comment(R"(^\s*// ([A-Z0-9_]+)\s*$)");
+    int calls = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(CINDERHOOF_PLUGIN_SOURCES)) {
+        if (entry.path().extension() != ".cpp") {
+            continue;
+        }
+        std::ifstream file(entry.path());
+        std::string previous;
+        std::string line;
+        for (int number = 1; std::getline(file, line); ++number) {
+            std::smatch found;
+            if (std::regex_search(line, found, call)) {
+                ++calls;
+                const std::string where = entry.path().filename().string() + ":" + std::to_string(number);
+                const auto row = reference.find(std::stoull(found[2].str(), nullptr, 16));
+                ASSERT_NE(row, reference.end()) << where << " calls a hash the reference does not know";
+                std::smatch named;
+                EXPECT_TRUE(std::regex_match(previous, named, comment) && named[1] == row->second.name)
+                    << where << ": the line above should read // " << row->second.name;
+            }
+            previous = line;
+        }
+    }
+    EXPECT_GE(calls, 58) << "found too few calls under " << CINDERHOOF_PLUGIN_SOURCES;
 }
