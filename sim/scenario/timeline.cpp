@@ -12,6 +12,7 @@
 #include <ostream>
 #include <set>
 
+#include "input/settings.h"
 #include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"
 #include "sim/world/world.h"
@@ -55,8 +56,8 @@ bool sameEntry(const TimelineEntry& a, const TimelineEntry& b) {
 
 // The key codes of the toggle combination as the plug-in reads them now.
 unsigned long controlKey(const char* key, std::int32_t fallback) {
-    const std::optional<std::string> text = fileText("Cinderhoof.ini");
-    return text ? iniReadInt(*text, "Controls", key, fallback) : static_cast<std::uint32_t>(fallback);
+    const std::optional<std::string> text = fileText(settingsFile);
+    return text ? iniReadInt(*text, settingNames::controls, key, fallback) : static_cast<std::uint32_t>(fallback);
 }
 
 }  // namespace
@@ -372,8 +373,8 @@ struct TimelineBuilder::State {
     // again, after the sequence; by then it is usually too old to count.
     void keyReleased(unsigned long code, std::uint64_t frame) {
         if (!sequence_ || lostCombination_) return;
-        const unsigned long hold = controlKey("Hold Key", 17);
-        const unsigned long press = controlKey("Press Key", 71);
+        const unsigned long hold = controlKey(settingNames::holdKey, defaultHoldKey);
+        const unsigned long press = controlKey(settingNames::pressKey, defaultPressKey);
         if (code == press && held_.count(hold) != 0) {
             lostCombination_ = LostCombination{frame, keyName(hold) + "+" + keyName(press), 0};
         }

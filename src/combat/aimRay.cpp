@@ -1,10 +1,10 @@
 // The aim ray through the screen centre.
 #include "combat/aimRay.h"
 
-#include <bit>
 #include <cmath>
 
 #include "combat/combatNatives.h"
+#include "host/invokeNative.h"
 #include "host/sharedNatives.h"
 
 namespace {
@@ -15,8 +15,6 @@ constexpr float probeAngle = 10.0f;    // degrees either side of the view for th
 constexpr float baseDistance = 10.0f;  // the base point lies this far ahead of the camera
 constexpr float minScreenShift = 0.001f;
 
-float lowFloat(std::uint64_t slot) { return std::bit_cast<float>(static_cast<std::uint32_t>(slot)); }
-
 // Screen fractions (0.5 the centre) to screen-relative coordinates (0 the centre, -1 and 1 the edges).
 bool projectRelative(Vec3 point, float& relX, float& relY) {
     std::uint64_t screenX;
@@ -24,16 +22,12 @@ bool projectRelative(Vec3 point, float& relX, float& relY) {
     if (!worldToScreen(point, &screenX, &screenY)) {
         return false;
     }
-    relX = (lowFloat(screenX) - 0.5f) * 2.0f;
-    relY = (lowFloat(screenY) - 0.5f) * 2.0f;
+    relX = (fromSlots<float>(&screenX) - 0.5f) * 2.0f;
+    relY = (fromSlots<float>(&screenY) - 0.5f) * 2.0f;
     return true;
 }
 
 Vec3 difference(Vec3 a, Vec3 b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-Vec3 vecFromSlots(const std::uint64_t* slots) {
-    return Vec3{lowFloat(slots[0]), lowFloat(slots[1]), lowFloat(slots[2])};
-}
 
 }  // namespace
 
@@ -113,8 +107,8 @@ RayHit readShapeTestResult(int handle) {
     RayHit result{};
     result.status = shapeTestResult(handle, &hitFlag, endPoint, surfaceNormal, &entitySlot);
     result.hit = static_cast<std::uint32_t>(hitFlag) != 0;
-    result.endPoint = vecFromSlots(endPoint);
-    result.surfaceNormal = vecFromSlots(surfaceNormal);
+    result.endPoint = fromSlots<Vec3>(endPoint);
+    result.surfaceNormal = fromSlots<Vec3>(surfaceNormal);
     // Only a live ped, vehicle or object is kept as the hit entity.
     const int entity = static_cast<int>(static_cast<std::uint32_t>(entitySlot));
     if (entityExists(entity) && (entityIsPed(entity) || entityIsVehicle(entity) || entityIsObject(entity))) {

@@ -1,10 +1,9 @@
 // Bullet absorption.
 #include "combat/bulletAbsorption.h"
 
-#include <bit>
-
 #include "combat/combatNatives.h"
 #include "combat/randomRolls.h"
+#include "host/invokeNative.h"
 #include "host/scriptHost.h"
 #include "host/sharedNatives.h"
 #include "platform/platform.h"
@@ -22,9 +21,7 @@ bool impactNextToPlayer(int ped) {
     if (!pedImpactPoint(ped, impactSlots)) {
         return false;
     }
-    const Vec3 impact{std::bit_cast<float>(static_cast<std::uint32_t>(impactSlots[0])),
-                      std::bit_cast<float>(static_cast<std::uint32_t>(impactSlots[1])),
-                      std::bit_cast<float>(static_cast<std::uint32_t>(impactSlots[2]))};
+    const Vec3 impact = fromSlots<Vec3>(impactSlots);
     const Vec3 player = entityPosition(playerPed());
     const float dx = impact.x - player.x;
     const float dy = impact.y - player.y;

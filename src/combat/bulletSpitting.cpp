@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int spitBone = 117;
 constexpr float spitExplosionDrop = 7.0f;  // the explosion goes off this far below the bone
 constexpr int spitExplosionType = 25;
 constexpr float spitSpeedBonus = 20.0f;
@@ -23,7 +22,7 @@ bool cooldownOver(std::uint32_t now) { return !scriptState.hasSpat || now - scri
 }  // namespace
 
 void handleSpitKey() {
-    const std::uint32_t key = readSetting(settingNames::controls, settingNames::spitBullets, defaultSpitKey);
+    const std::uint32_t key = readSetting(Setting::spitBullets);
     if (!usableKeyCode(key) || !isKeyHeld(key)) {
         return;
     }
@@ -38,7 +37,7 @@ void spitBullet() {
     const RayHit hit = castAimRay();
     if (hit.hit) {
         scriptState.bulletCount -= 1;  // counted as spat whether or not the game fires it
-        const Vec3 origin = bonePositionByIndex(ped, spitBone);
+        const Vec3 origin = bonePositionByIndex(ped, playerBodyBone);
         addExplosion(origin.x, origin.y, origin.z - spitExplosionDrop, spitExplosionType, 0.0f);
         const float speed = entitySpeed(ped);
         shootBullet(origin, hit.endPoint, ped, speed + spitSpeedBonus);

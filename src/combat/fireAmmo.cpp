@@ -12,7 +12,7 @@ constexpr float fireAmmoDamageScale = 50.0f;
 }  // namespace
 
 void applyFireAmmo() {
-    if (readSetting(settingNames::settings, settingNames::fireAmmo, defaultSwitch) == 0) {
+    if (readSetting(Setting::fireAmmo) == 0) {
         return;
     }
     if (!isPedShooting(playerPed())) {

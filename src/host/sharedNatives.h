@@ -5,6 +5,9 @@
 
 #include "host/vec3.h"
 
+// The bone index of the player's body point: the body flame burns there and spat bullets leave it.
+constexpr int playerBodyBone = 117;
+
 // The player's ped. Fetched afresh wherever it is needed: the game hands out a new handle when the
 // player's model changes, so a handle kept across a wait may be stale.
 int playerPed();

@@ -1,27 +1,37 @@
 // Creating and reading the settings file.
 #include "input/settings.h"
 
+#include <iterator>
+
 #include "platform/platform.h"
 
 StartupError startupError{};
 
 namespace {
 
-struct DefaultValue {
-    const char* section;
-    const char* key;
-    const char* text;
+constexpr bool tableInOrder() {
+    for (std::size_t i = 0; i < std::size(settingTable); ++i) {
+        if (static_cast<std::size_t>(settingTable[i].name) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(tableInOrder(), "settingRow finds a setting by its place in the table");
+
+// The text a new file holds: "0x11" for a key code (below 256), "1" for a switch (0 or 1).
+struct DefaultText {
+    char text[8];
 };
 
-// Written in this order, so the file reads "Settings" before "Controls".
-constexpr DefaultValue defaultValues[] = {
-    {settingNames::settings, settingNames::muzzleFire, "1"},
-    {settingNames::settings, settingNames::hoovesFire, "1"},
-    {settingNames::settings, settingNames::fireAmmo, "1"},
-    {settingNames::controls, settingNames::holdKey, "0x11"},
-    {settingNames::controls, settingNames::pressKey, "0x47"},
-    {settingNames::controls, settingNames::spitBullets, "0x54"},
-};
+DefaultText defaultText(const SettingRow& row) {
+    constexpr const char* digits = "0123456789ABCDEF";
+    const auto value = static_cast<std::uint32_t>(row.defaultValue);
+    if (row.keyCode) {
+        return DefaultText{{'0', 'x', digits[(value >> 4) & 0xFu], digits[value & 0xFu], '\0'}};
+    }
+    return DefaultText{{digits[value % 10], '\0'}};
+}
 
 // The failures of the status query that mean "not there": file not found, path not found, bad
 // network path, invalid name, directory name invalid.
@@ -42,11 +52,16 @@ bool ensureSettingsFile() {
         startupError.path = settingsPath;
         return false;
     }
-    for (const DefaultValue& value : defaultValues) {
+    for (const SettingRow& row : settingTable) {
         // A failed write goes unnoticed: the reads then fall back on the same defaults.
-        platformWriteProfileString(value.section, value.key, value.text, settingsPath);
+        platformWriteProfileString(row.section, row.key, defaultText(row).text, settingsPath);
     }
     return true;
+}
+
+std::uint32_t readSetting(Setting name) {
+    const SettingRow& row = settingRow(name);
+    return readSetting(row.section, row.key, row.defaultValue);
 }
 
 std::uint32_t readSetting(const char* section, const char* key, std::int32_t fallback) {

@@ -2,6 +2,7 @@
 // time a setting is needed, so an edit made while the game runs takes effect at the next read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Relative to the game's working directory at the moment of each call.
@@ -15,17 +16,10 @@ struct StartupError {
     const char* path;
 };
 
-// Writes the six defaults when the file is absent. False on a start-up error: nothing was written
-// and the script must not enter its loop; the error is left in startupError.
-bool ensureSettingsFile();
+// The six settings: where each lives in the file and its default, which a new file is written with
+// and every read falls back on.
+enum class Setting : std::uint8_t { muzzleFire, hoovesFire, fireAmmo, holdKey, pressKey, spitBullets };
 
-// One profile read of an integer setting; no caching.
-std::uint32_t readSetting(const char* section, const char* key, std::int32_t fallback);
-
-// The last start-up error, for whoever wants to look (nothing is logged or shown to the player).
-extern StartupError startupError;
-
-// The settings the plug-in reads, with the defaults it writes and falls back on.
 namespace settingNames {
 constexpr const char* settings = "Settings";
 constexpr const char* controls = "Controls";
@@ -37,10 +31,42 @@ constexpr const char* pressKey = "Press Key";
 constexpr const char* spitBullets = "Spit Bullets";
 }  // namespace settingNames
 
-constexpr std::int32_t defaultSwitch = 1;
-constexpr std::int32_t defaultHoldKey = 0x11;   // Ctrl
-constexpr std::int32_t defaultPressKey = 0x47;  // G
-constexpr std::int32_t defaultSpitKey = 0x54;   // T
+struct SettingRow {
+    const char* section;
+    const char* key;
+    std::int32_t defaultValue;
+    Setting name;
+    bool keyCode;  // a virtual-key code, written in hex ("0x11"); otherwise a switch, written as is
+};
+
+// In the order a new file lists them, so it reads "Settings" before "Controls".
+constexpr SettingRow settingTable[] = {
+    {settingNames::settings, settingNames::muzzleFire, 1, Setting::muzzleFire, false},
+    {settingNames::settings, settingNames::hoovesFire, 1, Setting::hoovesFire, false},
+    {settingNames::settings, settingNames::fireAmmo, 1, Setting::fireAmmo, false},
+    {settingNames::controls, settingNames::holdKey, 0x11, Setting::holdKey, true},          // Ctrl
+    {settingNames::controls, settingNames::pressKey, 0x47, Setting::pressKey, true},        // G
+    {settingNames::controls, settingNames::spitBullets, 0x54, Setting::spitBullets, true},  // T
+};
+
+constexpr const SettingRow& settingRow(Setting name) { return settingTable[static_cast<std::size_t>(name)]; }
+
+// Each default under a name of its own, for code that needs one alone.
+constexpr std::int32_t defaultSwitch = settingRow(Setting::muzzleFire).defaultValue;
+constexpr std::int32_t defaultHoldKey = settingRow(Setting::holdKey).defaultValue;
+constexpr std::int32_t defaultPressKey = settingRow(Setting::pressKey).defaultValue;
+constexpr std::int32_t defaultSpitKey = settingRow(Setting::spitBullets).defaultValue;
+
+// Writes the six defaults when the file is absent. False on a start-up error: nothing was written
+// and the script must not enter its loop; the error is left in startupError.
+bool ensureSettingsFile();
+
+// One profile read of an integer setting; no caching.
+std::uint32_t readSetting(Setting name);
+std::uint32_t readSetting(const char* section, const char* key, std::int32_t fallback);
+
+// The last start-up error, for whoever wants to look (nothing is logged or shown to the player).
+extern StartupError startupError;
 
 // A key code read from the file is used only below 255; anything else switches its key test off.
 constexpr bool usableKeyCode(std::uint32_t code) { return code < 255; }

@@ -17,11 +17,11 @@ namespace {
 // Holding the hold key while the press key's release is fresh runs the whole sequence, waits and
 // all, inside this iteration. The press key is read only while the hold key is held.
 void testToggle() {
-    const std::uint32_t holdKey = readSetting(settingNames::controls, settingNames::holdKey, defaultHoldKey);
+    const std::uint32_t holdKey = readSetting(Setting::holdKey);
     if (!usableKeyCode(holdKey) || !isKeyHeld(holdKey)) {
         return;
     }
-    const std::uint32_t pressKey = readSetting(settingNames::controls, settingNames::pressKey, defaultPressKey);
+    const std::uint32_t pressKey = readSetting(Setting::pressKey);
     if (usableKeyCode(pressKey) && wasKeyJustReleased(pressKey)) {
         toggleTransformation();
     }

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr const char* effectAsset = "core";
-constexpr int bodyFlameBone = 117;
 constexpr float bodyFlameScale = 0.7f;
 constexpr float bodyFlameAlpha = 0.35f;
 constexpr float muzzleFlameScale = 0.1f;
@@ -22,7 +21,7 @@ void keepBodyFlame() {
         return;
     }
     selectEffectAsset(effectAsset);
-    scriptState.bodyFlame = startFireOnBone(playerPed(), 0.0f, 0.0f, 0.0f, 0.0f, 90.0f, 0.0f, bodyFlameBone,
+    scriptState.bodyFlame = startFireOnBone(playerPed(), 0.0f, 0.0f, 0.0f, 0.0f, 90.0f, 0.0f, playerBodyBone,
                                             bodyFlameScale);
     setEffectFloat(scriptState.bodyFlame, bodyFlameAlpha);
 }
@@ -81,10 +80,10 @@ void transformedUpkeep() {
     if (!playerIsInvincible(playerIndex())) {
         makePlayerInvincible(playerIndex(), true);
     }
-    if (readSetting(settingNames::settings, settingNames::hoovesFire, defaultSwitch) != 0) {
+    if (readSetting(Setting::hoovesFire) != 0) {
         setMountFlag(true);
     }
-    if (readSetting(settingNames::settings, settingNames::muzzleFire, defaultSwitch) != 0) {
+    if (readSetting(Setting::muzzleFire) != 0) {
         keepMuzzleFlame();
     }
     setPedFrameFlag(playerPed(), perFrameFlag);
