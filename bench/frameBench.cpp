@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "bench/ratioReporter.h"
+#include "input/settings.h"
 #include "platform/platform.h"
 #include "plugin/scriptMain.h"
+#include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
 #include "sim/natives/nativeTable.h"
 #include "sim/platform/simFiles.h"
@@ -35,7 +37,7 @@ int pedBuffer[1024];
 void setUpTransformedFrame(int peds) {
     sim::resetHost();
     sim::resetFiles();
-    scriptState = ScriptState{};
+    sim::resetPluginState();
     scriptState.transformed = true;
     sim::World& world = sim::world();
     sim::giveHorse(world);
@@ -112,8 +114,7 @@ void replayOneFrame() {
         }
         if (call.readsSetting) {
             benchmark::DoNotOptimize(platformReadProfileInt(call.texts[0]->c_str(), call.texts[1]->c_str(),
-                                                            static_cast<std::int32_t>(call.args[0]),
-                                                            "./Cinderhoof.ini"));
+                                                            static_cast<std::int32_t>(call.args[0]), settingsPath));
             continue;
         }
         if (call.takesGameText) {

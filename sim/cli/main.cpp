@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "sim/cli/runProgress.h"
+#include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 #include "sim/scenario/scenarioCallLog.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
 #include "sim/scenario/timeline.h"
-#include "state/scriptState.h"
 
 namespace {
 
@@ -234,11 +234,11 @@ int defaultIniCommand(const std::vector<std::string>& args) {
     }
     sim::resetHost();
     sim::resetFiles();
-    scriptState = ScriptState{};
+    sim::resetPluginState();
     sim::loadPlugin();
     sim::runFrames(2);
     sim::unloadPlugin();
-    const std::optional<std::string> text = sim::fileText("Cinderhoof.ini");
+    const std::optional<std::string> text = sim::fileText(sim::settingsFile);
     if (!text || !sim::violations().empty()) {
         std::cerr << "cinderhoof-sim default-ini: the plug-in did not write its settings file at start-up\n";
         return exitFailed;

@@ -9,6 +9,9 @@
 
 namespace sim {
 
+// The plug-in's settings file, in the simulated game folder (its working directory).
+constexpr const char* settingsFile = "Cinderhoof.ini";
+
 void resetFiles();
 void putFile(const std::string& path, const std::string& text);
 void putDirectory(const std::string& path);

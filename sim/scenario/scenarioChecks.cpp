@@ -16,8 +16,6 @@
 namespace sim {
 namespace {
 
-constexpr const char* settingsFile = "Cinderhoof.ini";
-
 float distanceBetween(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;

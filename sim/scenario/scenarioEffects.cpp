@@ -11,7 +11,6 @@
 namespace sim {
 namespace {
 
-constexpr const char* settingsFile = "Cinderhoof.ini";
 constexpr const char* effectAsset = "core";
 constexpr const char* horseModel = "a_c_horse_arabian_white";
 constexpr const char* weaponModel = "w_revolver_cattleman01";

@@ -6,7 +6,7 @@
 #include <bit>
 #include <optional>
 
-#include "input/keyStateTable.h"
+#include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 #include "sim/record/runRecord.h"
@@ -105,14 +105,6 @@ std::uint64_t frameAt(std::uint32_t timeMs, std::uint32_t frameMs) {
 
 namespace {
 
-// Starts from what a fresh load of the library would see: zeroed state, no keys ever pressed.
-void clearPluginState() {
-    scriptState = ScriptState{};
-    for (std::uint32_t key = 0; key < keyTableSize; ++key) {
-        keyStateTable.records[key] = KeyRecord{};
-    }
-}
-
 // The note goes first: what the statement makes happen (a key's event) follows it in the timeline.
 void apply(ScenarioRun& run, const ScenarioAction& action, std::uint64_t frame, const RunOptions& options) {
     run.line = action.line;
@@ -148,8 +140,8 @@ class SettingsWatch {
 public:
     void look(FrameSample& sample) {
         const std::uint64_t writes = profileWrites().size();
-        std::optional<std::string> text = fileText(settingsPath);
-        const bool directory = isDirectory(settingsPath);
+        std::optional<std::string> text = fileText(settingsFile);
+        const bool directory = isDirectory(settingsFile);
         if (writes == writes_ && (text != text_ || directory != directory_)) {
             ++edits_;
         }
@@ -161,7 +153,6 @@ public:
     }
 
 private:
-    static constexpr const char* settingsPath = "Cinderhoof.ini";
     std::uint64_t writes_ = 0;
     std::uint64_t edits_ = 0;
     std::optional<std::string> text_;
@@ -208,7 +199,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     config.calendarStartSeconds = scenario.calendarStartSeconds;
     resetHost(config);
     resetFiles();
-    clearPluginState();
+    resetPluginState();
 
     ScenarioRun run;
     run.scenario = &scenario;

@@ -2,8 +2,8 @@
 // plug-in's own record and heap use in plain view.
 #include "tests/chaos/nativeTarget.h"
 
-#include "input/keyStateTable.h"
 #include "input/settings.h"
+#include "sim/host/pluginState.h"
 #include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"
 #include "state/scriptState.h"
@@ -17,10 +17,7 @@ public:
     void reset(const sim::HostConfig& config) override {
         sim::resetHost(config);
         sim::resetFiles();
-        scriptState = ScriptState{};
-        for (std::uint32_t key = 0; key < keyTableSize; ++key) {
-            keyStateTable.records[key] = KeyRecord{};
-        }
+        sim::resetPluginState();
         chaos::resetPluginAllocations();
     }
     void load() override { sim::loadPlugin(); }

@@ -1,14 +1,9 @@
 // The shared fixture's verbs.
 #include "tests/support/pluginFixture.h"
 
-#include "input/keyStateTable.h"
+#include "sim/host/pluginState.h"
 
-void PluginTest::clearPluginState() {
-    scriptState = ScriptState{};
-    for (std::uint32_t key = 0; key < keyTableSize; ++key) {
-        keyStateTable.records[key] = KeyRecord{};
-    }
-}
+void PluginTest::clearPluginState() { sim::resetPluginState(); }
 
 void PluginTest::SetUp() {
     sim::resetHost(config);
