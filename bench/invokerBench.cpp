@@ -1,71 +1,34 @@
 // The typed invoker against the same calls written out by hand: init, one push per slot, call.
-#include <bit>
-
+// Both forms are the functions that the instruction check (tests/codegen) finds identical in the
+// shipped build, each a call of its own as a wrapper is, so the loops that time them differ only
+// in the function they call.
 #include "bench/ratioReporter.h"
-#include "host/invokeNative.h"
+#include "tests/codegen/invokerForms.h"
 
 namespace {
 
-constexpr std::uint64_t hash = 0x7D6F58F69DA92530;
 constexpr int block = 4096;
 
 int ped = 1003;
 float value = 0.35f;
 float x = 1.0f;
+float speed = 20.5f;
 
 void noArguments(benchmark::State& state) {
     measureRatio(
-        state, block, [] { benchmark::DoNotOptimize(invokeNative<int>(hash)); },
-        [] {
-            nativeInit(hash);
-            benchmark::DoNotOptimize(static_cast<int>(static_cast<std::uint32_t>(nativeCall()[0])));
-        });
+        state, block, [] { benchmark::DoNotOptimize(viaInvoker0()); }, [] { benchmark::DoNotOptimize(byHand0()); });
 }
 
 void threeArguments(benchmark::State& state) {
     measureRatio(
-        state, block,
-        [] {
-            benchmark::DoNotOptimize(ped);
-            benchmark::DoNotOptimize(invokeNative<int>(hash, ped, -1, value));
-        },
-        [] {
-            benchmark::DoNotOptimize(ped);
-            nativeInit(hash);
-            nativePush64(static_cast<std::uint32_t>(ped));
-            nativePush64(0xFFFFFFFFull);
-            nativePush64(std::bit_cast<std::uint32_t>(value));
-            benchmark::DoNotOptimize(static_cast<int>(static_cast<std::uint32_t>(nativeCall()[0])));
-        });
+        state, block, [] { benchmark::DoNotOptimize(viaInvoker3(ped, value)); },
+        [] { benchmark::DoNotOptimize(byHand3(ped, value)); });
 }
 
 // The spit bullet's fourteen arguments.
 void fourteenArguments(benchmark::State& state) {
     measureRatio(
-        state, block,
-        [] {
-            benchmark::DoNotOptimize(x);
-            invokeNative(hash, x, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 250, 1, std::uint32_t{0xB8DA7676}, ped, 1, 1, 20.5f, 0);
-        },
-        [] {
-            benchmark::DoNotOptimize(x);
-            nativeInit(hash);
-            nativePush64(std::bit_cast<std::uint32_t>(x));
-            nativePush64(std::bit_cast<std::uint32_t>(2.0f));
-            nativePush64(std::bit_cast<std::uint32_t>(3.0f));
-            nativePush64(std::bit_cast<std::uint32_t>(4.0f));
-            nativePush64(std::bit_cast<std::uint32_t>(5.0f));
-            nativePush64(std::bit_cast<std::uint32_t>(6.0f));
-            nativePush64(250);
-            nativePush64(1);
-            nativePush64(0xB8DA7676u);
-            nativePush64(static_cast<std::uint32_t>(ped));
-            nativePush64(1);
-            nativePush64(1);
-            nativePush64(std::bit_cast<std::uint32_t>(20.5f));
-            nativePush64(0);
-            benchmark::DoNotOptimize(nativeCall());
-        });
+        state, block, [] { viaInvoker14(x, ped, speed); }, [] { byHand14(x, ped, speed); });
 }
 
 }  // namespace

@@ -44,4 +44,5 @@ add_test(NAME release-zip
             -DREADME=${CMAKE_SOURCE_DIR}/docs/README.txt -DVERSION_FILE=${CMAKE_SOURCE_DIR}/VERSION
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/release-check -P ${CMAKE_SOURCE_DIR}/cmake/checkRelease.cmake)
 
+add_subdirectory(tests/codegen)
 add_subdirectory(tests/wine)
