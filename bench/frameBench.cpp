@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
     return runRatioBenchmarks(
         argc, argv,
         {
-            {"transformed frame, 0 counting peds, against its bare native calls", "transformedFrame/0", 0},
-            {"transformed frame, 64 counting peds, against its bare native calls", "transformedFrame/64", 0},
+            {"transformed frame, 0 counting peds, against its bare native calls", "transformedFrame/0", 1.05},
+            {"transformed frame, 64 counting peds, against its bare native calls", "transformedFrame/64", 1.05},
             {"transformed frame, 1024 counting peds, against its bare native calls", "transformedFrame/1024", 1.05},
         });
 }

@@ -10,24 +10,20 @@
 namespace sim {
 namespace {
 
-LockWatcher& watcher() {
-    static LockWatcher instance;
-    return instance;
-}
-
+LockWatcher watcher;
 thread_local bool insideWatcher = false;
 
 }  // namespace
 
-void watchRecordLocks(LockWatcher watcher_) { watcher() = std::move(watcher_); }
+void watchRecordLocks(LockWatcher newWatcher) { watcher = std::move(newWatcher); }
 
 void noteLockStep(LockStep step, const std::atomic<bool>* word) {
-    if (insideWatcher || !watcher()) {
+    if (!watcher || insideWatcher) {  // no watcher is the common case, and costs one test
         return;
     }
     const HostCodeScope hostSide;
     insideWatcher = true;
-    watcher()(step, word);
+    watcher(step, word);
     insideWatcher = false;
 }
 
