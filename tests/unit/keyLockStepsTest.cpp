@@ -2,9 +2,9 @@
 // a message from the keyboard's thread exactly where it would hurt if a step were out of place.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "input/keyStateTable.h"
 #include "sim/host/simHost.h"
