@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "sim/host/simHost.h"
+#include "sim/shipped/virtualClock.h"
 #include "sim/standin/realTimeHost.h"
 #include "sim/standin/windowThread.h"
 #include "tests/support/settingsCases.h"
-#include "tests/wine/virtualClock.h"
 #include "tests/wine/windowsPath.h"
 
 namespace {
