@@ -85,6 +85,7 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
     std::vector<std::string> words{wine, runner, "run"};
     for (const std::string& argument : runArguments) words.push_back(forWine(argument));
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     if (std::getenv("WINEDEBUG") == nullptr) setenv("WINEDEBUG", "-all", 1);

@@ -57,7 +57,7 @@ std::string headerProblem(const std::string& path) {
         return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
                static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8u;
     };
-    const std::string notPe = path + " is not a Windows DLL (no PE header): name the Cinderhoof.asi you built";
+    std::string notPe = path + " is not a Windows DLL (no PE header): name the Cinderhoof.asi you built";
     if (bytes.size() < 0x40 || bytes[0] != 'M' || bytes[1] != 'Z') return notPe;
     const std::size_t pe = word(0x3c) | static_cast<std::size_t>(word(0x3e)) << 16u;
     if (pe + 24 > bytes.size() || bytes.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return notPe;
@@ -257,7 +257,7 @@ std::string gameFolderFor(const std::string& scenarioPath) {
     stem = stem.substr(0, stem.rfind('.'));
     const std::string parent = std::string(temp) + "cinderhoof-asi";
     CreateDirectoryA(parent.c_str(), nullptr);
-    const std::string folder = parent + "\\" + stem;
+    std::string folder = parent + "\\" + stem;
     CreateDirectoryA(folder.c_str(), nullptr);
     const std::string settings = folder + "\\Cinderhoof.ini";
     DeleteFileA(settings.c_str());
