@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -21,10 +20,9 @@
 #include "sim/platform/simFiles.h"
 #include "sim/record/runRecord.h"
 #include "sim/shipped/importPatch.h"
+#include "sim/shipped/stateFromCalls.h"
 #include "sim/shipped/virtualClock.h"
 #include "sim/standin/windowThread.h"
-#include "state/scriptState.h"
-#include "tests/chaos/traceAccount.h"
 
 namespace sim::shipped {
 namespace {
@@ -224,31 +222,6 @@ void unload() {
     plugin.module = nullptr;
     SetCurrentDirectoryA(plugin.previousFolder.c_str());
 }
-
-// The plug-in's state as its calls tell it, kept where the checks and the timeline read it: the
-// sequence's natives flip the transformed flag, the flames are what starting them returned, and the
-// bullet count is the one the counter last drew (each transformed frame, after absorbing and
-// spitting; it does not change otherwise), so a count the DLL got wrong shows.
-class StateFromCalls : public TraceSink {
-public:
-    void record(const TraceRecord& record) override {
-        chaos::account(account_, record, calendarSeconds());
-        scriptState.transformed = account_.record.transformed;
-        scriptState.bodyFlame = account_.record.bodyFlame;
-        scriptState.muzzleFlame = account_.record.muzzleFlame;
-        if (record.kind == "native" && record.name == "literalText" && !record.texts.empty()) {
-            const std::string& text = record.texts.back();
-            std::int32_t drawn = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), drawn);
-            if (error == std::errc{} && end == text.data() + text.size() && !text.empty()) {
-                scriptState.bulletCount = drawn;
-            }
-        }
-    }
-
-private:
-    chaos::TraceAccount account_;
-};
 
 std::string gameFolderFor(const std::string& scenarioPath) {
     char temp[MAX_PATH];
