@@ -11,7 +11,7 @@ if(NOT EXISTS "${ASI}")
     message(FATAL_ERROR "${ASI} is missing: build the plug-in first (cmake --preset windows && cmake --build --preset windows)")
 endif()
 if(NOT EXISTS "${SIM}")
-    message(FATAL_ERROR "${SIM} is missing: build the simulator first (cmake --preset host && cmake --build --preset host --target cinderhoof-sim)")
+    message(FATAL_ERROR "${SIM} is missing: build the simulator first (cmake --preset host && cmake --build --preset host --target cinderhoof-sim, or the windows preset's cinderhoof-sim.exe)")
 endif()
 
 file(STRINGS "${VERSION_FILE}" version LIMIT_COUNT 1)
@@ -24,7 +24,12 @@ file(MAKE_DIRECTORY "${stage}")
 
 file(COPY_FILE "${ASI}" "${stage}/Cinderhoof.asi")
 
-execute_process(COMMAND "${SIM}" default-ini "${stage}/Cinderhoof.ini" RESULT_VARIABLE failed)
+# The Windows build of cinderhoof-sim (the windows preset's own) runs under Wine.
+set(sim_launcher "")
+if(SIM MATCHES "\\.exe$")
+    set(sim_launcher wine)
+endif()
+execute_process(COMMAND ${sim_launcher} "${SIM}" default-ini "${stage}/Cinderhoof.ini" RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "cinderhoof-sim could not write the default Cinderhoof.ini (see above)")
 endif()

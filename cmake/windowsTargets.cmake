@@ -35,14 +35,12 @@ add_test(NAME import-table
             -DDEF=${CMAKE_SOURCE_DIR}/src/host/scriptHook.def -P ${CMAKE_SOURCE_DIR}/cmake/checkImports.cmake)
 
 # The release archive as tools/demo makes it, checked file by file. Its default Cinderhoof.ini
-# comes from the native cinderhoof-sim, so the host preset is built first (tools/test and
-# tools/demo do that).
-set(CINDERHOOF_HOST_SIM ${CMAKE_SOURCE_DIR}/build/host/cinderhoof-sim CACHE FILEPATH
-    "The native cinderhoof-sim that writes the release's default Cinderhoof.ini")
+# comes from this build's own cinderhoof-sim.exe under Wine, so no native build is needed.
 add_test(NAME release-zip
-    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DSIM=${CINDERHOOF_HOST_SIM}
+    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DSIM=$<TARGET_FILE:cinderhoof-sim-windows>
             -DREADME=${CMAKE_SOURCE_DIR}/docs/README.txt -DVERSION_FILE=${CMAKE_SOURCE_DIR}/VERSION
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/release-check -P ${CMAKE_SOURCE_DIR}/cmake/checkRelease.cmake)
+set_tests_properties(release-zip PROPERTIES ENVIRONMENT "WINEDEBUG=-all" FIXTURES_REQUIRED wine_server)
 
 add_subdirectory(tests/codegen)
 add_subdirectory(tests/wine)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/cli/asiRun.h"
 #include "sim/cli/runProgress.h"
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
@@ -25,11 +26,12 @@ constexpr int exitNothingChecked = 3;  // a scenario without an 'expect' line: a
 
 const char* const usage = "usage:\n"
                           "  cinderhoof-sim run FILE [--trace FILE.jsonl] [--svg FILE.svg] [--quiet]\n"
-                          "                 [--check-calls | --approve] [--calls FILE.calls]\n"
+                          "                 [--check-calls | --approve] [--calls FILE.calls] [--asi PATH]\n"
                           "      plays a scenario file, prints what happened, checks its 'expect' lines.\n"
                           "      --check-calls: the plug-in's calls must be those of the approved log next to\n"
                           "      FILE (showcase.txt: showcase.calls); --approve: this run's calls become that log;\n"
                           "      --calls: writes this run's calls to a file of your choice\n"
+                          "      --asi: plays it on that Cinderhoof.asi, a DLL built for Windows, under Wine\n"
                           "  cinderhoof-sim default-ini FILE\n"
                           "      writes the Cinderhoof.ini that the plug-in creates when it starts without one\n"
                           "exit codes:\n"
@@ -92,6 +94,7 @@ int runCommand(const std::vector<std::string>& args) {
     std::string tracePath;
     std::string svgPath;
     bool quiet = false;
+    std::string asiPath;
     sim::CallLogRequest calls;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -107,6 +110,8 @@ int runCommand(const std::vector<std::string>& args) {
             quiet = true;
         } else if (arg == "--check-calls" || arg == "--approve") {
             (arg == "--approve" ? calls.approve : calls.check) = true;
+        } else if (arg == "--asi" && i + 1 < args.size()) {
+            asiPath = args[++i];
         } else if (arg == "--calls" && i + 1 < args.size()) {
             calls.writePath = args[++i];
         } else if (arg.starts_with("--") || !scenarioPath.empty()) {
@@ -119,6 +124,14 @@ int runCommand(const std::vector<std::string>& args) {
     if (scenarioPath.empty()) {
         std::cerr << "cinderhoof-sim run: name the scenario file to play\n" << usage;
         return exitUsage;
+    }
+    if (!asiPath.empty() && calls.approve) {
+        std::cerr << "cinderhoof-sim run: --approve takes its log from the native build only; check a DLL against "
+                     "the approved log with --asi PATH --check-calls\n";
+        return exitUsage;
+    }
+    if (!asiPath.empty()) {
+        if (const std::optional<int> code = sim::playDllElsewhere(args, std::cerr)) return *code;
     }
 
     sim::Scenario scenario;
@@ -164,6 +177,7 @@ int runCommand(const std::vector<std::string>& args) {
         builder.frameEnd(sample);
         progress.frameDone(sample.frame);
     };
+    if (!asiPath.empty() && !sim::playDllHere(asiPath, scenarioPath, options, std::cerr)) return exitUsage;
     const sim::RunResult result = sim::runScenario(scenario, options);
     progress.finish();
     const sim::Timeline timeline = builder.finish(result);
@@ -255,7 +269,7 @@ int main(int argc, char** argv) {
         return all.empty() ? exitUsage : exitPassed;
     }
     const std::vector<std::string> rest(all.begin() + 1, all.end());
-    if (all[0] == "run") return runCommand(rest);
+    if (all[0] == "run") return sim::endDllRun(runCommand(rest));
     if (all[0] == "default-ini") return defaultIniCommand(rest);
     std::cerr << "cinderhoof-sim: unknown command '" << all[0] << "'\n" << usage;
     return exitUsage;

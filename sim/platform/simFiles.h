@@ -21,6 +21,8 @@ std::optional<std::string> fileText(const std::string& path);
 bool isDirectory(const std::string& path);
 // From now on the status query of path fails with this Windows error code (0 to stop).
 void failStatus(const std::string& path, std::uint32_t code);
+// The failure injected for path's status query, 0 when none.
+std::uint32_t injectedStatusFailure(const std::string& path);
 // Writes to this path are refused (a read-only file or folder).
 void refuseWrites(const std::string& path, bool refuse);
 

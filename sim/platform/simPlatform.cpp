@@ -69,6 +69,11 @@ bool isDirectory(const std::string& path) {
 
 void failStatus(const std::string& path, std::uint32_t code) { folder().statusFailures[normalise(path)] = code; }
 
+std::uint32_t injectedStatusFailure(const std::string& path) {
+    const auto found = folder().statusFailures.find(normalise(path));
+    return found != folder().statusFailures.end() ? found->second : 0;
+}
+
 void refuseWrites(const std::string& path, bool refuse) { folder().writesRefused[normalise(path)] = refuse; }
 
 const std::vector<std::string>& profileWrites() { return folder().writes; }

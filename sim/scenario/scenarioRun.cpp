@@ -197,6 +197,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     config.startTick = scenario.startTick;
     config.frameMs = scenario.frameMs;
     config.calendarStartSeconds = scenario.calendarStartSeconds;
+    if (options.build) config.unwindOnUnregister = options.build->unwindOnUnregister;
     resetHost(config);
     resetFiles();
     resetPluginState();
@@ -219,7 +220,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
             timed.emplace(frameAt(*action.timeMs, scenario.frameMs), &action);
         }
     }
-    loadPlugin();
+    options.build ? options.build->load() : loadPlugin();
 
     const std::uint64_t frames = frameAt(scenario.runLengthMs(), scenario.frameMs);
     auto takeSample = [&] {
@@ -252,7 +253,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
                                                 expectation.check(run)});
         }
     }
-    unloadPlugin();
+    options.build ? options.build->unload() : unloadPlugin();
     // The sinks belong to the caller and the counter to this call: none outlives the run.
     record.sinks.clear();
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -66,6 +67,15 @@ struct RunOptions {
     // False: the world's lists of explosions, bullets and ray tests are emptied every frame into the
     // run's tallies, which the expectations read, so that they do not grow with the run.
     bool keepWorldLists = true;
+    // Another build of the plug-in to play instead of the one linked in (the shipped DLL under
+    // Wine): how it is loaded and unloaded, each run afresh, and whether the host may unwind its
+    // script when it unregisters.
+    struct PluginBuild {
+        std::function<void()> load;
+        std::function<void()> unload;
+        bool unwindOnUnregister = true;
+    };
+    std::optional<PluginBuild> build;
 };
 
 // The state of a run in progress, which the scenario's actions and checks work on.

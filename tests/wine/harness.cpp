@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "sim/host/simHost.h"
+#include "sim/shipped/virtualClock.h"
 #include "sim/standin/realTimeHost.h"
 #include "sim/standin/windowThread.h"
 #include "tests/support/settingsCases.h"
-#include "tests/wine/virtualClock.h"
 #include "tests/wine/windowsPath.h"
 
 namespace {
@@ -93,27 +93,6 @@ void registration() {
     checkNoViolations();
 }
 
-void settingsFileCreated() {
-    removeSettings();
-    loadPlugin();
-    sim::runFrames(2);
-    std::vector<std::string> lines;
-    std::stringstream text(readFile(settingsFile));
-    std::string line;
-    while (std::getline(text, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            lines.push_back(line);
-        }
-    }
-    const std::vector<std::string> expected = {"[Settings]", "Muzzle Fire=1", "Hooves Fire=1",  "Fire Ammo=1",
-                                               "[Controls]", "Hold Key=0x11", "Press Key=0x47", "Spit Bullets=0x54"};
-    check(lines == expected, "the written file reads: " + joined(lines));
-    checkNoViolations();
-}
-
 void writeCaseFile(const SettingsCase& c) {
     removeSettings();
     if (c.directory) {
@@ -137,126 +116,7 @@ void settingsCases() {
     removeSettings();
 }
 
-void directoryInPlace() {
-    removeSettings();
-    CreateDirectoryA(settingsFile, nullptr);
-    loadPlugin();
-    sim::runFrames(3);
-    const DWORD attributes = GetFileAttributesA(settingsFile);
-    check(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-          "the directory is left as it is");
-    check(sim::scriptRunning(), "a directory counts as present: the loop runs");
-    pressToggle();
-    sim::runFrames(10);
-    check(sim::trace().count("playTransformAnim") == 1, "the default keys apply: Ctrl and G start the sequence");
-    checkNoViolations();
-}
-
-void toggleFires() {
-    removeSettings();
-    loadPlugin();
-    sim::runFrames(2);
-    pressToggle();
-    sim::runFrames(10);
-    check(sim::trace().count("loadAnimDict") == 1, "the sequence asked for its animation dictionary");
-    check(sim::trace().count("playTransformAnim") == 1, "the sequence started the animation");
-    checkNoViolations();
-}
-
-// Runs frames until done() holds, for at most seconds of real time.
-bool runUntilReal(const std::function<bool()>& done, std::uint32_t seconds) {
-    return sim::runUntil(done, seconds * 1000 / 16);
-}
-
 std::size_t fadeIns() { return sim::trace().count("fadeInScreen"); }
-
-// The player on horseback with a revolver drawn, so every mark of the transformed state shows.
-void mountAndArm() {
-    sim::giveHorse(sim::world());
-    sim::giveRevolver(sim::world());
-}
-
-bool liveEffectOn(int entity) {
-    for (const auto& [handle, effect] : sim::world().effects) {
-        if (effect.live && effect.entity == entity) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::uint32_t modelSlot(int global, int slot) {
-    return static_cast<std::uint32_t>(sim::globalSlots(sim::world(), global)[slot]);
-}
-
-// The shipped plug-in in real time: the way in switches the model through both slots, burns and
-// heals; the way out gives the old model back and takes every mark away.
-void fullTransformation() {
-    removeSettings();
-    loadPlugin();
-    mountAndArm();
-    sim::runFrames(2);
-    const std::uint32_t before = sim::playerEntity(sim::world()).model;
-    pressToggle();
-    check(runUntilReal([] { return fadeIns() == 1; }, 20), "the way in ended with its fade-in");
-    sim::runFrames(3);
-    const std::uint32_t cinderHoof = sim::gameHash("cinder_hoof");
-    sim::Entity& burning = sim::playerEntity(sim::world());
-    check(burning.model == cinderHoof, "the player is cinder_hoof");
-    check(modelSlot(sim::firstModelGlobal, sim::firstModelSlot) == cinderHoof &&
-              modelSlot(sim::secondModelGlobal, sim::secondModelSlot) == cinderHoof,
-          "both model slots hold cinder_hoof after the check");
-    check(burning.health == burning.maxHealth, "the ped was healed");
-    check(!burning.canRagdoll, "the ped option is 0 after the way in");
-    check(liveEffectOn(burning.handle), "the body burns");
-    check(liveEffectOn(burning.weaponObject), "the muzzle burns");
-    check(sim::findEntity(sim::world(), burning.mount)->configFlags[207], "the hooves burn");
-    check(sim::world().playerInvincible, "the player is invincible");
-    check(!sim::world().lights.empty(), "the light is drawn");
-
-    pressToggle();
-    check(runUntilReal([] { return fadeIns() == 2; }, 20), "the way out ended with its fade-in");
-    sim::runFrames(3);
-    sim::Entity& plain = sim::playerEntity(sim::world());
-    check(plain.model == before, "the player has the earlier model again");
-    check(modelSlot(sim::firstModelGlobal, sim::firstModelSlot) == before, "the slots hold the earlier model");
-    check(plain.canRagdoll, "the ped option is 1 after the way out");
-    check(!liveEffectOn(plain.handle) && !liveEffectOn(plain.weaponObject), "no flame is left");
-    check(!sim::world().playerInvincible, "the player is no longer invincible");
-    check(!sim::findEntity(sim::world(), plain.mount)->configFlags[207], "the hooves are out");
-    check(sim::world().lights.empty(), "no light is drawn");
-    checkNoViolations();
-}
-
-// Transformed, a ped's bullets land next to the player and are absorbed; holding T spits them at
-// the wall the camera faces.
-void absorbAndSpit() {
-    removeSettings();
-    loadPlugin();
-    sim::runFrames(2);
-    pressToggle();
-    check(runUntilReal([] { return fadeIns() == 1; }, 20), "the way in ended");
-    sim::World& world = sim::world();
-    world.boxes.push_back(sim::Box{Vec3{-5, 20, 0}, Vec3{5, 21, 10}, "wall"});
-    sim::Entity& shooter = sim::addEntity(world, sim::EntityKind::Ped, sim::gameHash("cs_bandit_01"), Vec3{0, -8, 1});
-    shooter.target = world.player;
-    shooter.lastImpact = sim::playerEntity(world).position;
-    sim::pressKey(0x54);
-    // The roll is seeded from the calendar second: a losing stretch lasts 8 seconds at most.
-    check(runUntilReal([] { return sim::world().bullets.size() >= 3; }, 20), "three bullets were spat");
-    sim::releaseKey(0x54);
-    sim::runFrames(2);
-    check(!sim::world().texts.empty() && sim::world().texts.back().x == 0.9f, "the counter is drawn at 0.9, 0.1");
-    const sim::Bullet& bullet = sim::world().bullets.front();
-    check(bullet.to.y > 19.9f && bullet.to.y < 20.1f, "the bullet flies to the wall the camera faces");
-    check(bullet.weaponHash == 0xB8DA7676u && bullet.damage == 250, "the bullet carries its weapon and damage");
-    bool belowBone = false;
-    for (const sim::Explosion& explosion : sim::world().explosions) {
-        belowBone = belowBone || (explosion.type == 25 && explosion.position.z < bullet.from.z - 6.9f);
-    }
-    check(belowBone, "each spit sets off an explosion 7 below the bone");
-    checkNoViolations();
-}
 
 void writeSettings(const std::string& text) {
     removeSettings();
@@ -290,32 +150,6 @@ void settingsReadOnly() {
     check(readFile(settingsFile) == shiftHoldsText, "the read-only file is unchanged");
     check(sim::scriptRunning(), "the plug-in keeps running");
     SetFileAttributesA(settingsFile, FILE_ATTRIBUTE_NORMAL);
-    checkNoViolations();
-}
-
-// Deleted while the game runs: every read gives its default, and nothing writes the file again.
-void settingsDeletedWhileRunning() {
-    writeSettings(shiftHoldsText);
-    loadPlugin();
-    sim::runFrames(3);
-    check(!ctrlGToggles(), "while the file is there, Shift is the hold key");
-    DeleteFileA(settingsFile);
-    check(ctrlGToggles(), "once it is gone, the defaults apply: Ctrl and G toggle");
-    check(GetFileAttributesA(settingsFile) == INVALID_FILE_ATTRIBUTES, "nothing wrote the file again");
-    checkNoViolations();
-}
-
-// Replaced by a directory while the game runs: defaults, and the directory is left alone.
-void settingsReplacedByDirectory() {
-    writeSettings(shiftHoldsText);
-    loadPlugin();
-    sim::runFrames(3);
-    DeleteFileA(settingsFile);
-    CreateDirectoryA(settingsFile, nullptr);
-    check(ctrlGToggles(), "a directory in the file's place reads as the defaults");
-    const DWORD attributes = GetFileAttributesA(settingsFile);
-    check(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-          "the directory is still there");
     checkNoViolations();
 }
 
@@ -755,16 +589,9 @@ int main(int argc, char** argv) {
     casesPath = windowsPath(argv[3]);
     const std::map<std::string, std::function<void()>> cases = {
         {"registration", registration},
-        {"settings-file-created", settingsFileCreated},
         {"settings-cases", settingsCases},
-        {"directory-in-place", directoryInPlace},
-        {"toggle-fires", toggleFires},
-        {"full-transformation", fullTransformation},
-        {"absorb-and-spit", absorbAndSpit},
         {"bench-settings", benchSettings},
         {"settings-read-only", settingsReadOnly},
-        {"settings-deleted-while-running", settingsDeletedWhileRunning},
-        {"settings-replaced-by-directory", settingsReplacedByDirectory},
         {"folder-without-write-access", folderWithoutWriteAccess},
         {"fiber-and-window-thread", fiberAndWindowThread},
         {"virtual-clock", virtualClock},

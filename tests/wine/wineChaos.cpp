@@ -10,9 +10,9 @@
 #include <string>
 
 #include "input/settings.h"
+#include "sim/shipped/virtualClock.h"
 #include "sim/standin/windowThread.h"
 #include "tests/chaos/chaosRun.h"
-#include "tests/wine/virtualClock.h"
 #include "tests/wine/windowsPath.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // Redirecting the .asi's clock imports to the host's virtual clock.
-#include "tests/wine/virtualClock.h"
+#include "sim/shipped/virtualClock.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 
 #include "sim/host/simHost.h"
-#include "tests/wine/importPatch.h"
+#include "sim/shipped/importPatch.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Walking a loaded module's import descriptors: the name table says what each entry of the address
 // table was bound to.
-#include "tests/wine/importPatch.h"
+#include "sim/shipped/importPatch.h"
 
 #include <cstring>
 #include <functional>

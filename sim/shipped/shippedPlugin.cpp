@@ -1,0 +1,274 @@
+// The shipped Cinderhoof.asi as a scenario's plug-in: checked before the run, loaded with
+// LoadLibrary on each run, its clock on the host's virtual clock and its settings file a real one in
+// a scratch game folder that mirrors the simulator's, so the real profile functions read what the
+// scenario put there and the call log records the same reads, writes and status queries as natively.
+#include "sim/shipped/shippedPlugin.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "platform/platform.h"
+#include "sim/host/simHost.h"
+#include "sim/platform/simFiles.h"
+#include "sim/record/runRecord.h"
+#include "sim/shipped/importPatch.h"
+#include "sim/shipped/stateFromCalls.h"
+#include "sim/shipped/virtualClock.h"
+#include "sim/standin/windowThread.h"
+
+namespace sim::shipped {
+namespace {
+
+constexpr int exitUsage = 2;
+constexpr int exitFailed = 1;
+
+struct Loaded {
+    std::string asiPath;
+    std::string gameFolder;  // the scratch folder the plug-in runs in
+    std::string previousFolder;
+    HMODULE module = nullptr;
+    std::uintptr_t base = 0;
+    std::uintptr_t end = 0;
+};
+
+Loaded& loaded() {
+    static Loaded instance;
+    return instance;
+}
+
+// What the file is, from its headers: empty when it is a 64-bit DLL.
+std::string headerProblem(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return "cannot open " + path + ": check the path (the DLL you built is usually build/windows/Cinderhoof.asi)";
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto word = [&bytes](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8u;
+    };
+    std::string notPe = path + " is not a Windows DLL (no PE header): name the Cinderhoof.asi you built";
+    if (bytes.size() < 0x40 || bytes[0] != 'M' || bytes[1] != 'Z') return notPe;
+    const std::size_t pe = word(0x3c) | static_cast<std::size_t>(word(0x3e)) << 16u;
+    if (pe + 24 > bytes.size() || bytes.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return notPe;
+    const unsigned machine = word(pe + 4);
+    if (machine == 0x14c) {
+        return path + " is a 32-bit DLL; the game and its script host are 64-bit: build it with the 64-bit "
+                      "compiler (the windows preset's x86_64-w64-mingw32)";
+    }
+    if (machine != 0x8664) {
+        char text[160];
+        std::snprintf(text, sizeof text, " is built for machine 0x%04x, not x86-64: build it with the windows preset",
+                      machine);
+        return path + text;
+    }
+    if ((word(pe + 22) & 0x2000u) == 0) return path + " is a program, not a DLL: name the Cinderhoof.asi you built";
+    return {};
+}
+
+// The host functions the DLL imports that the stand-in does not export, read without running it.
+std::string missingHostImports(const std::string& path) {
+    const HMODULE image = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (image == nullptr) return {};  // the real load says why
+    const HMODULE host = GetModuleHandleA("ScriptHookRDR2.dll");
+    std::string missing;
+    for (const std::string& import : importedFunctions(image)) {
+        const std::size_t bang = import.find('!');
+        if (_stricmp(import.substr(0, bang).c_str(), "ScriptHookRDR2.dll") != 0) continue;
+        const std::string name = import.substr(bang + 1);
+        if (host == nullptr || GetProcAddress(host, name.c_str()) == nullptr) {
+            missing += (missing.empty() ? "" : ", ") + name;
+        }
+    }
+    FreeLibrary(image);
+    return missing;
+}
+
+[[noreturn]] void giveUp(const std::string& problem) {
+    std::cerr << "cinderhoof-sim run --asi: " << problem
+              << "\n  the game folder of the run is kept: " << loaded().gameFolder << '\n';
+    endProcess(exitUsage);
+}
+
+// The real settings file follows the simulator's: written when a scenario statement changed it,
+// read back after the plug-in wrote it. What was last put on disk is remembered, so a frame that
+// only reads costs no write.
+struct DiskState {
+    bool directory = false;
+    std::optional<std::string> text;
+    bool operator==(const DiskState&) const = default;
+};
+
+std::map<std::string, DiskState>& onDisk() {
+    static std::map<std::string, DiskState> states;
+    return states;
+}
+
+DiskState modelState(const std::string& path) { return DiskState{isDirectory(path), fileText(path)}; }
+
+void mirrorToDisk(const char* path) {
+    const DiskState wanted = modelState(path);
+    const auto known = onDisk().find(path);
+    if (known != onDisk().end() && known->second == wanted) return;
+    DeleteFileA(path);
+    RemoveDirectoryA(path);
+    if (wanted.directory) {
+        CreateDirectoryA(path, nullptr);
+    } else if (wanted.text) {
+        std::ofstream file(path, std::ios::binary);
+        file << *wanted.text;
+    }
+    onDisk()[path] = wanted;
+}
+
+void readBack(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return;
+    std::ostringstream text;
+    text << file.rdbuf();
+    putFile(path, text.str());
+    onDisk()[path] = modelState(path);
+}
+
+// The simulator's platform functions keep its record of each read and write (and its model of the
+// file); the plug-in gets what Windows answered.
+UINT WINAPI readProfileInt(LPCSTR section, LPCSTR key, INT fallback, LPCSTR path) {
+    mirrorToDisk(path);
+    platformReadProfileInt(section, key, fallback, path);
+    return GetPrivateProfileIntA(section, key, fallback, path);
+}
+
+BOOL WINAPI writeProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path) {
+    mirrorToDisk(path);
+    platformWriteProfileString(section, key, value, path);
+    const BOOL written = WritePrivateProfileStringA(section, key, value, path);
+    const DWORD error = GetLastError();
+    readBack(path);
+    SetLastError(error);
+    return written;
+}
+
+// A status failure the scenario injects cannot be made on a real disk: it is answered here.
+BOOL WINAPI fileAttributes(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
+    mirrorToDisk(path);
+    const std::uint32_t injected = injectedStatusFailure(path);
+    const BOOL found = injected == 0 && GetFileAttributesExA(path, level, data);
+    const DWORD status = found ? 0 : (injected != 0 ? injected : GetLastError());
+    traceEvent("fileStatus", std::string("status of ") + path + ": " + std::to_string(status), {status}, {path});
+    SetLastError(status);
+    return found;
+}
+
+// A fault in the plug-in's code ends the run: a verdict cannot be given on the frames after it.
+LONG CALLBACK faultInPlugin(EXCEPTION_POINTERS* pointers) {
+    const EXCEPTION_RECORD& fault = *pointers->ExceptionRecord;
+    const auto address = reinterpret_cast<std::uintptr_t>(fault.ExceptionAddress);
+    const Loaded& plugin = loaded();
+    const bool severe = fault.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ||
+                        fault.ExceptionCode == EXCEPTION_ILLEGAL_INSTRUCTION ||
+                        fault.ExceptionCode == EXCEPTION_INT_DIVIDE_BY_ZERO ||
+                        fault.ExceptionCode == EXCEPTION_PRIV_INSTRUCTION ||
+                        fault.ExceptionCode == EXCEPTION_STACK_OVERFLOW;
+    if (!severe || address < plugin.base || address >= plugin.end) return EXCEPTION_CONTINUE_SEARCH;
+    std::fflush(stdout);
+    std::fprintf(stdout,
+                 "FAILED: the plug-in faulted (exception 0x%08lx) at address 0x%llx, %s+0x%llx, in frame %llu\n"
+                 "  the game folder of the run is kept: %s\n",
+                 static_cast<unsigned long>(fault.ExceptionCode), static_cast<unsigned long long>(address),
+                 plugin.asiPath.c_str(), static_cast<unsigned long long>(address - plugin.base),
+                 static_cast<unsigned long long>(hostFrame()), plugin.gameFolder.c_str());
+    endProcess(exitFailed);
+}
+
+void load() {
+    Loaded& plugin = loaded();
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    plugin.previousFolder = previous;
+    SetCurrentDirectoryA(plugin.gameFolder.c_str());
+    onDisk().clear();
+    std::string problem;
+    plugin.module = loadOnVirtualClock(plugin.asiPath, problem);
+    if (plugin.module == nullptr) giveUp(problem);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(plugin.module);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(plugin.module) +
+                                                               dos->e_lfanew);
+    plugin.base = reinterpret_cast<std::uintptr_t>(plugin.module);
+    plugin.end = plugin.base + nt->OptionalHeader.SizeOfImage;
+    const bool registered = std::find(registrationLog().begin(), registrationLog().end(), "scriptRegister") !=
+                            registrationLog().end();
+    if (!registered) {
+        giveUp(plugin.asiPath + " registered no script with the host when it was loaded: it is not a script "
+                                "plug-in, or its DllMain does not call scriptRegister");
+    }
+    patchImport(plugin.module, "KERNEL32.dll", "GetPrivateProfileIntA", reinterpret_cast<const void*>(&readProfileInt));
+    patchImport(plugin.module, "KERNEL32.dll", "WritePrivateProfileStringA",
+                reinterpret_cast<const void*>(&writeProfileString));
+    patchImport(plugin.module, "KERNEL32.dll", "GetFileAttributesExA", reinterpret_cast<const void*>(&fileAttributes));
+}
+
+void unload() {
+    Loaded& plugin = loaded();
+    drainWindowThread();
+    FreeLibrary(plugin.module);
+    plugin.module = nullptr;
+    SetCurrentDirectoryA(plugin.previousFolder.c_str());
+}
+
+std::string gameFolderFor(const std::string& scenarioPath) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string stem = scenarioPath.substr(scenarioPath.find_last_of("/\\") + 1);
+    stem = stem.substr(0, stem.rfind('.'));
+    const std::string parent = std::string(temp) + "cinderhoof-asi";
+    CreateDirectoryA(parent.c_str(), nullptr);
+    std::string folder = parent + "\\" + stem;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string settings = folder + "\\Cinderhoof.ini";
+    DeleteFileA(settings.c_str());
+    RemoveDirectoryA(settings.c_str());
+    return folder;
+}
+
+}  // namespace
+
+bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOptions& options, std::ostream& err) {
+    if (const std::string problem = headerProblem(asiPath); !problem.empty()) {
+        err << "cinderhoof-sim run --asi: " << problem << '\n';
+        return false;
+    }
+    if (const std::string missing = missingHostImports(asiPath); !missing.empty()) {
+        err << "cinderhoof-sim run --asi: " << asiPath << " imports host functions the stand-in ScriptHookRDR2.dll "
+            << "does not have: " << missing << "; a plug-in may use only the host functions the game's script "
+            << "host exports\n";
+        return false;
+    }
+    Loaded& plugin = loaded();
+    char full[MAX_PATH];
+    plugin.asiPath = GetFullPathNameA(asiPath.c_str(), MAX_PATH, full, nullptr) != 0 ? full : asiPath;
+    plugin.gameFolder = gameFolderFor(scenarioPath);
+    AddVectoredExceptionHandler(1, faultInPlugin);
+    static StateFromCalls state;
+    options.sinks.insert(options.sinks.begin(), &state);
+    options.build = RunOptions::PluginBuild{load, unload, false};
+    return true;
+}
+
+void endProcess(int code) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    for (;;) {
+    }
+}
+
+}  // namespace sim::shipped

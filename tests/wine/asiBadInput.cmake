@@ -1,0 +1,47 @@
+# What `cinderhoof-sim run FILE --asi PATH` says about a DLL it cannot play: each case's exit code
+# and a part of its message, and never PASSED.
+# Usage: cmake -DSIM=cinderhoof-sim.exe -DASI=Cinderhoof.asi -DFAULT=... -DSILENT=... -DMISSING=...
+#              -DSCENARIO=scenarios/open-sky.txt -DWORK_DIR=... -P asiBadInput.cmake
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+
+# A 32-bit DLL: the shipped one with its machine field turned into i386's.
+file(READ "${ASI}" lfanew OFFSET 60 LIMIT 2 HEX)
+string(SUBSTRING "${lfanew}" 0 2 low)
+string(SUBSTRING "${lfanew}" 2 2 high)
+math(EXPR machine_at "0x${high}${low} + 4")
+execute_process(COMMAND sh -c "cp '${ASI}' '${WORK_DIR}/i386.asi' && printf '\\114\\001' | dd of='${WORK_DIR}/i386.asi' bs=1 seek=${machine_at} conv=notrunc 2>/dev/null"
+                RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+    message(FATAL_ERROR "could not make the 32-bit copy of ${ASI}")
+endif()
+
+set(failures "")
+function(expect name code wanted)
+    execute_process(COMMAND wine "${SIM}" run "${SCENARIO}" --quiet ${ARGN}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    set(all "${out}${err}")
+    if(NOT result STREQUAL "${code}")
+        list(APPEND failures "${name}: exit code ${result}, not ${code}:\n${all}")
+    elseif(NOT all MATCHES "${wanted}")
+        list(APPEND failures "${name}: the output lacks \"${wanted}\":\n${all}")
+    elseif(all MATCHES "PASSED")
+        list(APPEND failures "${name}: the output says PASSED:\n${all}")
+    endif()
+    set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+expect(missing 2 "cannot open .*nowhere.asi: check the path" --asi "${WORK_DIR}/nowhere.asi")
+expect(notPe 2 "is not a Windows DLL \\(no PE header\\)" --asi "${SCENARIO}")
+expect(program 2 "is a program, not a DLL" --asi "${SIM}")
+expect(bits32 2 "i386.asi is a 32-bit DLL" --asi "${WORK_DIR}/i386.asi")
+expect(missingImport 2 "does not have: scriptTeleport" --asi "${MISSING}")
+expect(noScript 2 "registered no script with the host.*game folder of the run is kept" --asi "${SILENT}")
+expect(fault 1 "FAILED: the plug-in faulted \\(exception 0xc0000005\\) at address 0x[0-9a-f]+, .*\\+0x[0-9a-f]+, in frame [0-9]+.*game folder of the run is kept"
+       --asi "${FAULT}")
+expect(approve 2 "--approve takes its log from the native build only" --asi "${ASI}" --approve)
+
+if(failures)
+    string(REPLACE ";" "\n" report "${failures}")
+    message(FATAL_ERROR "${report}")
+endif()

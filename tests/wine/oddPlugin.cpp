@@ -1,0 +1,38 @@
+// Script plug-ins that are wrong in one way each, for what `cinderhoof-sim run --asi` says about
+// them: ODD_FAULT registers a script that writes through a null pointer in its first frame,
+// ODD_SILENT registers nothing, ODD_MISSING_IMPORT calls a host function no script host has.
+#include <windows.h>
+
+#include <ctime>
+
+#include "host/scriptHost.h"
+
+#ifdef ODD_MISSING_IMPORT
+extern "C" void scriptTeleport();
+#endif
+
+namespace {
+
+void faultingScript() {
+    scriptWait(0);
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
+}  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+    // Never true: the clock imports of a real plug-in, so that only the one wrong thing stands out.
+    if (reason == 0x7fffffff) return GetTickCount() != 0 && std::time(nullptr) != 0;
+    if (reason != DLL_PROCESS_ATTACH) return TRUE;
+#if defined(ODD_FAULT)
+    scriptRegister(module, faultingScript);
+#elif defined(ODD_MISSING_IMPORT)
+    (void)faultingScript;
+    scriptRegister(module, scriptTeleport);
+#else
+    (void)module;
+    (void)faultingScript;
+#endif
+    return TRUE;
+}
