@@ -96,6 +96,24 @@ if(EXISTS /dev/full)
     expect(fullDeviceDefaultIni 2 "cannot write /dev/full: No space left on device" "" default-ini /dev/full)
 endif()
 
+# Bad bytes in what is echoed: a megabyte-long mistaken word is cut to a readable length, and the
+# lines of a binary approved call log are shown escaped as the scenario reader escapes them.
+string(REPEAT "x" 1048576 longWord)
+file(WRITE "${WORK_DIR}/long-word.txt" "run 1s\nexpect ${longWord}\n")
+execute_process(COMMAND "${SIM}" run "${WORK_DIR}/long-word.txt" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(LENGTH "${out}${err}" echoed)
+if(NOT result STREQUAL "2" OR echoed GREATER 2000 OR NOT err MATCHES "xxx\\.\\.\\. \\(1048576 bytes\\)")
+    list(APPEND failures "longWord: exit code ${result}, ${echoed} bytes echoed, not the word cut short")
+endif()
+string(ASCII 1 27 127 controlBytes)
+file(WRITE "${WORK_DIR}/binary.txt" "run 1s\nexpect not transformed\n")
+file(WRITE "${WORK_DIR}/binary.calls" "${controlBytes}garbage${controlBytes}\n")
+execute_process(COMMAND "${SIM}" run "${WORK_DIR}/binary.txt" --quiet --check-calls RESULT_VARIABLE result
+                OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result STREQUAL "1" OR NOT out MATCHES "> \\\\x01\\\\x1B\\\\x7F" OR out MATCHES "${controlBytes}")
+    list(APPEND failures "binaryCallLog: exit code ${result}, the approved log's bytes not escaped:\n${out}")
+endif()
+
 if(failures)
     string(JOIN "\n\n" report ${failures})
     message(FATAL_ERROR "${report}")

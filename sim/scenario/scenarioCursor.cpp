@@ -27,52 +27,6 @@ std::string formatVec(Vec3 v) {
     return "(" + formatNumber(v.x) + ", " + formatNumber(v.y) + ", " + formatNumber(v.z) + ")";
 }
 
-std::string printable(std::string_view text) {
-    std::string result;
-    auto escape = [&result](unsigned char c) {
-        static const char digits[] = "0123456789ABCDEF";
-        result += "\\x";
-        result += digits[c >> 4];
-        result += digits[c & 0xF];
-    };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if (c < 0x20 || c == 0x7F) {
-                escape(c);
-            } else {
-                result += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        // The length of a well-formed UTF-8 sequence starting here, 0 when it is not one.
-        std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        std::uint32_t codePoint = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
-            if ((next & 0xC0) != 0x80) {
-                length = 0;
-                break;
-            }
-            codePoint = codePoint << 6 | (next & 0x3F);
-        }
-        const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-        const bool invisible = (codePoint >= 0x80 && codePoint <= 0x9F) || codePoint == 0xFEFF ||
-                               (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF;
-        if (length == 0 || overlong || invisible) {
-            const std::size_t count = length == 0 ? 1 : length;
-            for (std::size_t k = 0; k < count; ++k) escape(static_cast<unsigned char>(text[i + k]));
-            i += count;
-            continue;
-        }
-        result.append(text.substr(i, length));
-        i += length;
-    }
-    return result;
-}
-
 std::string wordList(const std::vector<std::string_view>& words) {
     std::string result;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -120,7 +74,7 @@ std::string nearestWordHint(std::string_view word, const std::vector<std::string
 }
 
 void Cursor::error(const std::string& what) const {
-    throw ScenarioError(printable(file_) + ":" + std::to_string(line_) + ": " + printable(what));
+    throw ScenarioError(printable(file_) + ":" + std::to_string(line_) + ": " + printable(shortened(what)));
 }
 
 std::string Cursor::choice(const std::string& context, const std::vector<std::string_view>& words,

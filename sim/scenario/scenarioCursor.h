@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "host/vec3.h"
+#include "sim/record/printableText.h"
 
 namespace sim {
 
 std::string lower(std::string_view text);
 std::string formatNumber(double value);
 std::string formatVec(Vec3 v);
-
-// The text with every byte that does not print shown as \xNN (control bytes, bytes that are not
-// part of well-formed UTF-8, and the invisible byte-order mark), so a message never carries them raw.
-std::string printable(std::string_view text);
 
 // "'a', 'b' or 'c'", for messages that list the accepted words.
 std::string wordList(const std::vector<std::string_view>& words);
