@@ -259,13 +259,22 @@ int runCommand(const std::vector<std::string>& args) {
         closeOutput(svg, "--svg", svgPath);
     }
 
+    auto timeOf = [&result](std::uint64_t frame) {
+        return seconds(static_cast<double>(frame) * result.frameMs / 1000.0);
+    };
     for (const sim::ExpectationResult& e : result.expectations) {
-        const double at = static_cast<double>(e.frame) * result.frameMs / 1000.0;
+        // A span check names its range, and the first frame that broke it.
+        const std::string when = e.lastFrame == 0 ? "at " + timeOf(e.frame)
+                                                  : "from " + timeOf(e.frame) + " to " + timeOf(e.lastFrame);
         if (!e.failure.empty()) {
-            std::cout << scenarioPath << ":" << e.line << ": at " << seconds(at) << " expected " << e.description
-                      << ", but " << e.failure << '\n';
+            std::cout << scenarioPath << ":" << e.line << ": " << when << " expected " << e.description
+                      << (e.lastFrame == 0 ? "" : " at every frame") << ", but "
+                      << (e.brokenAt == 0 ? ""
+                                          : "at " + timeOf(e.brokenAt) + " (frame " + std::to_string(e.brokenAt) + ") ")
+                      << e.failure << '\n';
         } else if (!quiet) {
-            std::cout << "met: line " << e.line << ", at " << seconds(at) << ": " << e.description << '\n';
+            std::cout << "met: line " << e.line << ", " << when << (e.lastFrame == 0 ? "" : " (every frame)") << ": "
+                      << e.description << '\n';
         }
     }
     for (const std::string& error : result.errors) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "sim/scenario/scenarioFile.h"
@@ -21,6 +22,12 @@ std::string formatNumber(double value) {
     std::ostringstream out;
     out << value;
     return out.str();
+}
+
+std::string rangeText(double low, double high) {
+    char text[64];
+    std::snprintf(text, sizeof text, "from %.10g to %.10g", low, high);
+    return text;
 }
 
 std::string formatVec(Vec3 v) {
@@ -130,58 +137,64 @@ void Cursor::require(std::string_view expected) {
     }
 }
 
-double Cursor::number(const std::string& expected) {
-    const std::string text = word(expected);
+double Cursor::number(const std::string& expected, double low, double high) {
+    const std::string text = word(expected + ", " + rangeText(low, high));
     double value = 0;
     const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (status != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
-        error("expected " + expected + " but found '" + text + "'");
+    if (status != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || value < low ||
+        value > high) {
+        error("expected " + expected + ", a number " + rangeText(low, high) + ", but found '" + text + "'");
     }
     return value;
 }
 
-std::uint64_t Cursor::whole(const std::string& expected) {
-    const std::string text = word(expected);
+std::uint64_t Cursor::whole(const std::string& expected, std::uint64_t low, std::uint64_t high) {
+    const std::string range = "from " + std::to_string(low) + " to " + std::to_string(high);
+    const std::string text = word(expected + ", a whole number " + range);
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const char* begin = text.data() + (hex ? 2 : 0);
     std::uint64_t value = 0;
     const auto [end, status] = std::from_chars(begin, text.data() + text.size(), value, hex ? 16 : 10);
-    if (status != std::errc{} || end != text.data() + text.size()) {
-        error("expected " + expected + " but found '" + text + "'");
+    if (status != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
+        error("expected " + expected + ", a whole number " + range + ", but found '" + text + "'");
     }
     return value;
 }
 
-std::int64_t Cursor::signedWhole(const std::string& expected) {
-    const std::string text = word(expected);
+std::int64_t Cursor::signedWhole(const std::string& expected, std::int64_t low, std::int64_t high) {
+    const std::string range = "from " + std::to_string(low) + " to " + std::to_string(high);
+    const std::string text = word(expected + ", a whole number " + range);
     std::int64_t value = 0;
     const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (status != std::errc{} || end != text.data() + text.size()) {
-        error("expected " + expected + " but found '" + text + "'");
+    if (status != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
+        error("expected " + expected + ", a whole number " + range + ", but found '" + text + "'");
     }
     return value;
 }
 
-std::uint32_t Cursor::time(const std::string& expected) {
-    const std::string text = word(expected + " (a time like 2.5s or 1200ms)");
-    const bool ms = text.ends_with("ms");
-    const bool s = !ms && text.ends_with("s");
+std::uint32_t Cursor::time(const std::string& expected, std::uint32_t lowMs, std::uint32_t highMs) {
+    auto timeText = [](std::uint32_t ms) {
+        return ms % 1000 == 0 ? std::to_string(ms / 1000) + "s" : std::to_string(ms) + "ms";
+    };
+    const std::string range = "a time from " + timeText(lowMs) + " to " + timeText(highMs) +
+                              " in whole milliseconds, like 2.5s or 1200ms" +
+                              (highMs == longestRunMs ? " (a run lasts at most 86400s, a day of game time)" : "");
+    const std::string text = word(expected + " (" + range + ")");
+    const std::string unit = lower(text);
+    const bool ms = unit.ends_with("ms");
+    const bool s = !ms && unit.ends_with("s");
     double value = 0;
     const std::size_t digits = text.size() - (ms ? 2 : s ? 1 : 0);
     const auto [end, status] = std::from_chars(text.data(), text.data() + digits, value);
-    if ((!ms && !s) || digits == 0 || status != std::errc{} || end != text.data() + digits || value < 0 ||
-        !std::isfinite(value)) {
-        error("expected " + expected + " as a time like 2.5s or 1200ms but found '" + text + "'");
-    }
-    const double milliseconds = std::round(s ? value * 1000.0 : value);
-    // A day of game time: it plays in a few minutes at 20 ms a frame, in flat memory.
-    if (milliseconds > 86'400'000.0) {
-        error("the time '" + text + "' is too long: a run lasts at most 86400s (a day of game time)");
+    const double milliseconds = s ? value * 1000.0 : value;
+    if ((!ms && !s) || digits == 0 || status != std::errc{} || end != text.data() + digits || !std::isfinite(value) ||
+        milliseconds != std::round(milliseconds) || milliseconds < lowMs || milliseconds > highMs) {
+        error("expected " + expected + ", " + range + ", but found '" + text + "'");
     }
     return static_cast<std::uint32_t>(milliseconds);
 }
 
-Vec3 Cursor::vector(const std::string& expected) {
+Vec3 Cursor::vector(const std::string& expected, double low, double high) {
     skipBlanks();
     const std::size_t close = text_.find(')');
     if (text_.empty() || text_.front() != '(' || close == std::string_view::npos) {
@@ -192,9 +205,9 @@ Vec3 Cursor::vector(const std::string& expected) {
     std::replace(inside.begin(), inside.end(), ',', ' ');
     Cursor parts(file_, line_, inside);
     Vec3 v{};
-    v.x = static_cast<float>(parts.number("the x of " + expected));
-    v.y = static_cast<float>(parts.number("the y of " + expected));
-    v.z = static_cast<float>(parts.number("the z of " + expected));
+    v.x = static_cast<float>(parts.number("the x of " + expected, low, high));
+    v.y = static_cast<float>(parts.number("the y of " + expected, low, high));
+    v.z = static_cast<float>(parts.number("the z of " + expected, low, high));
     if (!parts.atEnd()) {
         error(expected + " has more than three numbers");
     }
@@ -211,8 +224,8 @@ std::pair<float, float> Cursor::screenPoint(const std::string& expected) {
     text_.remove_prefix(close + 1);
     std::replace(inside.begin(), inside.end(), ',', ' ');
     Cursor parts(file_, line_, inside);
-    const auto x = static_cast<float>(parts.number("the x of " + expected));
-    const auto y = static_cast<float>(parts.number("the y of " + expected));
+    const auto x = static_cast<float>(parts.number("the x of " + expected, 0, 1));
+    const auto y = static_cast<float>(parts.number("the y of " + expected, 0, 1));
     if (!parts.atEnd()) {
         error(expected + " has more than two numbers");
     }
