@@ -55,7 +55,7 @@ struct Line {
 // A model the simulated world knows, in any case; another name is a mistake (a misspelt model
 // would otherwise pass every `expect not model` line).
 std::string readModel(Cursor& in) {
-    const std::string name = lower(in.word("a model name"));
+    std::string name = lower(in.word("a model name"));
     const std::vector<std::string_view> known = defaultModelNames();
     if (std::find(known.begin(), known.end(), name) == known.end()) {
         in.error("unknown model '" + name + "': the simulated world knows " + wordList(known) +
