@@ -1,6 +1,7 @@
 # What cinderhoof-sim tells a user, case by case: the exit code and a part of the message for paths
-# that are not scenario files, scenarios that check nothing, and output paths that are missing or
-# cannot be written (reported before the run, which then never starts).
+# that are not scenario files, scenarios that check nothing, output paths that are missing, cannot
+# be written or name the scenario or each other (reported before the run, which then never starts),
+# options that come twice or contradict each other, and writes that fail on a full device.
 # Usage: cmake -DSIM=cinderhoof-sim -DWORK_DIR=... -P cmake/checkCommandLine.cmake
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/a-folder")
@@ -48,6 +49,70 @@ expect(svgUnwritable 2 "cannot write --svg ${WORK_DIR}/no-folder/run.svg" "summa
 expect(traceIsADirectory 2 "--trace ${WORK_DIR}/a-folder is a directory" "summary|Playing"
        run "${WORK_DIR}/checks.txt" --trace "${WORK_DIR}/a-folder")
 expect(helpListsExitCodes 0 "exit codes:.*3  nothing was checked" "" --help)
+expect(runHelp 0 "usage:.*--check-calls" "FAILED|PASSED" run --help)
+
+# Outputs that would replace the scenario or write over each other, by any spelling: refused before
+# the run, and the scenario stays as it was.
+file(WRITE "${WORK_DIR}/kept.txt" "run 1s\nexpect not transformed\n")
+file(CREATE_LINK "${WORK_DIR}/kept.txt" "${WORK_DIR}/kept-hard.txt" RESULT ignored)
+file(CREATE_LINK "${WORK_DIR}/kept.txt" "${WORK_DIR}/kept-soft.txt" RESULT ignored SYMBOLIC)
+file(CREATE_LINK "${WORK_DIR}/later.svg" "${WORK_DIR}/to-later.svg" RESULT ignored SYMBOLIC)
+set(kept "${WORK_DIR}/kept.txt")
+foreach(case IN ITEMS "svg;${kept}" "trace;${WORK_DIR}/./kept.txt" "calls;${WORK_DIR}/a-folder/../kept.txt"
+                      "svg;${WORK_DIR}/kept-hard.txt" "trace;${WORK_DIR}/kept-soft.txt")
+    list(GET case 0 option)
+    list(GET case 1 path)
+    expect(outputIsTheScenario-${option} 2 "--${option} .* is the scenario file itself" "summary|Playing"
+           run "${kept}" --quiet --${option} "${path}")
+endforeach()
+expect(twoOutputsOneFile 2 "--trace .*o.svg and --svg .*o.svg are the same file" "summary"
+       run "${kept}" --quiet --svg "${WORK_DIR}/o.svg" --trace "${WORK_DIR}/./o.svg")
+expect(twoOutputsThroughALink 2 "are the same file" "summary"
+       run "${kept}" --quiet --svg "${WORK_DIR}/later.svg" --calls "${WORK_DIR}/to-later.svg")
+expect(outputIsTheApprovedLog 2 "is the approved call log" "summary"
+       run "${kept}" --quiet --check-calls --calls "${WORK_DIR}/kept.calls")
+file(READ "${kept}" keptText)
+if(NOT keptText STREQUAL "run 1s\nexpect not transformed\n")
+    list(APPEND failures "the scenario kept.txt was written over:\n${keptText}")
+endif()
+if(EXISTS "${WORK_DIR}/o.svg" OR EXISTS "${WORK_DIR}/later.svg")
+    list(APPEND failures "an output was written although the run was refused")
+endif()
+
+# Usage mistakes: options that contradict each other or come twice.
+expect(checkAndApprove 2 "--check-calls and --approve do not go together" "FAILED|approved: "
+       run "${kept}" --check-calls --approve)
+expect(optionTwice 2 "--trace is given twice" "summary"
+       run "${kept}" --trace "${WORK_DIR}/a.jsonl" --trace "${WORK_DIR}/b.jsonl")
+expect(quietTwice 2 "--quiet is given twice" "summary" run "${kept}" --quiet --quiet)
+expect(callsWithoutPath 2 "--calls needs the path of the file to write" "summary" run "${kept}" --calls)
+
+# A device that takes no more bytes: the system's reason, as a failed write.
+if(EXISTS /dev/full)
+    foreach(option IN ITEMS calls trace svg)
+        expect(fullDevice-${option} 2 "cannot write --${option} /dev/full: No space left on device" "check that its folder"
+               run "${kept}" --quiet --${option} /dev/full)
+    endforeach()
+    expect(fullDeviceDefaultIni 2 "cannot write /dev/full: No space left on device" "" default-ini /dev/full)
+endif()
+
+# Bad bytes in what is echoed: a megabyte-long mistaken word is cut to a readable length, and the
+# lines of a binary approved call log are shown escaped as the scenario reader escapes them.
+string(REPEAT "x" 1048576 longWord)
+file(WRITE "${WORK_DIR}/long-word.txt" "run 1s\nexpect ${longWord}\n")
+execute_process(COMMAND "${SIM}" run "${WORK_DIR}/long-word.txt" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(LENGTH "${out}${err}" echoed)
+if(NOT result STREQUAL "2" OR echoed GREATER 2000 OR NOT err MATCHES "xxx\\.\\.\\. \\(1048576 bytes\\)")
+    list(APPEND failures "longWord: exit code ${result}, ${echoed} bytes echoed, not the word cut short")
+endif()
+string(ASCII 1 27 127 controlBytes)
+file(WRITE "${WORK_DIR}/binary.txt" "run 1s\nexpect not transformed\n")
+file(WRITE "${WORK_DIR}/binary.calls" "${controlBytes}garbage${controlBytes}\n")
+execute_process(COMMAND "${SIM}" run "${WORK_DIR}/binary.txt" --quiet --check-calls RESULT_VARIABLE result
+                OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result STREQUAL "1" OR NOT out MATCHES "> \\\\x01\\\\x1B\\\\x7F" OR out MATCHES "${controlBytes}")
+    list(APPEND failures "binaryCallLog: exit code ${result}, the approved log's bytes not escaped:\n${out}")
+endif()
 
 if(failures)
     string(JOIN "\n\n" report ${failures})

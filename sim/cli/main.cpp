@@ -1,13 +1,17 @@
 // cinderhoof-sim: plays scenario files against the plug-in in the simulator and tells what happened,
 // and writes the settings file the plug-in creates on its first start.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "sim/cli/asiRun.h"
+#include "sim/cli/outputFile.h"
+#include "sim/cli/outputPaths.h"
 #include "sim/cli/runProgress.h"
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
@@ -57,23 +61,24 @@ bool checkWritable(const std::string& option, const std::string& path) {
         return false;
     }
     const bool existed = std::filesystem::exists(path, error);
-    std::ofstream file(path, std::ios::binary | std::ios::app);
-    if (!file) {
-        std::cerr << "cinderhoof-sim run: cannot write " << option << " " << path
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) {
+        std::cerr << "cinderhoof-sim run: cannot write " << option << " " << path << ": "
+                  << (errno != 0 ? std::strerror(errno) : "it cannot be opened")
                   << ": check that its folder exists and is writable\n";
         return false;
     }
-    file.close();
+    std::fclose(file);
     if (!existed) std::filesystem::remove(path, error);
     return true;
 }
 
 bool writeFile(const std::string& path, const std::string& contents) {
-    std::ofstream file(path, std::ios::binary);
-    file << contents;
-    file.close();
-    if (!file) {
-        std::cerr << "cinderhoof-sim: cannot write " << path << ": check that its folder exists and is writable\n";
+    sim::OutputFile file;
+    if (file.open(path)) file.stream() << contents;
+    if (!file.close()) {
+        std::cerr << "cinderhoof-sim: cannot write " << path << ": " << file.error() << '\n';
         return false;
     }
     return true;
@@ -89,31 +94,84 @@ private:
     std::ostream& out_;
 };
 
+struct Output {
+    const char* option;
+    std::string path;
+};
+
+// An output may be neither the scenario nor another output, however the paths are spelt: the run
+// would replace the scenario, or two outputs would write over each other.
+bool checkOutputsApart(const std::string& scenarioPath, const std::vector<Output>& outputs,
+                       const sim::CallLogRequest& calls) {
+    const std::string approved = sim::approvedCallLogPath(scenarioPath);
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const Output& output = outputs[i];
+        if (sim::sameFile(output.path, scenarioPath)) {
+            std::cerr << "cinderhoof-sim run: " << output.option << " " << output.path
+                      << " is the scenario file itself, which the run would replace: name another file\n";
+            return false;
+        }
+        if ((calls.check || calls.approve) && sim::sameFile(output.path, approved)) {
+            std::cerr << "cinderhoof-sim run: " << output.option << " " << output.path << " is the approved call log "
+                      << approved << ", which " << (calls.check ? "--check-calls reads" : "--approve writes")
+                      << ": name another file\n";
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (sim::sameFile(output.path, outputs[j].path)) {
+                std::cerr << "cinderhoof-sim run: " << outputs[j].option << " " << outputs[j].path << " and "
+                          << output.option << " " << output.path
+                          << " are the same file, which one would write over the other: give each its own file\n";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 int runCommand(const std::vector<std::string>& args) {
     std::string scenarioPath;
     std::string tracePath;
     std::string svgPath;
+    std::string callsPath;
     bool quiet = false;
     std::string asiPath;
     sim::CallLogRequest calls;
+    std::set<std::string> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--trace" || arg == "--svg") {
+        if (arg == "--help" || arg == "-h") {
+            std::cout << usage;
+            return exitPassed;
+        }
+        if (arg.starts_with("--") && !given.insert(arg).second) {
+            std::cerr << "cinderhoof-sim run: " << arg << " is given twice: give it once\n" << usage;
+            return exitUsage;
+        }
+        if (arg == "--trace" || arg == "--svg" || arg == "--calls") {
             if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
                 std::cerr << "cinderhoof-sim run: " << arg << " needs the path of the file to write after it, e.g. "
-                          << arg << (arg == "--svg" ? " run.svg" : " run.jsonl") << "\n"
+                          << arg
+                          << (arg == "--svg"     ? " run.svg"
+                              : arg == "--trace" ? " run.jsonl"
+                                                 : " run.calls")
+                          << "\n"
                           << usage;
                 return exitUsage;
             }
-            (arg == "--trace" ? tracePath : svgPath) = args[++i];
+            (arg == "--trace" ? tracePath : arg == "--svg" ? svgPath : callsPath) = args[++i];
         } else if (arg == "--quiet") {
             quiet = true;
         } else if (arg == "--check-calls" || arg == "--approve") {
             (arg == "--approve" ? calls.approve : calls.check) = true;
-        } else if (arg == "--asi" && i + 1 < args.size()) {
+        } else if (arg == "--asi") {
+            if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+                std::cerr << "cinderhoof-sim run: --asi needs the path of the DLL to play after it, e.g. --asi "
+                             "build/windows/Cinderhoof.asi\n"
+                          << usage;
+                return exitUsage;
+            }
             asiPath = args[++i];
-        } else if (arg == "--calls" && i + 1 < args.size()) {
-            calls.writePath = args[++i];
         } else if (arg.starts_with("--") || !scenarioPath.empty()) {
             std::cerr << "cinderhoof-sim run: unexpected argument '" << arg << "'\n" << usage;
             return exitUsage;
@@ -123,6 +181,11 @@ int runCommand(const std::vector<std::string>& args) {
     }
     if (scenarioPath.empty()) {
         std::cerr << "cinderhoof-sim run: name the scenario file to play\n" << usage;
+        return exitUsage;
+    }
+    if (calls.check && calls.approve) {
+        std::cerr << "cinderhoof-sim run: --check-calls and --approve do not go together: --check-calls compares "
+                     "the calls with the approved log, --approve replaces it; give one of them\n";
         return exitUsage;
     }
     if (!asiPath.empty() && calls.approve) {
@@ -141,30 +204,35 @@ int runCommand(const std::vector<std::string>& args) {
         std::cerr << error.what() << '\n';
         return exitUsage;
     }
-    if ((!tracePath.empty() && !checkWritable("--trace", tracePath)) ||
-        (!svgPath.empty() && !checkWritable("--svg", svgPath))) {
-        return exitUsage;
+    std::vector<Output> outputs;
+    if (!tracePath.empty()) outputs.push_back({"--trace", tracePath});
+    if (!svgPath.empty()) outputs.push_back({"--svg", svgPath});
+    if (!callsPath.empty()) outputs.push_back({"--calls", callsPath});
+    if (!checkOutputsApart(scenarioPath, outputs, calls)) return exitUsage;
+    for (const Output& output : outputs) {
+        if (!checkWritable(output.option, output.path)) return exitUsage;
     }
 
     sim::ScenarioCallLog callLog;
     if (calls.any() && !callLog.open(scenarioPath, scenario.frameMs, calls, std::cerr)) return exitUsage;
 
-    // The trace file is opened before the run and written as records come.
-    std::ofstream traceFile;
-    if (!tracePath.empty()) {
-        traceFile.open(tracePath, std::ios::binary);
-        if (!traceFile) {
-            std::cerr << "cinderhoof-sim: cannot write " << tracePath
-                      << ": check that its folder exists and is writable\n";
+    // The files are opened before the run and the trace and the call log written as records come.
+    sim::OutputFile traceFile;
+    sim::OutputFile callsFile;
+    for (auto [file, output] : {std::pair{&traceFile, &tracePath}, std::pair{&callsFile, &callsPath}}) {
+        if (!output->empty() && !file->open(*output)) {
+            std::cerr << "cinderhoof-sim: cannot write " << *output << ": " << file->error() << '\n';
             return exitUsage;
         }
     }
+    sim::CallLog callsWriter(scenario.frameMs,
+                             [&callsFile](const std::string& line) { callsFile.stream() << line << '\n'; });
 
     // The run keeps no trace records: the timeline is built, the trace written and the call log
     // kept as they come, so memory stays flat however long the run.
     const std::uint64_t frames = sim::frameAt(scenario.runLengthMs(), scenario.frameMs);
     sim::TimelineBuilder builder(sim::world(), scenario.frameMs, frames);
-    JsonTraceSink traceSink(traceFile);
+    JsonTraceSink traceSink(traceFile.stream());
     sim::RunProgress progress(scenarioPath, frames, scenario.frameMs);
     sim::RunOptions options;
     options.keepRecords = false;
@@ -172,6 +240,7 @@ int runCommand(const std::vector<std::string>& args) {
     options.sinks.push_back(&builder);
     if (!tracePath.empty()) options.sinks.push_back(&traceSink);
     if (calls.any()) options.sinks.push_back(callLog.sink());
+    if (!callsPath.empty()) options.sinks.push_back(&callsWriter);
     options.onNote = [&builder](const sim::ScenarioNote& note) { builder.note(note); };
     options.onFrameEnd = [&builder, &progress](const sim::FrameSample& sample) {
         builder.frameEnd(sample);
@@ -188,34 +257,44 @@ int runCommand(const std::vector<std::string>& args) {
         std::cout << '\n';
     }
 
-    if (!tracePath.empty()) {
-        traceFile.close();
-        if (!traceFile) {
-            std::cerr << "cinderhoof-sim: cannot write " << tracePath
-                      << ": check that its folder exists and is writable\n";
-            return exitUsage;
+    // A write that failed (a full disk) is told after the verdict, with the system's reason.
+    std::vector<std::string> unwritten;
+    auto closeOutput = [&unwritten](sim::OutputFile& file, const char* option, const std::string& path) {
+        if (!file.close()) {
+            unwritten.push_back("cinderhoof-sim: cannot write " + std::string(option) + " " + path + ": " +
+                                file.error());
         }
-    }
+    };
+    closeOutput(traceFile, "--trace", tracePath);
+    if (!callsPath.empty()) callsWriter.finish();
+    closeOutput(callsFile, "--calls", callsPath);
     if (!svgPath.empty()) {
-        std::ofstream svg(svgPath, std::ios::binary);
-        const std::size_t slash = scenarioPath.find_last_of("/\\");
-        sim::writeTimelineSvg(timeline,
-                              "Cinderhoof: " + scenarioPath.substr(slash == std::string::npos ? 0 : slash + 1), svg);
-        svg.close();
-        if (!svg) {
-            std::cerr << "cinderhoof-sim: cannot write " << svgPath
-                      << ": check that its folder exists and is writable\n";
-            return exitUsage;
+        sim::OutputFile svg;
+        if (svg.open(svgPath)) {
+            const std::size_t slash = scenarioPath.find_last_of("/\\");
+            sim::writeTimelineSvg(timeline,
+                                  "Cinderhoof: " + scenarioPath.substr(slash == std::string::npos ? 0 : slash + 1),
+                                  svg.stream());
         }
+        closeOutput(svg, "--svg", svgPath);
     }
 
+    auto timeOf = [&result](std::uint64_t frame) {
+        return seconds(static_cast<double>(frame) * result.frameMs / 1000.0);
+    };
     for (const sim::ExpectationResult& e : result.expectations) {
-        const double at = static_cast<double>(e.frame) * result.frameMs / 1000.0;
+        // A span check names its range, and the first frame that broke it.
+        const std::string when = e.lastFrame == 0 ? "at " + timeOf(e.frame)
+                                                  : "from " + timeOf(e.frame) + " to " + timeOf(e.lastFrame);
         if (!e.failure.empty()) {
-            std::cout << scenarioPath << ":" << e.line << ": at " << seconds(at) << " expected " << e.description
-                      << ", but " << e.failure << '\n';
+            std::cout << scenarioPath << ":" << e.line << ": " << when << " expected " << e.description
+                      << (e.lastFrame == 0 ? "" : " at every frame") << ", but "
+                      << (e.brokenAt == 0 ? ""
+                                          : "at " + timeOf(e.brokenAt) + " (frame " + std::to_string(e.brokenAt) + ") ")
+                      << e.failure << '\n';
         } else if (!quiet) {
-            std::cout << "met: line " << e.line << ", at " << seconds(at) << ": " << e.description << '\n';
+            std::cout << "met: line " << e.line << ", " << when << (e.lastFrame == 0 ? "" : " (every frame)") << ": "
+                      << e.description << '\n';
         }
     }
     for (const std::string& error : result.errors) {
@@ -230,6 +309,11 @@ int runCommand(const std::vector<std::string>& args) {
               << (result.errors.empty() ? "" : ", " + std::to_string(result.errors.size()) + " scenario errors")
               << '\n';
     const bool callsGood = !calls.any() || callLog.finish(result.passed(), quiet, std::cout);
+    if (!unwritten.empty()) {
+        for (const std::string& message : unwritten) std::cerr << message << '\n';
+        std::cerr << "the outputs above are incomplete: free some space or name another place, and run again\n";
+        return exitUsage;
+    }
     if (result.passed() && callsGood && result.expectations.empty() && !calls.check) {
         std::cout << "NOTHING CHECKED: " << scenarioPath
                   << " has no 'expect' line, so this run proves nothing; add one, e.g. 'expect transformed'\n";

@@ -5,26 +5,31 @@
 #include <ostream>
 
 #include "sim/record/callLog.h"
+#include "sim/record/printableText.h"
 
 namespace sim {
 namespace {
 
-constexpr std::size_t linesShown = 6;  // from the first difference on, on either side
+constexpr std::size_t linesShown = 6;      // from the first difference on, on either side
+constexpr std::size_t longestShown = 300;  // bytes of one line: an approved log may be any file
+
+// A line as the report shows it: bytes that do not print escaped as the scenario reader does, and cut short.
+std::string shown(const std::string& line) { return printable(clipped(line, longestShown)); }
 
 void showLines(std::ostream& out, const char* side, const std::string& heading, bool gap, const std::string& before,
                const std::vector<std::string>& from, bool endedEarly) {
     out << "  " << side << ":\n";
     if (!heading.empty()) {
-        out << "      " << heading << '\n';
+        out << "      " << shown(heading) << '\n';
     }
     if (gap) {
         out << "      ...\n";
     }
     if (!before.empty()) {
-        out << "      " << before << '\n';
+        out << "      " << shown(before) << '\n';
     }
     for (std::size_t i = 0; i < from.size(); ++i) {
-        out << (i == 0 ? "    > " : "      ") << from[i] << '\n';
+        out << (i == 0 ? "    > " : "      ") << shown(from[i]) << '\n';
     }
     if (endedEarly) {
         out << (from.empty() ? "    > " : "      ") << "(the log ends here)\n";
@@ -100,7 +105,7 @@ void CallLogCheck::report(std::ostream& out, const std::string& approvedName) co
     }
     out << "first difference at line " << differenceLine_ << " of " << approvedName;
     if (!heading_.empty()) {
-        out << ", after \"" << heading_ << "\"";
+        out << ", after \"" << shown(heading_) << "\"";
     }
     out << ":\n";
     const bool gap = linesSinceHeading_ > 1;

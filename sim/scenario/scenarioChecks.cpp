@@ -158,8 +158,10 @@ Check light(std::optional<Vec3> near, float radius, bool negated) {
             }};
 }
 
-Check text(const std::string& wanted, std::optional<std::pair<float, float>> at, float tolerance, bool negated) {
-    std::string description = std::string(negated ? "no " : "") + "text \"" + wanted + "\"";
+Check text(const std::optional<std::string>& wanted, std::optional<std::pair<float, float>> at, float tolerance,
+           bool negated) {
+    std::string description = std::string(negated ? "no " : "") + "text";
+    if (wanted) description += " \"" + *wanted + "\"";
     if (at) description += " at (" + formatNumber(at->first) + ", " + formatNumber(at->second) + ")";
     return {description, [wanted, at, tolerance, negated](ScenarioRun&) -> std::string {
                 bool found = false;
@@ -167,7 +169,7 @@ Check text(const std::string& wanted, std::optional<std::pair<float, float>> at,
                 for (const DrawnText& drawn : world().texts) {
                     const bool placed = !at || (std::fabs(drawn.x - at->first) <= tolerance &&
                                                 std::fabs(drawn.y - at->second) <= tolerance);
-                    found = found || (drawn.text == wanted && placed);
+                    found = found || ((!wanted || drawn.text == *wanted) && placed);
                     seen += (seen.empty() ? "" : ", ") + ("\"" + drawn.text + "\" at (" + formatNumber(drawn.x) + ", " +
                                                           formatNumber(drawn.y) + ")");
                 }
@@ -253,7 +255,7 @@ std::optional<std::string> nativeWrapperName(const std::string& name) {
     }();
     for (std::size_t i = 0; i < nativeRowCount(); ++i) {
         const NativeRow& row = nativeRows()[i];
-        if (name == row.wrapper || upper == row.gameName) return std::string(row.wrapper);
+        if (lower(name) == lower(row.wrapper) || upper == row.gameName) return std::string(row.wrapper);
     }
     return std::nullopt;
 }

@@ -53,9 +53,10 @@ Check flame(const std::string& which, bool negated);
 Check hooves(const std::string& which, bool negated);
 // A light drawn this frame, anywhere or within radius of a point.
 Check light(std::optional<Vec3> near, float radius, bool negated);
-// A text drawn this frame, anywhere or within `tolerance` of a screen point (fractions, 0.5 the
-// centre).
-Check text(const std::string& text, std::optional<std::pair<float, float>> at, float tolerance, bool negated);
+// A text drawn this frame (that text, or none: any text), anywhere or within `tolerance` of a screen
+// point (fractions, 0.5 the centre).
+Check text(const std::optional<std::string>& text, std::optional<std::pair<float, float>> at, float tolerance,
+           bool negated);
 // A key of the settings file as GetPrivateProfileInt would read it; none: the key is missing.
 Check setting(const std::string& section, const std::string& key, std::optional<std::uint32_t> value);
 // The script is inside a transformation sequence: parked in one of its timed waits (the loop

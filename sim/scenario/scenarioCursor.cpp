@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "sim/scenario/scenarioFile.h"
@@ -23,54 +24,14 @@ std::string formatNumber(double value) {
     return out.str();
 }
 
-std::string formatVec(Vec3 v) {
-    return "(" + formatNumber(v.x) + ", " + formatNumber(v.y) + ", " + formatNumber(v.z) + ")";
+std::string rangeText(double low, double high) {
+    char text[64];
+    std::snprintf(text, sizeof text, "from %.10g to %.10g", low, high);
+    return text;
 }
 
-std::string printable(std::string_view text) {
-    std::string result;
-    auto escape = [&result](unsigned char c) {
-        static const char digits[] = "0123456789ABCDEF";
-        result += "\\x";
-        result += digits[c >> 4];
-        result += digits[c & 0xF];
-    };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if (c < 0x20 || c == 0x7F) {
-                escape(c);
-            } else {
-                result += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        // The length of a well-formed UTF-8 sequence starting here, 0 when it is not one.
-        std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        std::uint32_t codePoint = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
-            if ((next & 0xC0) != 0x80) {
-                length = 0;
-                break;
-            }
-            codePoint = codePoint << 6 | (next & 0x3F);
-        }
-        const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-        const bool invisible = (codePoint >= 0x80 && codePoint <= 0x9F) || codePoint == 0xFEFF ||
-                               (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF;
-        if (length == 0 || overlong || invisible) {
-            const std::size_t count = length == 0 ? 1 : length;
-            for (std::size_t k = 0; k < count; ++k) escape(static_cast<unsigned char>(text[i + k]));
-            i += count;
-            continue;
-        }
-        result.append(text.substr(i, length));
-        i += length;
-    }
-    return result;
+std::string formatVec(Vec3 v) {
+    return "(" + formatNumber(v.x) + ", " + formatNumber(v.y) + ", " + formatNumber(v.z) + ")";
 }
 
 std::string wordList(const std::vector<std::string_view>& words) {
@@ -120,7 +81,7 @@ std::string nearestWordHint(std::string_view word, const std::vector<std::string
 }
 
 void Cursor::error(const std::string& what) const {
-    throw ScenarioError(printable(file_) + ":" + std::to_string(line_) + ": " + printable(what));
+    throw ScenarioError(printable(file_) + ":" + std::to_string(line_) + ": " + printable(shortened(what)));
 }
 
 std::string Cursor::choice(const std::string& context, const std::vector<std::string_view>& words,
@@ -176,58 +137,64 @@ void Cursor::require(std::string_view expected) {
     }
 }
 
-double Cursor::number(const std::string& expected) {
-    const std::string text = word(expected);
+double Cursor::number(const std::string& expected, double low, double high) {
+    const std::string text = word(expected + ", " + rangeText(low, high));
     double value = 0;
     const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (status != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
-        error("expected " + expected + " but found '" + text + "'");
+    if (status != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || value < low ||
+        value > high) {
+        error("expected " + expected + ", a number " + rangeText(low, high) + ", but found '" + text + "'");
     }
     return value;
 }
 
-std::uint64_t Cursor::whole(const std::string& expected) {
-    const std::string text = word(expected);
+std::uint64_t Cursor::whole(const std::string& expected, std::uint64_t low, std::uint64_t high) {
+    const std::string range = "from " + std::to_string(low) + " to " + std::to_string(high);
+    const std::string text = word(expected + ", a whole number " + range);
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const char* begin = text.data() + (hex ? 2 : 0);
     std::uint64_t value = 0;
     const auto [end, status] = std::from_chars(begin, text.data() + text.size(), value, hex ? 16 : 10);
-    if (status != std::errc{} || end != text.data() + text.size()) {
-        error("expected " + expected + " but found '" + text + "'");
+    if (status != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
+        error("expected " + expected + ", a whole number " + range + ", but found '" + text + "'");
     }
     return value;
 }
 
-std::int64_t Cursor::signedWhole(const std::string& expected) {
-    const std::string text = word(expected);
+std::int64_t Cursor::signedWhole(const std::string& expected, std::int64_t low, std::int64_t high) {
+    const std::string range = "from " + std::to_string(low) + " to " + std::to_string(high);
+    const std::string text = word(expected + ", a whole number " + range);
     std::int64_t value = 0;
     const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (status != std::errc{} || end != text.data() + text.size()) {
-        error("expected " + expected + " but found '" + text + "'");
+    if (status != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
+        error("expected " + expected + ", a whole number " + range + ", but found '" + text + "'");
     }
     return value;
 }
 
-std::uint32_t Cursor::time(const std::string& expected) {
-    const std::string text = word(expected + " (a time like 2.5s or 1200ms)");
-    const bool ms = text.ends_with("ms");
-    const bool s = !ms && text.ends_with("s");
+std::uint32_t Cursor::time(const std::string& expected, std::uint32_t lowMs, std::uint32_t highMs) {
+    auto timeText = [](std::uint32_t ms) {
+        return ms % 1000 == 0 ? std::to_string(ms / 1000) + "s" : std::to_string(ms) + "ms";
+    };
+    const std::string range = "a time from " + timeText(lowMs) + " to " + timeText(highMs) +
+                              " in whole milliseconds, like 2.5s or 1200ms" +
+                              (highMs == longestRunMs ? " (a run lasts at most 86400s, a day of game time)" : "");
+    const std::string text = word(expected + " (" + range + ")");
+    const std::string unit = lower(text);
+    const bool ms = unit.ends_with("ms");
+    const bool s = !ms && unit.ends_with("s");
     double value = 0;
     const std::size_t digits = text.size() - (ms ? 2 : s ? 1 : 0);
     const auto [end, status] = std::from_chars(text.data(), text.data() + digits, value);
-    if ((!ms && !s) || digits == 0 || status != std::errc{} || end != text.data() + digits || value < 0 ||
-        !std::isfinite(value)) {
-        error("expected " + expected + " as a time like 2.5s or 1200ms but found '" + text + "'");
-    }
-    const double milliseconds = std::round(s ? value * 1000.0 : value);
-    // A day of game time: it plays in a few minutes at 20 ms a frame, in flat memory.
-    if (milliseconds > 86'400'000.0) {
-        error("the time '" + text + "' is too long: a run lasts at most 86400s (a day of game time)");
+    const double milliseconds = s ? value * 1000.0 : value;
+    if ((!ms && !s) || digits == 0 || status != std::errc{} || end != text.data() + digits || !std::isfinite(value) ||
+        milliseconds != std::round(milliseconds) || milliseconds < lowMs || milliseconds > highMs) {
+        error("expected " + expected + ", " + range + ", but found '" + text + "'");
     }
     return static_cast<std::uint32_t>(milliseconds);
 }
 
-Vec3 Cursor::vector(const std::string& expected) {
+Vec3 Cursor::vector(const std::string& expected, double low, double high) {
     skipBlanks();
     const std::size_t close = text_.find(')');
     if (text_.empty() || text_.front() != '(' || close == std::string_view::npos) {
@@ -238,9 +205,9 @@ Vec3 Cursor::vector(const std::string& expected) {
     std::replace(inside.begin(), inside.end(), ',', ' ');
     Cursor parts(file_, line_, inside);
     Vec3 v{};
-    v.x = static_cast<float>(parts.number("the x of " + expected));
-    v.y = static_cast<float>(parts.number("the y of " + expected));
-    v.z = static_cast<float>(parts.number("the z of " + expected));
+    v.x = static_cast<float>(parts.number("the x of " + expected, low, high));
+    v.y = static_cast<float>(parts.number("the y of " + expected, low, high));
+    v.z = static_cast<float>(parts.number("the z of " + expected, low, high));
     if (!parts.atEnd()) {
         error(expected + " has more than three numbers");
     }
@@ -257,8 +224,8 @@ std::pair<float, float> Cursor::screenPoint(const std::string& expected) {
     text_.remove_prefix(close + 1);
     std::replace(inside.begin(), inside.end(), ',', ' ');
     Cursor parts(file_, line_, inside);
-    const auto x = static_cast<float>(parts.number("the x of " + expected));
-    const auto y = static_cast<float>(parts.number("the y of " + expected));
+    const auto x = static_cast<float>(parts.number("the x of " + expected, 0, 1));
+    const auto y = static_cast<float>(parts.number("the y of " + expected, 0, 1));
     if (!parts.atEnd()) {
         error(expected + " has more than two numbers");
     }

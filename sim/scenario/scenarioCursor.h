@@ -9,16 +9,22 @@
 #include <vector>
 
 #include "host/vec3.h"
+#include "sim/record/printableText.h"
 
 namespace sim {
 
 std::string lower(std::string_view text);
+
+// A day of game time: it plays in a few minutes at 20 ms a frame, in flat memory.
+constexpr std::uint32_t longestRunMs = 86'400'000;
+// The farthest a coordinate or a distance in a scenario may reach, in world units either way: far
+// beyond any map, and well inside what a float holds.
+constexpr double worldLimit = 1'000'000;
+
+// "from 1 to 179", for the errors that state a number's accepted range.
+std::string rangeText(double low, double high);
 std::string formatNumber(double value);
 std::string formatVec(Vec3 v);
-
-// The text with every byte that does not print shown as \xNN (control bytes, bytes that are not
-// part of well-formed UTF-8, and the invisible byte-order mark), so a message never carries them raw.
-std::string printable(std::string_view text);
 
 // "'a', 'b' or 'c'", for messages that list the accepted words.
 std::string wordList(const std::vector<std::string_view>& words);
@@ -44,15 +50,17 @@ public:
     // projection") or, when given, the kind of word expected (`noun`, e.g. "fault").
     std::string choice(const std::string& context, const std::vector<std::string_view>& words,
                        const std::string& noun = "");
-    double number(const std::string& expected);
-    // A whole number, in decimal or with a 0x prefix in hex.
-    std::uint64_t whole(const std::string& expected);
-    std::int64_t signedWhole(const std::string& expected);
-    // "2.5s" or "1200ms": milliseconds from the start of the run.
-    std::uint32_t time(const std::string& expected);
-    // "(x, y, z)" in world units.
-    Vec3 vector(const std::string& expected);
-    // "(x, y)": a point on the screen in fractions of it.
+    // A number within [low, high]; the error states the range.
+    double number(const std::string& expected, double low, double high);
+    // A whole number within [low, high], in decimal or with a 0x prefix in hex.
+    std::uint64_t whole(const std::string& expected, std::uint64_t low, std::uint64_t high);
+    std::int64_t signedWhole(const std::string& expected, std::int64_t low, std::int64_t high);
+    // "2.5s" or "1200ms" (units in any case): whole milliseconds from the start of the run, within
+    // [lowMs, highMs] (at most a day).
+    std::uint32_t time(const std::string& expected, std::uint32_t lowMs = 0, std::uint32_t highMs = longestRunMs);
+    // "(x, y, z)", each number within [low, high]: world units unless told otherwise.
+    Vec3 vector(const std::string& expected, double low = -worldLimit, double high = worldLimit);
+    // "(x, y)": a point on the screen in fractions of it, from 0 to 1.
     std::pair<float, float> screenPoint(const std::string& expected);
     // One word, or a text in double quotes that may hold blanks.
     std::string text(const std::string& expected);

@@ -21,6 +21,7 @@ namespace sim {
 namespace {
 
 constexpr const char* pedModel = "cs_bandit_01";
+constexpr std::int64_t lastCalendarSecond = 253'402'300'799;  // the end of the year 9999
 
 // What the reader keeps from one line to the next.
 struct Reading {
@@ -30,6 +31,7 @@ struct Reading {
     // The text of the settings file a bare `settings` statement gives, one '|' line at a time.
     std::shared_ptr<std::vector<std::string>> pendingSettings;
     std::set<std::string> declaredPeds;
+    std::map<std::string, int> setupLines;  // the line of each set-up statement given so far
 };
 
 // One statement's line, after its optional `at TIME` and its first word.
@@ -38,6 +40,9 @@ struct Line {
     Reading& reading;
     std::optional<std::uint32_t> at;
     std::string head;
+    // A span check's end (`from A to B expect`), or the whole run (`always expect`).
+    std::optional<std::uint32_t> until;
+    bool always = false;
 
     Scenario& scenario() { return reading.scenario; }
     // Descriptions quote the line's words, which may hold any byte: the timeline shows them escaped.
@@ -47,29 +52,39 @@ struct Line {
     }
 };
 
+// A model the simulated world knows, in any case; another name is a mistake (a misspelt model
+// would otherwise pass every `expect not model` line).
+std::string readModel(Cursor& in) {
+    std::string name = lower(in.word("a model name"));
+    const std::vector<std::string_view> known = defaultModelNames();
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
+        in.error("unknown model '" + name + "': the simulated world knows " + wordList(known) +
+                 nearestWordHint(name, known));
+    }
+    return name;
+}
+
 // ---- Statements that set up the whole run ----
 
 void readFrame(Line& line) {
-    line.scenario().frameMs = line.in.time("the frame length");
-    if (line.scenario().frameMs == 0) line.in.error("a frame lasts at least 1ms");
+    line.scenario().frameMs = line.in.time("the frame length", 1, 1000);
     line.in.end();
 }
 
 void readStartTick(Line& line) {
-    const std::uint64_t tick = line.in.whole("the tick count at the start (0 to 4294967295)");
-    if (tick > 0xFFFFFFFFull) line.in.error("the tick count is a 32-bit value: at most 4294967295");
+    const std::uint64_t tick = line.in.whole("the tick count at the start", 0, 0xFFFFFFFF);
     line.scenario().startTick = static_cast<std::uint32_t>(tick);
     line.in.end();
 }
 
 void readCalendar(Line& line) {
     line.scenario().calendarStartSeconds =
-        line.in.signedWhole("the calendar time at the start, in seconds since 1970 UTC");
+        line.in.signedWhole("the calendar time at the start, in seconds since 1970 UTC", 0, lastCalendarSecond);
     line.in.end();
 }
 
 void readRun(Line& line) {
-    line.scenario().lengthMs = line.in.time("how long the run lasts");
+    line.scenario().lengthMs = line.in.time("how long the run lasts", 1);
     line.in.end();
 }
 
@@ -108,7 +123,7 @@ void readSettings(Line& line) {
         return;
     }
     if (in.accept("status")) {
-        const auto code = static_cast<std::uint32_t>(in.whole("a Windows error code"));
+        const auto code = static_cast<std::uint32_t>(in.whole("a Windows error code", 1, 0xFFFFFFFF));
         in.end();
         line.add(effects::settingsStatus(code));
         return;
@@ -161,7 +176,7 @@ void readPlayer(Line& line) {
     Cursor& in = line.in;
     const std::string what = in.choice("player", {"model", "position", "speed", "fires", "holds", "releases"});
     if (what == "model") {
-        const std::string name = in.word("a model name");
+        const std::string name = readModel(in);
         in.end();
         line.add(effects::playerModel(name));
     } else if (what == "position") {
@@ -169,7 +184,7 @@ void readPlayer(Line& line) {
         in.end();
         line.add(effects::playerPosition(at));
     } else if (what == "speed") {
-        const auto speed = static_cast<float>(in.number("a speed in units per second"));
+        const auto speed = static_cast<float>(in.number("a speed in units per second", 0, 1000));
         in.end();
         line.add(effects::playerSpeed(speed));
     } else if (what == "fires") {
@@ -232,15 +247,15 @@ void readCamera(Line& line) {
         in.end();
         line.add(effects::cameraPosition(at));
     } else if (what == "rotation") {
-        const Vec3 rotation = in.vector("the camera's rotation (pitch, roll, heading) in degrees");
+        const Vec3 rotation = in.vector("the camera's rotation (pitch, roll, heading) in degrees", -360, 360);
         in.end();
         line.add(effects::cameraRotation(rotation));
     } else if (what == "shake") {
-        const Vec3 turn = in.vector("how far the rendered view is turned (pitch, roll, heading) in degrees");
+        const Vec3 turn = in.vector("how far the rendered view is turned (pitch, roll, heading) in degrees", -360, 360);
         in.end();
         line.add(effects::cameraShake(turn));
     } else {
-        const auto fov = static_cast<float>(in.number("a vertical field of view in degrees"));
+        const auto fov = static_cast<float>(in.number("a vertical field of view in degrees", 1, 179));
         in.end();
         line.add(effects::cameraFov(fov));
     }
@@ -253,7 +268,7 @@ void readGround(Line& line) {
         line.add(effects::groundNone());
         return;
     }
-    const auto z = static_cast<float>(in.number("the ground's height, or 'none'"));
+    const auto z = static_cast<float>(in.number("the ground's height, or 'none'", -worldLimit, worldLimit));
     in.end();
     line.add(effects::groundAt(z));
 }
@@ -271,7 +286,7 @@ void readBox(Line& line) {
 void readPed(Line& line) {
     Cursor& in = line.in;
     const std::string name = in.word("the ped's name");
-    if (name == "player") {
+    if (lower(name) == "player") {
         in.error("'player' names the player; give the ped another name");
     }
     const std::string what = in.choice("ped " + name, {"position", "targets", "fires", "stops", "impact", "dies"});
@@ -279,7 +294,7 @@ void readPed(Line& line) {
         const Vec3 at = in.vector("the ped's position");
         std::string model = pedModel;
         if (in.accept("model")) {
-            model = in.word("a model name");
+            model = readModel(in);
         }
         in.end();
         line.reading.declaredPeds.insert(name);
@@ -290,20 +305,18 @@ void readPed(Line& line) {
         in.error("no ped named '" + name + "' yet: bring it in first with 'ped " + name + " position (x, y, z)'");
     }
     if (what == "targets") {
-        const std::string target = in.word("'player', 'nobody' or another ped's name");
+        std::string target = in.word("'player', 'nobody' or another ped's name");
+        if (lower(target) == "player" || lower(target) == "nobody") target = lower(target);
         in.end();
         line.add(effects::pedTargets(name, target));
     } else if (what == "fires") {
         in.require("every");
-        const std::uint32_t every = in.time("how often it fires");
+        const std::uint32_t every = in.time("how often it fires", 1);
         float spread = 0;
         if (in.accept("spread")) {
-            spread = static_cast<float>(in.number("the spread in world units"));
+            spread = static_cast<float>(in.number("the spread in world units", 0, worldLimit));
         }
         in.end();
-        if (every == 0) {
-            in.error("a ped fires at most once a frame: give a time above 0ms");
-        }
         line.add(effects::pedFires(name, every, spread));
     } else if (what == "stops") {
         in.require("firing");
@@ -338,7 +351,8 @@ void readFault(Line& line) {
             line.add(effects::pedCountFault(std::nullopt));
             return;
         }
-        const auto count = static_cast<int>(in.signedWhole("the count the ped list answers, or 'normal'"));
+        const auto count = static_cast<int>(in.signedWhole("the count the ped list answers, or 'normal'", INT32_MIN,
+                                                           INT32_MAX));
         in.end();
         line.add(effects::pedCountFault(count));
     } else if (what == "effect-asset") {
@@ -350,7 +364,7 @@ void readFault(Line& line) {
         in.end();
         line.add(effects::animDictionaryFault(never));
     } else {
-        const std::string name = in.word("a model name");
+        const std::string name = readModel(in);
         const std::string how = in.choice("fault model " + name, {"unknown", "invalid", "never-takes", "normal"});
         in.end();
         line.add(effects::modelFault(name, how));
@@ -371,15 +385,27 @@ void readSwitchDelay(Line& line) {
 
 // ---- Expectations: checked at the end of the frame at or after their time ----
 
+// "toggles=0", "counter>=10": words and comparisons are separated by spaces.
+void refuseJoinedComparison(Cursor& in, const std::string& written) {
+    const std::size_t op = written.find_first_of("=!<>");
+    if (op == std::string::npos || (op == 0 && written.find_first_not_of("=!<>") == std::string::npos)) return;
+    std::string spaced = written.substr(0, op);
+    const std::size_t number = written.find_first_not_of("=!<>", op);
+    spaced += std::string(spaced.empty() ? "" : " ") + written.substr(op, number - op);
+    if (number != std::string::npos) spaced += " " + written.substr(number);
+    in.error("'" + written + "': words are separated by spaces, so write '" + spaced + "'");
+}
+
 Comparison readComparison(Cursor& in, const std::string& what) {
     Comparison comparison;
+    refuseJoinedComparison(in, in.peek());
     for (const char* op : {"=", "!=", "<", "<=", ">", ">="}) {
         if (in.peek() == op) {
             comparison.op = in.word("a comparison");
             break;
         }
     }
-    comparison.value = in.signedWhole(what + " (a whole number, after an optional =, !=, <, <=, > or >=)");
+    comparison.value = in.signedWhole(what + " (after an optional =, !=, <, <=, > or >=)", INT64_MIN, INT64_MAX);
     return comparison;
 }
 
@@ -403,7 +429,7 @@ Check expectSettings(Cursor& in, const std::string&, bool negated) {
 }
 
 Check expectModel(Cursor& in, const std::string&, bool negated) {
-    const std::string name = in.word("a model name");
+    const std::string name = readModel(in);
     in.end();
     return checks::playerModel(name, negated);
 }
@@ -433,7 +459,7 @@ Check expectNear(Cursor& in, const std::string& what, bool negated) {
     const Vec3 point = in.vector("the point");
     float radius = 1.0f;
     if (in.accept("within")) {
-        radius = static_cast<float>(in.number("a distance in world units"));
+        radius = static_cast<float>(in.number("a distance in world units", 0, worldLimit));
     }
     in.end();
     return checks::near(what == "explosion", point, radius, negated);
@@ -456,19 +482,22 @@ Check expectLight(Cursor& in, const std::string&, bool negated) {
     float radius = 1.0f;
     if (in.accept("near")) {
         near = in.vector("the point");
-        if (in.accept("within")) radius = static_cast<float>(in.number("a distance in world units"));
+        if (in.accept("within")) radius = static_cast<float>(in.number("a distance in world units", 0, worldLimit));
     }
     in.end();
     return checks::light(near, radius, negated);
 }
 
 Check expectText(Cursor& in, const std::string&, bool negated) {
-    const std::string text = in.text("the text, one word or in double quotes");
+    // Alone, `expect no text` means nothing drawn at all, and `expect text` anything drawn.
+    std::optional<std::string> text;
+    if (!in.atEnd() && lower(in.peek()) != "at") text = in.text("the text, one word or in double quotes");
     std::optional<std::pair<float, float>> at;
     float tolerance = 0.005f;
     if (in.accept("at")) {
         at = in.screenPoint("the text's place on screen (fractions, 0.5 the centre)");
-        if (in.accept("within")) tolerance = static_cast<float>(in.number("a distance in fractions of the screen"));
+        if (in.accept("within"))
+            tolerance = static_cast<float>(in.number("a distance in fractions of the screen", 0, 1));
     }
     in.end();
     return checks::text(text, at, tolerance, negated);
@@ -480,8 +509,9 @@ Check expectSetting(Cursor& in, const std::string&, bool) {
     Cursor value(in.file(), in.line(), setting.value);
     const std::int64_t number = [&value] {
         const bool negative = value.peek().starts_with('-');
-        return negative ? value.signedWhole("the value the game reads: a number or 'missing'")
-                        : static_cast<std::int64_t>(value.whole("the value the game reads: a number or 'missing'"));
+        return negative
+                   ? value.signedWhole("the value the game reads, or 'missing'", INT32_MIN, UINT32_MAX)
+                   : static_cast<std::int64_t>(value.whole("the value the game reads, or 'missing'", 0, UINT32_MAX));
     }();
     value.end();
     return checks::setting(setting.section, setting.key, static_cast<std::uint32_t>(number));
@@ -553,8 +583,8 @@ void readExpect(Line& line) {
                 in.error(message);
             }
             Check check = subject.read != nullptr ? subject.read(in, what, !negation.empty()) : expectToggles(line);
-            line.scenario().expectations.push_back(ScenarioExpectation{in.line(), line.at, printable(check.description),
-                                                                       std::move(check.check)});
+            line.scenario().expectations.push_back(ScenarioExpectation{
+                in.line(), line.at, line.until, line.always, printable(check.description), std::move(check.check)});
             return;
         }
         if (subject.shown != nullptr) words.push_back(subject.word);
@@ -562,6 +592,11 @@ void readExpect(Line& line) {
     std::string accepted;
     for (const Subject& subject : subjects) {
         if (subject.shown != nullptr) accepted += std::string(accepted.empty() ? "" : ", ") + subject.shown;
+    }
+    const std::size_t joined = what.find_first_of("=!<>");
+    if (joined != std::string::npos && joined > 0) {
+        const std::string subject = what.substr(0, joined);
+        if (std::find(words.begin(), words.end(), subject) != words.end()) refuseJoinedComparison(in, what);
     }
     in.error("expected one of " + accepted + " after 'expect' but found '" + what + "'" + nearestWordHint(what, words));
 }
@@ -600,14 +635,38 @@ constexpr Statement statements[] = {
 
 void readStatement(Cursor& in, Reading& reading) {
     std::optional<std::uint32_t> at;
-    if (in.accept("at")) {
+    std::optional<std::uint32_t> until;
+    const bool always = in.accept("always");
+    if (always) {
+        // Nothing to read here: the check covers every frame of the run.
+    } else if (in.accept("at")) {
         at = in.time("the time after 'at'");
+    } else if (in.accept("from")) {
+        at = in.time("the time a span check starts, after 'from'");
+        in.require("to");
+        until = in.time("the time a span check ends, after 'to'");
+        if (*until < *at) {
+            in.error("a span check ends after it starts: 'from " + std::to_string(*at) + "ms to " +
+                     std::to_string(*until) + "ms' runs backwards; swap the two times");
+        }
     }
-    Line line{in, reading, at, lower(in.word("a statement"))};
+    Line line{in, reading, at, lower(in.word("a statement")), until, always};
+    if ((always || until) && line.head != "expect") {
+        in.error(std::string("'") + (always ? "always" : "from ... to ...") +
+                 "' goes only before 'expect', which it checks at every frame, e.g. '" +
+                 (always ? "always expect not invincible" : "from 11s to 14s expect transformed") + "'");
+    }
     for (const Statement& statement : statements) {
         if (line.head == statement.head) {
             if (statement.setupOnly && at) {
                 in.error("'" + line.head + "' sets up the whole run and takes no 'at'");
+            }
+            if (statement.setupOnly) {
+                const auto [earlier, first] = reading.setupLines.emplace(line.head, in.line());
+                if (!first) {
+                    in.error("'" + line.head + "' was already given on line " + std::to_string(earlier->second) +
+                             ": it sets up the whole run once; keep one of the two");
+                }
             }
             statement.read(line);
             return;
@@ -627,14 +686,16 @@ std::uint32_t Scenario::runLengthMs() const {
     }
     std::uint32_t last = 0;
     for (const ScenarioAction& action : actions) last = std::max(last, action.timeMs.value_or(0));
-    for (const ScenarioExpectation& expectation : expectations) last = std::max(last, expectation.timeMs.value_or(0));
+    for (const ScenarioExpectation& expectation : expectations) {
+        last = std::max({last, expectation.timeMs.value_or(0), expectation.untilMs.value_or(0)});
+    }
     return last + 1000;
 }
 
 Scenario parseScenario(const std::string& text, const std::string& fileName) {
     Scenario scenario;
     scenario.fileName = fileName;
-    Reading reading{scenario, nullptr, nullptr, {}};
+    Reading reading{scenario, nullptr, nullptr, {}, {}};
     // Notepad starts a UTF-8 file with a byte-order mark.
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     std::istringstream lines(text.starts_with(byteOrderMark) ? text.substr(byteOrderMark.size()) : text);
@@ -655,9 +716,15 @@ Scenario parseScenario(const std::string& text, const std::string& fileName) {
             continue;
         }
         // A '#' starts a comment wherever it stands, except in a '|' line, which is the settings
-        // file's own text.
-        const std::size_t comment = raw.find('#');
-        if (comment != std::string::npos) raw.erase(comment);
+        // file's own text, and inside a quoted text.
+        bool quoted = false;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '"') quoted = !quoted;
+            if (raw[i] == '#' && !quoted) {
+                raw.erase(i);
+                break;
+            }
+        }
         Cursor in(fileName, number, raw);
         // Blank and comment lines leave a settings block open: its '|' lines may go on below them.
         if (in.atEnd()) continue;
@@ -673,7 +740,10 @@ Scenario parseScenario(const std::string& text, const std::string& fileName) {
             }
         };
         for (const ScenarioAction& action : scenario.actions) checkWithinRun(action.line, action.timeMs);
-        for (const ScenarioExpectation& e : scenario.expectations) checkWithinRun(e.line, e.timeMs);
+        for (const ScenarioExpectation& e : scenario.expectations) {
+            checkWithinRun(e.line, e.timeMs);
+            checkWithinRun(e.line, e.untilMs);
+        }
     }
     return scenario;
 }

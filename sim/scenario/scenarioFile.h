@@ -29,11 +29,15 @@ struct ScenarioAction {
     std::function<void(ScenarioRun&)> apply;
 };
 
-// One `expect` line, checked at the end of the frame at or after timeMs (or of the last frame).
+// One `expect` line, checked at the end of the frame at or after timeMs (or of the last frame). A
+// span check (`from 11s to 14s expect ...`, `always expect ...`) is checked at the end of every frame
+// of its range, and is met when every one of them meets it.
 struct ScenarioExpectation {
     int line = 0;
-    std::optional<std::uint32_t> timeMs;  // none: at the end of the run
-    std::string description;              // "counter >= 10"
+    std::optional<std::uint32_t> timeMs;   // none: at the end of the run, or from the start for `always`
+    std::optional<std::uint32_t> untilMs;  // a span check's end, when it has one
+    bool always = false;                   // a span check over the whole run
+    std::string description;               // "counter >= 10"
     // Empty when met; otherwise what was found instead.
     std::function<std::string(ScenarioRun&)> check;
 };

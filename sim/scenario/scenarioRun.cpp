@@ -229,10 +229,20 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
         if (options.onFrameEnd) options.onFrameEnd(now);
     };
     takeSample();
+    // Each expectation from its first frame on; a span check stays active to the last frame of its
+    // range and is reported then, once, with the first frame that broke it.
     std::multimap<std::uint64_t, const ScenarioExpectation*> due;
     for (const ScenarioExpectation& expectation : scenario.expectations) {
-        due.emplace(expectation.timeMs ? frameAt(*expectation.timeMs, scenario.frameMs) : frames, &expectation);
+        const std::uint64_t first = expectation.always   ? 1
+                                    : expectation.timeMs ? frameAt(*expectation.timeMs, scenario.frameMs)
+                                                         : frames;
+        due.emplace(first, &expectation);
     }
+    struct Active {
+        const ScenarioExpectation* expectation;
+        ExpectationResult result;
+    };
+    std::vector<Active> active;
     std::vector<ExpectationResult> results;
     for (std::uint64_t frame = 1; frame <= frames; ++frame) {
         atFrame(frame, [&run, &timed, &options, frame] {
@@ -247,11 +257,25 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
         takeSample();
         const auto [first, last] = due.equal_range(frame);
         for (auto it = first; it != last; ++it) {
-            const ScenarioExpectation& expectation = *it->second;
-            run.line = expectation.line;
-            results.push_back(ExpectationResult{expectation.line, frame, expectation.description,
-                                                expectation.check(run)});
+            const ScenarioExpectation& e = *it->second;
+            ExpectationResult result{e.line, frame, 0, 0, e.description, ""};
+            if (e.always) result.lastFrame = frames;
+            if (e.untilMs) result.lastFrame = std::max(frame, frameAt(*e.untilMs, scenario.frameMs));
+            active.push_back(Active{&e, std::move(result)});
         }
+        for (Active& check : active) {
+            ExpectationResult& result = check.result;
+            if (result.brokenAt == 0 && result.failure.empty()) {
+                run.line = check.expectation->line;
+                result.failure = check.expectation->check(run);
+                if (!result.failure.empty() && result.lastFrame != 0) result.brokenAt = frame;
+            }
+        }
+        std::erase_if(active, [&results, frame](Active& check) {
+            if (std::max(check.result.frame, check.result.lastFrame) != frame) return false;
+            results.push_back(std::move(check.result));
+            return true;
+        });
     }
     options.build ? options.build->unload() : unloadPlugin();
     // The sinks belong to the caller and the counter to this call: none outlives the run.

@@ -108,9 +108,11 @@ struct ScenarioRun {
 
 struct ExpectationResult {
     int line = 0;
-    std::uint64_t frame = 0;
+    std::uint64_t frame = 0;      // the frame it was checked at; a span check: the first frame of its range
+    std::uint64_t lastFrame = 0;  // a span check: the last frame of its range; 0 for a single moment
+    std::uint64_t brokenAt = 0;   // the first frame that broke a span check, 0 if none
     std::string description;
-    std::string failure;  // empty when met
+    std::string failure;  // empty when met; a span check: what its first broken frame found
 };
 
 struct RunResult {

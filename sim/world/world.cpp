@@ -76,10 +76,13 @@ std::uint64_t* globalSlots(World& world, int index) {
     return found->second.get();
 }
 
+std::vector<std::string_view> defaultModelNames() {
+    return {"player_zero", "cinder_hoof", "a_c_horse_arabian_white", "w_revolver_cattleman01", "cs_bandit_01"};
+}
+
 void setUpDefaultWorld(World& world) {
-    for (const char* name :
-         {"player_zero", "cinder_hoof", "a_c_horse_arabian_white", "w_revolver_cattleman01", "cs_bandit_01"}) {
-        world.models[gameHash(name)] = ModelInfo{name};
+    for (const std::string_view name : defaultModelNames()) {
+        world.models[gameHash(std::string(name))] = ModelInfo{std::string(name)};
     }
     Entity& player = addEntity(world, EntityKind::Ped, gameHash("player_zero"), Vec3{0, 0, 1});
     player.maxHealth = 600;

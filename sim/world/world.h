@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/vec3.h"
@@ -210,6 +211,10 @@ struct World {
     std::uint32_t tick = 0;
     std::uint32_t shotSeed = 12345;  // for the spread of peds' shots
 };
+
+// The models the simulated game knows: the player's, the plug-in's, the horse's, the revolver's and
+// the bandits'. A scenario may name no other.
+std::vector<std::string_view> defaultModelNames();
 
 // A world with the player (model "player_zero") standing at the origin, the models the plug-in
 // uses, the animation dictionary loading in two frames and the effect asset "core" ready at once.

@@ -17,7 +17,7 @@ struct BadLine {
 };
 
 const BadLine badLines[] = {
-    {"timeNotANumber", "at soon press ctrl", 1, "a time like 2.5s or 1200ms"},
+    {"timeNotANumber", "at soon press ctrl", 1, "like 2.5s or 1200ms"},
     {"timeWithoutUnit", "at 2.5 press ctrl", 1, "found '2.5'"},
     {"unknownKey", "\n\nat 1s press hyper", 3, "unknown key 'hyper'"},
     {"keyCodeTooHigh", "at 1s press 0x100", 1, "unknown key"},
@@ -26,10 +26,10 @@ const BadLine badLines[] = {
     {"vectorWithoutBrackets", "player position 1, 2, 3", 1, "written as (x, y, z)"},
     {"vectorLong", "camera position (1, 2, 3, 4)", 1, "more than three numbers"},
     {"pedNotDeclared", "ped bandit targets player", 1, "no ped named 'bandit'"},
-    {"fireEveryZero", "ped bandit position (0, 0, 0)\nat 1s ped bandit fires every 0ms", 2, "above 0ms"},
+    {"fireEveryZero", "ped bandit position (0, 0, 0)\nat 1s ped bandit fires every 0ms", 2, "a time from 1ms"},
     {"frameWithAt", "at 1s frame 10ms", 1, "takes no 'at'"},
-    {"frameZero", "frame 0ms", 1, "at least 1ms"},
-    {"startTickTooBig", "start-tick 4294967296", 1, "32-bit"},
+    {"frameZero", "frame 0ms", 1, "a time from 1ms to 1s"},
+    {"startTickTooBig", "start-tick 4294967296", 1, "from 0 to 4294967295"},
     {"settingsLineAlone", "| Fire Ammo=0", 1, "belongs under a 'settings' statement"},
     {"settingsUnknownKind", "settings maybe", 1, "'none', 'directory', 'status CODE'"},
     {"settingWithoutSection", "setting Settings Fire Ammo = 0", 1, "setting [Section] Key = value"},
@@ -62,7 +62,52 @@ const BadLine badLines[] = {
      "press \xE9"
      "t\xE9",
      1, "unknown key '\\xE9t\\xE9'"},
+    // Values that mean nothing are refused with the range accepted.
+    {"frameUnderAMillisecond", "frame 0.5ms", 1, "from 1ms to 1s in whole milliseconds"},
+    {"frameFractionOfAMillisecond", "frame 1.5ms", 1, "in whole milliseconds"},
+    {"timeFractionOfAMillisecond", "at 2.0005s press g", 1, "in whole milliseconds"},
+    {"frameOverASecond", "frame 1001ms", 1, "from 1ms to 1s"},
+    {"runZero", "run 0s", 1, "from 1ms to 86400s"},
+    {"withinNegative", "expect light near (0, 0, 0) within -1", 1, "a number from 0 to 1000000"},
+    {"fovZero", "camera fov 0", 1, "a number from 1 to 179"},
+    {"fovNegative", "camera fov -50", 1, "a number from 1 to 179"},
+    {"fovHuge", "camera fov 1e308", 1, "a number from 1 to 179"},
+    {"coordinateBeyondAFloat", "player position (1e39, 0, 0)", 1, "a number from -1000000 to 1000000"},
+    {"coordinateInfinite", "box wall (0, 0, 0) (inf, 1, 1)", 1, "a number from -1000000 to 1000000"},
+    {"rotationBeyondATurn", "camera rotation (0, 0, 720)", 1, "a number from -360 to 360"},
+    {"speedNegative", "player speed -3", 1, "a number from 0 to 1000"},
+    {"screenPointOffScreen", "expect text 12 at (1.5, 0)", 1, "a number from 0 to 1"},
+    {"settingsStatusZero", "settings status 0", 1, "a whole number from 1 to 4294967295"},
+    {"calendarNegative", "calendar -5", 1, "a whole number from 0 to 253402300799"},
+    {"runTwice", "run 2s\n\nrun 3s", 3, "'run' was already given on line 1"},
+    {"frameTwice", "frame 20ms\nframe 16ms", 2, "'frame' was already given on line 1"},
+    // A model the world does not know is a mistake, wherever a model is named.
+    {"expectModelMisspelt", "at 1s expect not model cinder_hooof", 1, "unknown model 'cinder_hooof'"},
+    {"expectModelNearest", "expect model cinder_hooof", 1, "did you mean 'cinder_hoof'?"},
+    {"playerModelMisspelt", "player model cinder_hooof", 1, "did you mean 'cinder_hoof'?"},
+    {"pedModelMisspelt", "ped b position (0, 0, 0) model cs_bandit_1", 1, "did you mean 'cs_bandit_01'?"},
+    {"faultModelMisspelt", "fault model cinder_hof never-takes", 1, "did you mean 'cinder_hoof'?"},
+    // Words run together with a comparison.
+    {"togglesJoined", "expect toggles=0", 1, "words are separated by spaces, so write 'toggles = 0'"},
+    {"comparisonJoined", "expect counter >=10", 1, "words are separated by spaces, so write '>= 10'"},
+    // Span checks.
+    {"spanBackwards", "from 3s to 2s expect transformed", 1, "runs backwards"},
+    {"spanWithoutTo", "from 3s expect transformed", 1, "expected 'to'"},
+    {"alwaysBeforeAnAction", "always press g", 1, "goes only before 'expect'"},
+    {"spanPastTheRun", "run 2s\nfrom 1s to 3s expect transformed", 2, "after the end of the run"},
 };
+
+// A megabyte-long word is echoed cut short.
+TEST(ScenarioFile, ALongWordIsEchoedCutShort) {
+    try {
+        sim::parseScenario("expect " + std::string(1 << 20, 'x') + "\n", "mine.txt");
+        FAIL() << "accepted";
+    } catch (const sim::ScenarioError& error) {
+        const std::string message = error.what();
+        EXPECT_LT(message.size(), 1000u);
+        EXPECT_NE(message.find("xxx... (1048576 bytes)"), std::string::npos) << message;
+    }
+}
 
 // Keeps the test list readable: the case's name rather than its bytes.
 void PrintTo(const BadLine& bad, std::ostream* out) { *out << bad.name; }
@@ -180,12 +225,38 @@ TEST(ScenarioFile, ReadsWhatTheReadmePromises) {
 
 // The timeline and the results quote the file's words: a byte that does not print is shown escaped.
 TEST(ScenarioFile, DescriptionsShowNonPrintableBytesEscaped) {
-    const sim::Scenario scenario = sim::parseScenario("player model cinder\x01hoof\nexpect model cinder\x7Fhoof\n",
+    // Model names are the world's own, so a ped's name and a text carry the bytes.
+    const sim::Scenario scenario = sim::parseScenario("ped band\x01it position (0, 0, 0)\nexpect text cinder\x7Fhoof\n",
                                                       "mine.txt");
     ASSERT_EQ(scenario.actions.size(), 1u);
     ASSERT_EQ(scenario.expectations.size(), 1u);
-    EXPECT_EQ(scenario.actions[0].description, "the player is cinder\\x01hoof");
-    EXPECT_EQ(scenario.expectations[0].description, "model cinder\\x7Fhoof");
+    EXPECT_EQ(scenario.actions[0].description, "band\\x01it stands at (0, 0, 0)");
+    EXPECT_EQ(scenario.expectations[0].description, "text \"cinder\\x7Fhoof\"");
+}
+
+// Words and units in any case, '#' inside a quoted text, the spans, and `expect no text` alone.
+TEST(ScenarioFile, AcceptsWordsInAnyCaseQuotedHashesSpansAndTextAlone) {
+    const sim::Scenario scenario = sim::parseScenario("RUN 2S\n"
+                                                      "FRAME 16MS\n"
+                                                      "Player Model CINDER_HOOF\n"
+                                                      "ped b position (0, 0, 0)\n"
+                                                      "ped b targets PLAYER\n"
+                                                      "AT 1.5S Expect Text \"# 12\" # a comment\n"
+                                                      "expect no text\n"
+                                                      "FROM 1S TO 1500MS expect not transformed\n"
+                                                      "Always expect not invincible\n"
+                                                      "expect calls ADDexplosion 0\n",
+                                                      "mine.txt");
+    EXPECT_EQ(scenario.lengthMs, 2000u);
+    EXPECT_EQ(scenario.frameMs, 16u);
+    ASSERT_EQ(scenario.expectations.size(), 5u);
+    EXPECT_EQ(scenario.expectations[0].description, "text \"# 12\"") << "the '#' inside the quotes is text";
+    EXPECT_EQ(scenario.expectations[1].description, "no text");
+    EXPECT_EQ(scenario.expectations[2].timeMs, 1000u);
+    EXPECT_EQ(scenario.expectations[2].untilMs, 1500u);
+    EXPECT_FALSE(scenario.expectations[2].always);
+    EXPECT_TRUE(scenario.expectations[3].always);
+    EXPECT_EQ(scenario.expectations[4].description, "calls addExplosion = 0");
 }
 
 }  // namespace

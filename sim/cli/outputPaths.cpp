@@ -1,0 +1,31 @@
+// Telling whether two paths lead to one file, so an output never replaces the scenario or another output.
+#include "sim/cli/outputPaths.h"
+
+#include <filesystem>
+
+namespace sim {
+namespace {
+
+// Where a path leads: its symbolic links followed (also a last one whose target does not exist
+// yet, which writing the file would create), made absolute, without "." and "..".
+std::filesystem::path destination(const std::string& text) {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(text, error);
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)); ++hops) {
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : resolved;
+}
+
+}  // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error) && !error) return true;
+    return destination(a) == destination(b);
+}
+
+}  // namespace sim

@@ -1,0 +1,23 @@
+// Showing text from outside (a scenario's words, a call log's lines) in a message: bytes that do not
+// print escaped, and a word too long to read cut short.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+// The text with every byte that does not print shown as \xNN (control bytes, bytes that are not
+// part of well-formed UTF-8, and the invisible byte-order mark), so a message never carries them raw.
+std::string printable(std::string_view text);
+
+// The text with each run of bytes between blanks and quote marks longer than `longest` cut to its start and followed
+// by "... (N bytes)", so that a megabyte-long word in a message stays readable. Cuts fall between
+// UTF-8 characters.
+std::string shortened(std::string_view text, std::size_t longest = 80);
+
+// The whole text cut the same way when it is longer than `longest` bytes (a line of a binary file).
+std::string clipped(std::string_view text, std::size_t longest);
+
+}  // namespace sim
