@@ -2,13 +2,14 @@
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 
-# The simulated host and game world, its platform backend and its scenario files.
+# The simulated host and game world, its platform backend, its scenario files and the reports on a run.
 file(GLOB sim_sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/sim/host/*.cpp
     ${CMAKE_SOURCE_DIR}/sim/natives/*.cpp
     ${CMAKE_SOURCE_DIR}/sim/record/*.cpp
     ${CMAKE_SOURCE_DIR}/sim/platform/*.cpp
     ${CMAKE_SOURCE_DIR}/sim/scenario/*.cpp
+    ${CMAKE_SOURCE_DIR}/sim/report/*.cpp
     ${CMAKE_SOURCE_DIR}/sim/world/*.cpp)
 add_library(cinderhoof_sim STATIC ${sim_sources})
 target_include_directories(cinderhoof_sim PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)

@@ -10,10 +10,10 @@
 #include "sim/cli/runProgress.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
-#include "sim/scenario/scenarioCallLog.h"
+#include "sim/report/scenarioCallLog.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
-#include "sim/scenario/timeline.h"
+#include "sim/report/timeline.h"
 #include "state/scriptState.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "sim/scenario/scenarioFile.h"
+#include "sim/scenario/scenarioError.h"
 
 namespace sim {
 

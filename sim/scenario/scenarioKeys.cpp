@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "sim/scenario/scenarioCursor.h"
-#include "sim/scenario/scenarioFile.h"
+#include "sim/scenario/scenarioKeys.h"
 
 namespace sim {
 namespace {

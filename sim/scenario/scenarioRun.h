@@ -13,7 +13,7 @@
 
 #include "host/vec3.h"
 #include "sim/record/trace.h"
-#include "sim/scenario/scenarioFile.h"
+#include "sim/scenario/scenario.h"
 
 namespace sim {
 

@@ -8,7 +8,7 @@
 #include "sim/host/simHost.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
-#include "sim/scenario/timeline.h"
+#include "sim/report/timeline.h"
 #include "state/scriptState.h"
 
 namespace {

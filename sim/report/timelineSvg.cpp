@@ -7,7 +7,7 @@
 #include <map>
 #include <ostream>
 
-#include "sim/scenario/timeline.h"
+#include "sim/report/timeline.h"
 
 namespace sim {
 namespace {

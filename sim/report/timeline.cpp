@@ -1,6 +1,6 @@
 // Telling a run: the trace's native calls and events, frame by frame, together with the changes of
 // the plug-in's state between one frame's sample and the next, built as the run plays.
-#include "sim/scenario/timeline.h"
+#include "sim/report/timeline.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,6 +14,7 @@
 
 #include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"
+#include "sim/scenario/scenarioKeys.h"
 #include "sim/world/world.h"
 
 namespace sim {
