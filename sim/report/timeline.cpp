@@ -660,33 +660,6 @@ void TimelineBuilder::note(const ScenarioNote& note) { state_->note(note); }
 void TimelineBuilder::frameEnd(const FrameSample& sample) { state_->frameEnd(sample); }
 Timeline TimelineBuilder::finish(const RunResult& run) { return state_->finish(run); }
 
-Timeline buildTimeline(const Trace& trace, const RunResult& run, const World& world) {
-    TimelineBuilder builder(world, run.frameMs, run.frames);
-    const std::vector<TraceRecord>& records = trace.records;
-    std::size_t next = 0;
-    std::size_t note = 0;
-    for (std::uint64_t frame = 0; frame <= run.frames; ++frame) {
-        for (; note < run.notes.size() && run.notes[note].frame == frame; ++note) {
-            // The records that came before the note in the run come before it here too.
-            for (; next < records.size() && next < run.notes[note].recordsBefore && records[next].frame <= frame;
-                 ++next) {
-                builder.record(records[next]);
-            }
-            builder.note(run.notes[note]);
-        }
-        for (; next < records.size() && records[next].frame == frame; ++next) {
-            builder.record(records[next]);
-        }
-        FrameSample sample = run.samples.at(frame);
-        sample.frame = frame;
-        builder.frameEnd(sample);
-    }
-    for (; next < records.size(); ++next) {
-        builder.record(records[next]);
-    }
-    return builder.finish(run);
-}
-
 void printTimeline(const Timeline& timeline, std::ostream& out) {
     char line[64];
     for (const TimelineEntry& entry : timeline.entries) {

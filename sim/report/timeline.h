@@ -101,9 +101,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The same, told after the run from the records the trace kept.
-Timeline buildTimeline(const Trace& trace, const RunResult& run, const World& world);
-
 // One line per entry: the time, who acted, and what happened, in plain words.
 void printTimeline(const Timeline& timeline, std::ostream& out);
 

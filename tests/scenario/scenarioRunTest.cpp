@@ -22,7 +22,21 @@ protected:
         return sim::runScenario(scenario_);
     }
 
+    // Plays it with the timeline told as the run goes, the trace and the world's lists kept.
+    sim::Timeline tell(const std::string& text) {
+        scenario_ = sim::parseScenario(text, "test.txt");
+        sim::TimelineBuilder builder(sim::world(), scenario_.frameMs,
+                                     sim::frameAt(scenario_.runLengthMs(), scenario_.frameMs));
+        sim::RunOptions options;
+        options.sinks.push_back(&builder);
+        options.onNote = [&builder](const sim::ScenarioNote& note) { builder.note(note); };
+        options.onFrameEnd = [&builder](const sim::FrameSample& sample) { builder.frameEnd(sample); };
+        result_ = sim::runScenario(scenario_, options);
+        return builder.finish(result_);
+    }
+
     sim::Scenario scenario_;
+    sim::RunResult result_;
 };
 
 // On horseback with a revolver, facing a wall: turn, shoot, absorb one bandit's bullets, spit.
@@ -112,9 +126,8 @@ TEST_F(ScenarioRunTest, AStatementThatCannotApplyFailsTheRunNamingItsLine) {
 }
 
 TEST_F(ScenarioRunTest, TheTimelineTellsTheStoryInOrderWithTheCountsTheStateShows) {
-    const sim::RunResult result = play(fullStory);
-    ASSERT_TRUE(result.passed());
-    const sim::Timeline timeline = sim::buildTimeline(sim::trace(), result, sim::world());
+    const sim::Timeline timeline = tell(fullStory);
+    ASSERT_TRUE(result_.passed());
     std::ostringstream printed;
     sim::printTimeline(timeline, printed);
     const std::string text = printed.str();
@@ -150,8 +163,7 @@ TEST_F(ScenarioRunTest, TheTimelineTellsTheStoryInOrderWithTheCountsTheStateShow
 }
 
 TEST_F(ScenarioRunTest, AbsorptionOverConsecutiveFramesIsOneLineWithTheTotal) {
-    const sim::RunResult result = play(fullStory);
-    const sim::Timeline timeline = sim::buildTimeline(sim::trace(), result, sim::world());
+    const sim::Timeline timeline = tell(fullStory);
     int gained = 0;
     for (const sim::TimePoint& point : timeline.absorbed) gained += point.value;
     int lines = 0;
@@ -166,8 +178,7 @@ TEST_F(ScenarioRunTest, AbsorptionOverConsecutiveFramesIsOneLineWithTheTotal) {
 }
 
 TEST_F(ScenarioRunTest, ThePictureDrawsAMarkerForEveryEventAndEscapesItsTitle) {
-    const sim::RunResult result = play(fullStory);
-    const sim::Timeline timeline = sim::buildTimeline(sim::trace(), result, sim::world());
+    const sim::Timeline timeline = tell(fullStory);
     std::ostringstream svg;
     sim::writeTimelineSvg(timeline, "<mine> & yours", svg);
     const std::string text = svg.str();

@@ -1,5 +1,5 @@
 // The timeline as the CLI builds it, while the run plays: what it tells for the cases a modder
-// meets, that it tells the same as a timeline built afterwards from kept records, that long runs
+// meets, that it tells the same whether or not the run keeps its records, that long runs
 // fold and stay small, and what the picture marks.
 #include <gtest/gtest.h>
 
@@ -169,12 +169,19 @@ at 15s expect counter 1000
 
 TEST_F(TimelineTest, TheLiveTimelineAndTalliesTellTheSameAsTheKeptRecords) {
     scenario_ = sim::parseScenario(story, "test.txt");
-    const sim::RunResult kept = sim::runScenario(scenario_);
+    // The same builder with everything kept: the trace's records and the world's lists.
+    sim::TimelineBuilder builder(sim::world(), scenario_.frameMs,
+                                 sim::frameAt(scenario_.runLengthMs(), scenario_.frameMs));
+    sim::RunOptions keeping;
+    keeping.sinks.push_back(&builder);
+    keeping.onNote = [&builder](const sim::ScenarioNote& note) { builder.note(note); };
+    keeping.onFrameEnd = [&builder](const sim::FrameSample& sample) { builder.frameEnd(sample); };
+    const sim::RunResult kept = sim::runScenario(scenario_, keeping);
     std::ostringstream keptJson;
     sim::writeTraceJson(sim::trace(), keptJson);
+    const sim::Timeline keptTimeline = builder.finish(kept);
     std::ostringstream told;
-    const sim::Timeline afterwards = sim::buildTimeline(sim::trace(), kept, sim::world());
-    sim::printTimeline(afterwards, told);
+    sim::printTimeline(keptTimeline, told);
     sim::resetHost();
 
     // The CLI streams the trace through a sink: the same lines as the kept records give.
@@ -199,8 +206,8 @@ TEST_F(TimelineTest, TheLiveTimelineAndTalliesTellTheSameAsTheKeptRecords) {
     }
     // Only the counter expectation fails, and both runs say so alike.
     EXPECT_EQ(kept.expectationsMet() + 1, kept.expectations.size());
-    EXPECT_EQ(live.timeline.explosions.size(), afterwards.explosions.size());
-    EXPECT_EQ(live.timeline.spat.size(), afterwards.spat.size());
+    EXPECT_EQ(live.timeline.explosions.size(), keptTimeline.explosions.size());
+    EXPECT_EQ(live.timeline.spat.size(), keptTimeline.spat.size());
     EXPECT_EQ(live.timeline.verdict, "FAILED, " + std::to_string(kept.expectationsMet()) + " of " +
                                          std::to_string(kept.expectations.size()) + " expectations met");
 }
