@@ -399,7 +399,7 @@ std::uint64_t* nativeCall() {
     if (row == nullptr) {
         sim::addViolation("native " + sim::hex(h.callHash) +
                           " is not in the simulator's natives table: check the hash, or add a row and a handler "
-                          "in sim/host/nativeTable.cpp");
+                          "in sim/natives/nativeTable.cpp");
         return h.results;
     }
     const std::size_t expected = sim::fixedArgCount(*row);

@@ -50,6 +50,7 @@ void handleShapeTestResult(NativeContext& call) {
     }
     const ShapeTest& test = found->second;
     call.world.shapeTestAnswers.push_back(test);
+    if (call.world.shapeTestAnswers.size() > World::shapeTestAnswersKept) call.world.shapeTestAnswers.pop_front();
     *call.slots(1) = test.hit ? 1u : 0u;
     NativeContext::writeVec(call.slots(2), test.endPoint);
     NativeContext::writeVec(call.slots(3), test.normal);
