@@ -3,9 +3,7 @@
 #include "sim/report/timeline.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <map>
 #include <optional>
@@ -19,13 +17,6 @@
 
 namespace sim {
 namespace {
-
-// The whole number a trace event's detail starts with ("2 stopped" gives 2); 0 when there is none.
-int leadingInt(const std::string& text) {
-    int value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
 
 constexpr int hoovesFlag = 207;  // the mount's burning-hooves config flag
 constexpr int fireAmmoExplosionType = 30;
@@ -338,8 +329,7 @@ struct TimelineBuilder::State {
 
     void event(const TraceRecord& r, double time) {
         if (r.name == "keyDown" || r.name == "keyUp") {
-            // "key 47 down": the code in hex.
-            const unsigned long code = std::strtoul(r.detail.c_str() + 4, nullptr, 16);
+            const unsigned long code = r.argUnsigned(0);
             const bool down = r.name == "keyDown";
             mark(down ? timeline_.keyPresses : timeline_.keyReleases,
                  TimePoint{time, keyName(code), static_cast<int>(code)}, false);
@@ -357,12 +347,11 @@ struct TimelineBuilder::State {
             add(r.frame, "game", r.detail);
         } else if (r.name == "effectEnded") {
             add(r.frame, "game", r.detail);
-            flameOut(leadingInt(r.detail.substr(7)), time);  // "effect 2 ended: ..."
+            flameOut(r.argInt(0), time);
         } else if (r.name == "effectStopped") {
-            // "effect 2 stopped": every effect the plug-in starts is a flame.
-            const std::string handle = r.detail.substr(7, r.detail.find(" stopped") - 7);
-            add(r.frame, "plug-in", "puts out flame " + handle);
-            flameOut(leadingInt(handle), time);
+            // Every effect the plug-in starts is a flame.
+            add(r.frame, "plug-in", "puts out flame " + std::to_string(r.argInt(0)));
+            flameOut(r.argInt(0), time);
         } else if (r.name == "violation") {
             timeline_.violations.push_back(TimePoint{time, r.detail, 0});
             add(r.frame, "VIOLATION", r.detail);

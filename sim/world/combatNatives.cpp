@@ -60,13 +60,13 @@ void handleShapeTestResult(NativeContext& call) {
 }
 
 void handleIsPedShooting(NativeContext& call) {
-    if (const Entity* ped = entityArg(call, 0, "isPedShooting")) {
+    if (const Entity* ped = entityArg(call, 0)) {
         call.returnBool(ped->shooting);
     }
 }
 
 void handlePedImpactPoint(NativeContext& call) {
-    const Entity* ped = entityArg(call, 0, "pedImpactPoint");
+    const Entity* ped = entityArg(call, 0);
     if (ped == nullptr || !ped->lastImpact) {
         return;
     }
