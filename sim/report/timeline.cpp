@@ -89,7 +89,11 @@ struct TimelineBuilder::State {
     }
 
     // A stretch of up to longestCycle lines that comes again right after itself folds into one
-    // line that counts the repeats.
+    // line that counts the repeats. This is not the call log's fold, on purpose: the call log folds
+    // whole frames that made the same calls and tells a frame against an earlier one, so that a diff
+    // against the approved log is exact to the frame; the story folds lines across frames (a key
+    // tapped every second, a shot and its absorption) into a cycle, which would hide in the call
+    // log what a review must see change.
     void commit(TimelineEntry entry) {
         if (cycle_) {
             std::vector<TimelineEntry>& entries = timeline_.entries;
