@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -294,7 +296,7 @@ TEST_F(TimelineTest, ThePictureMarksExpectationsRowsMissesAndSettingsEdits) {
     std::set<std::string> fireRows;
     std::set<std::string> otherRows;
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator(); ++it) {
-        ((*it)[2] == "#ff9f1a" ? fireRows : otherRows).insert((*it)[1]);
+        ((*it)[2] == "#ff00ff" ? fireRows : otherRows).insert((*it)[1]);
     }
     ASSERT_FALSE(fireRows.empty());
     for (const std::string& row : fireRows) {
@@ -303,3 +305,58 @@ TEST_F(TimelineTest, ThePictureMarksExpectationsRowsMissesAndSettingsEdits) {
 }
 
 }  // namespace
+
+// Pictures drawn from a timeline put together by hand: what matters is how marks are drawn, not
+// the run behind them.
+namespace {
+
+std::string pictureOf(const sim::Timeline& timeline) {
+    std::ostringstream out;
+    sim::writeTimelineSvg(timeline, "test.txt", out);
+    return out.str();
+}
+
+}  // namespace
+
+TEST(TimelinePicture, AFailedExpectationIsDrawnOverTheMetOnesCheckedAtTheSameMoment) {
+    sim::Timeline timeline;
+    timeline.length = 10;
+    for (int line = 1; line <= 8; ++line) {
+        timeline.expectations.push_back(sim::ExpectationMark{5.0, line, "check " + std::to_string(line), line != 3});
+    }
+    const std::string svg = pictureOf(timeline);
+    const std::size_t failed = svg.find("<title>line 3: check 3 (NOT met)</title>");
+    ASSERT_NE(failed, std::string::npos);
+    for (int line = 1; line <= 8; ++line) {
+        if (line == 3) continue;
+        const std::size_t met = svg.find("<title>line " + std::to_string(line) + ": check " + std::to_string(line));
+        ASSERT_NE(met, std::string::npos);
+        EXPECT_LT(met, failed) << "line " << line << " is drawn over the failed one";
+    }
+}
+
+TEST(TimelinePicture, FireAmmoExplosionsHaveAColourNoOtherMarkOrBandIsNear) {
+    sim::Timeline timeline;
+    timeline.length = 10;
+    timeline.explosions = {sim::TimePoint{2, "", 30}, sim::TimePoint{3, "", 25}};
+    timeline.models = {sim::TimeSpan{0, 5, "player_zero"}, sim::TimeSpan{5, 10, "cinder_hoof"}};
+    const std::string svg = pictureOf(timeline);
+    const std::regex fireCircle("r=\"4.5\" fill=\"(#[0-9a-f]{6})\"");
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(svg, first, fireCircle));
+    const std::string fire = first[1];
+    const auto channels = [](const std::string& colour) {
+        return std::array<int, 3>{std::stoi(colour.substr(1, 2), nullptr, 16), std::stoi(colour.substr(3, 2), nullptr, 16),
+                                  std::stoi(colour.substr(5, 2), nullptr, 16)};
+    };
+    const std::regex anyColour("#[0-9a-f]{6}");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), anyColour); it != std::sregex_iterator(); ++it) {
+        const std::string other = it->str();
+        if (other == fire) continue;
+        const std::array<int, 3> a = channels(fire);
+        const std::array<int, 3> b = channels(other);
+        double distance = 0;
+        for (std::size_t i = 0; i < 3; ++i) distance += (a[i] - b[i]) * (a[i] - b[i]);
+        EXPECT_GE(std::sqrt(distance), 100) << fire << " is hard to tell from " << other;
+    }
+}
