@@ -528,17 +528,22 @@ struct TimelineBuilder::State {
             absorbing_->gain += gain;
         } else {
             open_.push_back(TimelineEntry{now.frame, now.frame, "plug-in", "", 1, 0});
-            absorbing_ = Absorbing{openSerial(open_.size() - 1), now.frame, now.frame, gain};
+            absorbing_ = Absorbing{openSerial(open_.size() - 1), now.frame, now.frame, gain, counter};
         }
         TimelineEntry& entry = open_[static_cast<std::size_t>(absorbing_->serial - openBase_)];
         entry.lastFrame = now.frame;
         const std::string bullets = absorbing_->gain == 1 ? "1 bullet" : std::to_string(absorbing_->gain) + " bullets";
-        entry.text = "absorbed " + bullets +
-                     (absorbing_->lastFrame > absorbing_->firstFrame
-                          ? " in " + formatSeconds(at(absorbing_->lastFrame) - at(absorbing_->firstFrame) +
-                                                   timeline_.frameMs / 1000.0)
-                          : "") +
-                     ", counter " + std::to_string(counter);
+        // The line stands at the stretch's first frame, so the counter it names first is the one of
+        // that frame; lines told meanwhile (spitting) move it on before the stretch ends.
+        if (absorbing_->lastFrame == absorbing_->firstFrame) {
+            entry.text = "absorbed " + bullets + ", counter " + std::to_string(counter);
+        } else {
+            entry.text = "absorbed " + bullets + " in " +
+                         formatSeconds(at(absorbing_->lastFrame) - at(absorbing_->firstFrame) +
+                                       timeline_.frameMs / 1000.0) +
+                         ", counter " + std::to_string(absorbing_->firstCounter) + " at its start and " +
+                         std::to_string(counter) + " at " + formatSeconds(at(absorbing_->lastFrame));
+        }
     }
 
     Timeline finish(const RunResult& run) {
@@ -595,6 +600,7 @@ struct TimelineBuilder::State {
         std::uint64_t firstFrame;
         std::uint64_t lastFrame;
         std::int32_t gain;
+        std::int32_t firstCounter;  // after the stretch's first frame
     };
     struct Cycle {
         std::size_t marker;  // index of the folding line

@@ -191,7 +191,7 @@ TEST_F(ScenarioRunTest, ThePictureDrawsAMarkerForEveryEventAndEscapesItsTitle) {
     EXPECT_NE(text.find("&lt;mine&gt; &amp; yours"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
     // Marker colours, each used once more by the legend.
-    EXPECT_EQ(count("fill=\"#ff9f1a\""),
+    EXPECT_EQ(count("fill=\"#ff00ff\""),
               1 + static_cast<std::size_t>(std::count_if(timeline.explosions.begin(), timeline.explosions.end(),
                                                          [](const sim::TimePoint& p) { return p.value == 30; })));
     EXPECT_EQ(count("fill=\"#d62728\""), 1 + timeline.spat.size());

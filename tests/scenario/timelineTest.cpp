@@ -360,3 +360,44 @@ TEST(TimelinePicture, FireAmmoExplosionsHaveAColourNoOtherMarkOrBandIsNear) {
         EXPECT_GE(std::sqrt(distance), 100) << fire << " is hard to tell from " << other;
     }
 }
+
+// Absorption goes on while bullets are spat: every line that names the counter names it as it stood
+// at the line's time, even a line that sums up a stretch.
+TEST_F(TimelineTest, EveryLineNamesTheCounterAsItStoodAtTheLinesTime) {
+    const LiveRun run = play(R"(calendar 1765000000
+run 20s
+mount position (0, 0, 1)
+weapon out
+camera position (0, -4, 3)
+camera rotation (-6.34, 0, 0)
+box wall (-10, 20, 0) (10, 21, 8)
+at 0.5s press ctrl
+at 0.7s tap g
+at 1s release ctrl
+at 12s ped bandit1 position (-5, 12, 1)
+at 12s ped bandit1 targets player
+at 12s ped bandit1 fires every 250ms spread 0.6
+at 13s press t
+)");
+    const std::vector<sim::TimePoint>& counter = run.timeline.counter;
+    const auto counterAt = [&counter](double time) {
+        int value = 0;
+        for (const sim::TimePoint& point : counter) {
+            if (point.time <= time + 1e-9) value = point.value;
+        }
+        return value;
+    };
+    const std::regex counterLine(R"(^ *([0-9.]+) s .*counter ([0-9]+))");
+    std::istringstream lines(run.story);
+    int checked = 0;
+    bool stretch = false;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch found;
+        if (!std::regex_search(line, found, counterLine)) continue;
+        EXPECT_EQ(std::stoi(found[2]), counterAt(std::stod(found[1]))) << line;
+        stretch = stretch || (line.find("absorbed") != std::string::npos && line.find(" in ") != std::string::npos);
+        ++checked;
+    }
+    EXPECT_TRUE(stretch) << "a stretch of absorption is summed up:\n" << run.story;
+    EXPECT_GT(checked, 10);
+}
