@@ -10,6 +10,7 @@
 #include <ostream>
 #include <set>
 
+#include "input/settings.h"
 #include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"
 #include "sim/scenario/scenarioKeys.h"
@@ -442,6 +443,7 @@ struct TimelineBuilder::State {
             modelSince_ = time;
         }
         settings(now, time);
+        if (now.scriptEnded && !previous_.scriptEnded) scriptEnded(now.frame, time);
         if (lostCombination_ && lostCombination_->decideAfter != 0 && now.frame >= lostCombination_->decideAfter) {
             add(now.frame, "plug-in",
                 "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
@@ -519,6 +521,19 @@ struct TimelineBuilder::State {
             timeline_.settingsEdits.push_back(TimePoint{
                 time, lastNoteFrame_ == now.frame ? lastNote_ : "the settings file changes", 0});
         }
+    }
+
+    // The plug-in's script returns only when its start-up fails; it leaves the reason behind.
+    void scriptEnded(std::uint64_t frame, double time) {
+        std::string why = "the script returned";
+        if (startupError.operation != nullptr) {
+            why = "the settings file " + std::string(startupError.path != nullptr ? startupError.path : "") +
+                  " could not be looked at (error " + std::to_string(startupError.code) + ": " +
+                  startupError.message + "), so the keys do nothing until the game starts again";
+        }
+        const std::string text = "script ended at start-up: " + why;
+        timeline_.scriptEnds.push_back(TimePoint{time, text, 0});
+        add(frame, "plug-in", text);
     }
 
     // Absorption goes on frame after frame while impacts stay near the player: one entry per stretch.

@@ -73,6 +73,7 @@ struct Timeline {
     std::vector<TimePoint> missedSpits;  // a spit attempt whose aim ray met nothing: no bullet
     std::vector<TimePoint> settingsEdits;
     std::vector<TimePoint> violations;
+    std::vector<TimePoint> scriptEnds;  // the script returned at start-up, labelled with why
     std::vector<ExpectationMark> expectations;
     bool passed = false;
     std::string verdict;  // "PASSED, 3 of 3 expectations met", "FAILED, ..." or "NOTHING CHECKED, ..."

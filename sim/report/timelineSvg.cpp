@@ -54,6 +54,7 @@ constexpr const char* settingsColour = "#6a3d9a";
 // Fire ammo's explosions in a colour no other mark or band uses (the flames and the other
 // explosions are all oranges and browns), so they stand out wherever they fall.
 constexpr const char* fireAmmoColour = "#ff00ff";
+constexpr const char* scriptEndColour = "#000000";
 
 std::string escape(const std::string& text) {
     std::string result;
@@ -344,6 +345,11 @@ private:
     }
 
     void violations() {
+        for (const TimePoint& end : timeline_.scriptEnds) {
+            out_ << "<line x1=\"" << num(x(end.time)) << "\" y1=\"" << laneTop << "\" x2=\"" << num(x(end.time))
+                 << "\" y2=\"" << axisY << "\" stroke=\"" << scriptEndColour
+                 << "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"><title>" << escape(end.label) << "</title></line>\n";
+        }
         for (const TimePoint& violation : timeline_.violations) {
             out_ << "<line x1=\"" << num(x(violation.time)) << "\" y1=\"" << laneTop << "\" x2=\""
                  << num(x(violation.time)) << "\" y2=\"" << axisY << "\" stroke=\"#ff0000\" stroke-width=\"2\"><title>"
@@ -370,6 +376,7 @@ private:
             {"bullet spat", "down", "#d62728"},
             {"counter", "line", "#d62728"},
             {"violation", "vline", "#ff0000"},
+            {"script ended", "vline", scriptEndColour},
             {"body flame", "box", "#e6550d"},
             {"muzzle flame", "box", "#fdae6b"},
             {"hooves burning", "box", "#a63603"},

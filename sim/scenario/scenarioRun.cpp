@@ -120,6 +120,7 @@ FrameSample sample(SettingsWatch& settings) {
     s.player = world().player;
     const Entity* player = findEntity(world(), world().player);
     s.playerModel = player != nullptr ? player->model : 0;
+    s.scriptEnded = scriptEnded();
     settings.look(s);
     return s;
 }

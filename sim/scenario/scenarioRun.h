@@ -21,6 +21,7 @@ struct FrameSample {
     std::uint32_t playerModel = 0;
     std::uint64_t settingsWrites = 0;  // profile writes the plug-in made so far (its defaults)
     std::uint64_t settingsEdits = 0;   // changes of the settings file that the plug-in did not make
+    bool scriptEnded = false;          // the plug-in's script returned (only ever at start-up)
 };
 
 // Something the scenario did to the world, for the timeline.

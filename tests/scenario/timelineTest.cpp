@@ -401,3 +401,14 @@ at 13s press t
     EXPECT_TRUE(stretch) << "a stretch of absorption is summed up:\n" << run.story;
     EXPECT_GT(checked, 10);
 }
+
+TEST_F(TimelineTest, AScriptEndedAtStartUpGetsALineAndAMarkSayingWhy) {
+    const LiveRun run = play("run 1s\nsettings status 5\nat 0.5s press ctrl\nexpect script ended\n");
+    ASSERT_TRUE(run.result.passed());
+    const std::string why = "script ended at start-up: the settings file ./Cinderhoof.ini could not be looked at "
+                            "(error 5: Access is denied.)";
+    EXPECT_NE(run.story.find("plug-in   " + why), std::string::npos) << run.story;
+    std::ostringstream out;
+    sim::writeTimelineSvg(run.timeline, "test.txt", out);
+    EXPECT_NE(out.str().find("<title>" + why), std::string::npos);
+}
