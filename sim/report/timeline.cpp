@@ -226,6 +226,18 @@ struct TimelineBuilder::State {
         return "the " + modelName(found->second.model);
     }
 
+    // Which of the player's horses a handle is: the one it rides now, the one it rode last, or both.
+    std::string mountName(int handle) const {
+        const auto player = world_.entities.find(world_.player);
+        if (player != world_.entities.end()) {
+            const bool current = player->second.mount == handle;
+            const bool last = player->second.lastMount == handle;
+            if (current && !last) return "the current mount";
+            if (last && !current) return "the last mount";
+        }
+        return "the mount";
+    }
+
     std::string keyName(unsigned long code) const { return keyNameOfCode(code); }
 
     // ---- what comes in ----
@@ -309,7 +321,8 @@ struct TimelineBuilder::State {
         if (known == hooves_.end() || known->second != burning) {
             hooves_[r.argInt(0)] = burning;
             if (burning || known != hooves_.end()) {
-                add(r.frame, "plug-in", burning ? "sets the mount's hooves burning" : "puts out the mount's hooves");
+                const std::string mount = mountName(r.argInt(0));
+                add(r.frame, "plug-in", burning ? "sets " + mount + "'s hooves burning" : "puts out " + mount + "'s hooves");
             }
         }
         const bool any = std::any_of(hooves_.begin(), hooves_.end(), [](const auto& h) { return h.second; });

@@ -412,3 +412,18 @@ TEST_F(TimelineTest, AScriptEndedAtStartUpGetsALineAndAMarkSayingWhy) {
     sim::writeTimelineSvg(run.timeline, "test.txt", out);
     EXPECT_NE(out.str().find("<title>" + why), std::string::npos);
 }
+
+TEST_F(TimelineTest, TheHoovesLineNamesWhichMountGotTheFlag) {
+    const struct {
+        const char* mounts;
+        const char* told;
+    } cases[] = {
+        {"mount position (0, 0, 1)\n", "sets the mount's hooves burning"},
+        {"mount last position (0, 0, 1)\nmount current position (5, 0, 1)\n", "sets the last mount's hooves burning"},
+    };
+    for (const auto& c : cases) {
+        const LiveRun run = play(std::string("run 11s\n") + c.mounts + toggle);
+        EXPECT_NE(run.story.find(c.told), std::string::npos) << c.mounts << run.story;
+        sim::resetHost();
+    }
+}
