@@ -260,7 +260,7 @@ void pressKey(unsigned long key, bool autoRepeat) {
     if (!wasDown) {
         h.heldKeys.push_back(HeldKey{key, h.tick, h.tick, autoRepeat});
     }
-    traceEvent("keyDown", "key " + hex(key).substr(14) + " down", {key});
+    traceEvent("keyDown", "key " + hex(key).substr(14) + " down", {key, autoRepeat ? 1u : 0u});
     deliverKey(KeyMessage{key, 1, 0, 0, 0, wasDown ? 1 : 0, 0});
 }
 

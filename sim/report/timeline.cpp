@@ -10,6 +10,7 @@
 #include <ostream>
 #include <set>
 
+#include "input/keyStateTable.h"
 #include "input/settings.h"
 #include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"
@@ -354,8 +355,14 @@ struct TimelineBuilder::State {
             add(r.frame, "player", (down ? "presses " : "releases ") + keyName(code));
             if (down) {
                 held_.insert(code);
+                if (r.args.size() > 1 && r.args[1] == 0) {
+                    noRepeatSince_[code] = r.frame;
+                } else {
+                    noRepeatSince_.erase(code);
+                }
             } else {
                 held_.erase(code);
+                noRepeatSince_.erase(code);
                 keyReleased(code, r.frame);
             }
         } else if (r.name == "scriptStarted") {
@@ -456,6 +463,7 @@ struct TimelineBuilder::State {
             modelSince_ = time;
         }
         settings(now, time);
+        heldWindows(now.frame);
         if (now.scriptEnded && !previous_.scriptEnded) scriptEnded(now.frame, time);
         if (lostCombination_ && lostCombination_->decideAfter != 0 && now.frame >= lostCombination_->decideAfter) {
             add(now.frame, "plug-in",
@@ -533,6 +541,22 @@ struct TimelineBuilder::State {
         if (now.settingsEdits > previous_.settingsEdits) {
             timeline_.settingsEdits.push_back(TimePoint{
                 time, lastNoteFrame_ == now.frame ? lastNote_ : "the settings file changes", 0});
+        }
+    }
+
+    // A key pressed without auto-repeat sends one down message; the plug-in counts a key as held
+    // only for a while after the last one.
+    void heldWindows(std::uint64_t frame) {
+        for (auto it = noRepeatSince_.begin(); it != noRepeatSince_.end();) {
+            if ((at(frame) - at(it->second)) * 1000.0 < heldWindowMs) {
+                ++it;
+                continue;
+            }
+            add(frame, "player",
+                keyName(it->first) + ", pressed with no-repeat at " + formatSeconds(at(it->second)) +
+                    ", no longer counts as held: a key counts as held for " + std::to_string(heldWindowMs) +
+                    " ms after its last down message");
+            it = noRepeatSince_.erase(it);
         }
     }
 
@@ -652,6 +676,7 @@ struct TimelineBuilder::State {
     FrameSample previous_;
     std::set<int> playerPeds_;
     std::set<unsigned long> held_;
+    std::map<unsigned long, std::uint64_t> noRepeatSince_;  // keys held without auto-repeat: the press's frame
     std::map<int, bool> hooves_;
     std::map<int, bool> flames_;  // live flames by handle: true on the body, false on the muzzle
     std::map<int, std::size_t> lastExplosionOfType_;

@@ -427,3 +427,20 @@ TEST_F(TimelineTest, TheHoovesLineNamesWhichMountGotTheFlag) {
         sim::resetHost();
     }
 }
+
+TEST_F(TimelineTest, AKeyPressedWithoutRepeatIsToldWhenItStopsCountingAsHeld) {
+    const struct {
+        const char* keys;
+        bool told;
+    } cases[] = {
+        {"at 0.5s press ctrl no-repeat\nat 7s release ctrl\n", true},
+        {"at 0.5s press ctrl\nat 7s release ctrl\n", false},            // repeats keep it held
+        {"at 0.5s press ctrl no-repeat\nat 4s release ctrl\n", false},  // let go in time
+    };
+    const std::string line = "5.50 s  player    Ctrl, pressed with no-repeat at 0.50 s, no longer counts as held";
+    for (const auto& c : cases) {
+        const LiveRun run = play(std::string("run 8s\n") + c.keys);
+        EXPECT_EQ(run.story.find(line) != std::string::npos, c.told) << c.keys << run.story;
+        sim::resetHost();
+    }
+}
