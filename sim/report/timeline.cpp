@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -12,6 +11,7 @@
 
 #include "input/keyStateTable.h"
 #include "input/settings.h"
+#include "sim/report/timelineStory.h"
 #include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"
 #include "sim/scenario/scenarioKeys.h"
@@ -22,10 +22,6 @@ namespace {
 
 constexpr int hoovesFlag = 207;  // the mount's burning-hooves config flag
 constexpr int fireAmmoExplosionType = 30;
-constexpr std::size_t longestCycle = 8;  // entries in the longest repeating stretch that folds
-// Entries wait until no later frame can change them (a stretch of absorption grows frame by frame);
-// past this many waiting, the oldest is told as it stands.
-constexpr std::size_t mostOpenEntries = 256;
 // The picture keeps about this many marks of one kind across its width; finer detail than that
 // would fall within one pixel.
 constexpr double pictureSlots = 1000;
@@ -43,10 +39,6 @@ std::string formatSeconds(double seconds) {
     return text;
 }
 
-bool sameEntry(const TimelineEntry& a, const TimelineEntry& b) {
-    return a.cycleLength == 0 && b.cycleLength == 0 && a.repeats == b.repeats && a.who == b.who && a.text == b.text;
-}
-
 // The key codes of the toggle combination as the plug-in reads them now.
 unsigned long controlKey(const char* key, std::int32_t fallback) {
     const std::optional<std::string> text = fileText("Cinderhoof.ini");
@@ -61,89 +53,6 @@ struct TimelineBuilder::State {
         timeline_.length = timeline_.secondsAt(frames);
         const double slot = timeline_.length / pictureSlots;
         resolution_ = slot > frameMs / 1000.0 ? slot : 0;
-    }
-
-    // ---- the story's lines ----
-
-    // The same thing in consecutive frames becomes one entry with a count.
-    void add(std::uint64_t frame, const std::string& who, const std::string& text) {
-        if (!open_.empty()) {
-            TimelineEntry& last = open_.back();
-            if (last.who == who && last.text == text && frame <= last.lastFrame + 1) {
-                if (frame > last.lastFrame) ++last.repeats;
-                last.lastFrame = frame;
-                return;
-            }
-        }
-        open_.push_back(TimelineEntry{frame, frame, who, text, 1, 0});
-    }
-
-    std::uint64_t openSerial(std::size_t index) const { return openBase_ + index; }
-
-    // Entries no later frame can change go on to the folding, in order.
-    void settle(std::uint64_t frame, bool all) {
-        while (!open_.empty() && (all || open_.front().lastFrame < frame || open_.size() > mostOpenEntries)) {
-            if (absorbing_ && absorbing_->serial == openBase_) absorbing_.reset();
-            commit(std::move(open_.front()));
-            open_.pop_front();
-            ++openBase_;
-        }
-    }
-
-    // A stretch of up to longestCycle lines that comes again right after itself folds into one
-    // line that counts the repeats. This is not the call log's fold, on purpose: the call log folds
-    // whole frames that made the same calls and tells a frame against an earlier one, so that a diff
-    // against the approved log is exact to the frame; the story folds lines across frames (a key
-    // tapped every second, a shot and its absorption) into a cycle, which would hide in the call
-    // log what a review must see change.
-    void commit(TimelineEntry entry) {
-        if (cycle_) {
-            std::vector<TimelineEntry>& entries = timeline_.entries;
-            const TimelineEntry& expected = entries[cycle_->marker - cycle_->length + cycle_->matched];
-            if (sameEntry(entry, expected)) {
-                cycle_->pending.push_back(std::move(entry));
-                if (++cycle_->matched == cycle_->length) {
-                    TimelineEntry& marker = entries[cycle_->marker];
-                    ++marker.repeats;
-                    marker.lastFrame = cycle_->pending.back().lastFrame;
-                    cycle_->matched = 0;
-                    cycle_->pending.clear();
-                }
-                return;
-            }
-            std::vector<TimelineEntry> pending = std::move(cycle_->pending);
-            cycle_.reset();
-            for (TimelineEntry& p : pending) commit(std::move(p));
-            if (cycle_) {
-                // The lines told after all began a fold of their own: this one may continue it.
-                commit(std::move(entry));
-                return;
-            }
-        }
-        store(std::move(entry));
-    }
-
-    void store(TimelineEntry entry) {
-        std::vector<TimelineEntry>& entries = timeline_.entries;
-        if (entries.size() >= Timeline::entryLimit) {
-            ++timeline_.entriesLeftOut;
-            return;
-        }
-        entries.push_back(std::move(entry));
-        const std::size_t n = entries.size();
-        for (std::size_t length = 1; length <= longestCycle && 2 * length <= n; ++length) {
-            bool repeated = true;
-            for (std::size_t i = 0; i < length && repeated; ++i) {
-                repeated = sameEntry(entries[n - 2 * length + i], entries[n - length + i]);
-            }
-            if (repeated) {
-                TimelineEntry marker{entries[n - length].frame, entries.back().lastFrame, "", "", 1, length};
-                entries.resize(n - length);
-                entries.push_back(std::move(marker));
-                cycle_ = Cycle{entries.size() - 1, length, 0, {}};
-                return;
-            }
-        }
     }
 
     // ---- the picture's marks ----
@@ -244,7 +153,7 @@ struct TimelineBuilder::State {
     // ---- what comes in ----
 
     void note(const ScenarioNote& n) {
-        add(n.frame, "world", n.text);
+        story_.add(n.frame, "world", n.text);
         lastNote_ = n.text;
         lastNoteFrame_ = n.frame;
     }
@@ -257,14 +166,14 @@ struct TimelineBuilder::State {
         }
         const auto result = [&r]() -> std::uint64_t { return r.result.empty() ? 0 : r.result[0]; };
         if (r.name == "playTransformAnim") {
-            add(r.frame, "plug-in", "plays the transformation animation");
+            story_.add(r.frame, "plug-in", "plays the transformation animation");
         } else if (r.name == "fadeOutScreen" || r.name == "fadeInScreen") {
             fade(r, time);
         } else if (r.name == "addExplosion") {
             const float x = r.argFloat(0), y = r.argFloat(1), z = r.argFloat(2);
             explosionMark(TimePoint{time, "", r.argInt(3)});
             fireExplosionThisFrame_ = fireExplosionThisFrame_ || r.argInt(3) == fireAmmoExplosionType;
-            add(r.frame, "plug-in", "explosion of type " + std::to_string(r.argInt(3)) + " at " + formatPoint(x, y, z));
+            story_.add(r.frame, "plug-in", "explosion of type " + std::to_string(r.argInt(3)) + " at " + formatPoint(x, y, z));
         } else if (r.name == "shootBullet") {
             spatThisFrame_.push_back(formatPoint(r.argFloat(3), r.argFloat(4), r.argFloat(5)));
         } else if (r.name == "startFireOnBone" && result() != 0) {
@@ -273,7 +182,7 @@ struct TimelineBuilder::State {
             const auto handle = static_cast<std::int32_t>(result());
             flames_[handle] = body;
             openSpan(body ? timeline_.bodyFlames : timeline_.muzzleFlames, body ? bodyLit_ : muzzleLit_, time);
-            add(r.frame, "plug-in", "lights flame " + std::to_string(handle) + " on " + entityName(entity));
+            story_.add(r.frame, "plug-in", "lights flame " + std::to_string(handle) + " on " + entityName(entity));
         } else if (r.name == "makePlayerInvincible") {
             const bool on = r.argUnsigned(1) != 0;
             if (on) {
@@ -281,14 +190,14 @@ struct TimelineBuilder::State {
             } else {
                 closeSpan(timeline_.invincible, invincibleSince_, time);
             }
-            add(r.frame, "plug-in", on ? "makes the player invincible" : "makes the player mortal again");
+            story_.add(r.frame, "plug-in", on ? "makes the player invincible" : "makes the player mortal again");
         } else if (r.name == "setPedFlag" && r.argInt(1) == hoovesFlag) {
             hooves(r, time);
         } else if (r.name == "animDictLoaded") {
             // Only the way in asks for the dictionary, first of all it does with the game.
             if (!sequence_ && !previous_.transformed) {
                 beginSequence(time, "turning into the burning figure", previous_.playerModel);
-                add(r.frame, "plug-in", "begins the transformation");
+                story_.add(r.frame, "plug-in", "begins the transformation");
             }
             wait(dictionaryWait_, r.frame, result() == 0, "waits for the animation dictionary to load");
         } else if (r.name == "effectAssetReady") {
@@ -312,7 +221,7 @@ struct TimelineBuilder::State {
             return;
         }
         if (!since) since = frame;
-        add(frame, "plug-in", text);
+        story_.add(frame, "plug-in", text);
     }
 
     void hooves(const TraceRecord& r, double time) {
@@ -323,7 +232,7 @@ struct TimelineBuilder::State {
             hooves_[r.argInt(0)] = burning;
             if (burning || known != hooves_.end()) {
                 const std::string mount = mountName(r.argInt(0));
-                add(r.frame, "plug-in", burning ? "sets " + mount + "'s hooves burning" : "puts out " + mount + "'s hooves");
+                story_.add(r.frame, "plug-in", burning ? "sets " + mount + "'s hooves burning" : "puts out " + mount + "'s hooves");
             }
         }
         const bool any = std::any_of(hooves_.begin(), hooves_.end(), [](const auto& h) { return h.second; });
@@ -352,7 +261,7 @@ struct TimelineBuilder::State {
             const bool down = r.name == "keyDown";
             mark(down ? timeline_.keyPresses : timeline_.keyReleases,
                  TimePoint{time, keyName(code), static_cast<int>(code)}, false);
-            add(r.frame, "player", (down ? "presses " : "releases ") + keyName(code));
+            story_.add(r.frame, "player", (down ? "presses " : "releases ") + keyName(code));
             if (down) {
                 held_.insert(code);
                 if (r.args.size() > 1 && r.args[1] == 0) {
@@ -366,20 +275,20 @@ struct TimelineBuilder::State {
                 keyReleased(code, r.frame);
             }
         } else if (r.name == "scriptStarted") {
-            add(r.frame, "host", "starts the plug-in's script");
+            story_.add(r.frame, "host", "starts the plug-in's script");
         } else if (r.name == "modelSwitched" || r.name == "animFailed" || r.name == "effectFailed" ||
                    r.name == "animDictUnknown") {
-            add(r.frame, "game", r.detail);
+            story_.add(r.frame, "game", r.detail);
         } else if (r.name == "effectEnded") {
-            add(r.frame, "game", r.detail);
+            story_.add(r.frame, "game", r.detail);
             flameOut(r.argInt(0), time);
         } else if (r.name == "effectStopped") {
             // Every effect the plug-in starts is a flame.
-            add(r.frame, "plug-in", "puts out flame " + std::to_string(r.argInt(0)));
+            story_.add(r.frame, "plug-in", "puts out flame " + std::to_string(r.argInt(0)));
             flameOut(r.argInt(0), time);
         } else if (r.name == "violation") {
             timeline_.violations.push_back(TimePoint{time, r.detail, 0});
-            add(r.frame, "VIOLATION", r.detail);
+            story_.add(r.frame, "VIOLATION", r.detail);
         }
     }
 
@@ -403,9 +312,9 @@ struct TimelineBuilder::State {
         if (out && !sequence_ && previous_.transformed) {
             // The way back opens with its fade.
             beginSequence(time, "turning back", previous_.playerModel);
-            add(r.frame, "plug-in", "begins turning back");
+            story_.add(r.frame, "plug-in", "begins turning back");
         }
-        add(r.frame, "plug-in", fadeText);
+        story_.add(r.frame, "plug-in", fadeText);
         if (!out && sequence_) {
             sequence_->end = time;
             sequenceEnds_ = r.frame;
@@ -438,7 +347,7 @@ struct TimelineBuilder::State {
         } else {
             text = (wayIn ? "transformed into " : "turned back into ") + modelName(model);
         }
-        add(now.frame, "plug-in", text);
+        story_.add(now.frame, "plug-in", text);
         sequence_.reset();
         sequenceEnds_.reset();
         if (lostCombination_) lostCombination_->decideAfter = now.frame + 1;
@@ -451,7 +360,7 @@ struct TimelineBuilder::State {
             previous_ = now;
             timeline_.counter.push_back(TimePoint{0, "", now.bulletCount});
             modelSince_ = 0;
-            settle(now.frame, false);
+            story_.settle(now.frame);
             return;
         }
         const double time = at(now.frame);
@@ -466,7 +375,7 @@ struct TimelineBuilder::State {
         heldWindows(now.frame);
         if (now.scriptEnded && !previous_.scriptEnded) scriptEnded(now.frame, time);
         if (lostCombination_ && lostCombination_->decideAfter != 0 && now.frame >= lostCombination_->decideAfter) {
-            add(now.frame, "plug-in",
+            story_.add(now.frame, "plug-in",
                 "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
                     " came while the sequence played and is lost: the keys are tested again only after it, and a "
                     "release counts for 100 ms");
@@ -477,7 +386,7 @@ struct TimelineBuilder::State {
         fireExplosionThisFrame_ = false;
         castsThisFrame_ = 0;
         previous_ = now;
-        settle(now.frame, false);
+        story_.settle(now.frame);
     }
 
     void stateChanges(const FrameSample& before, const FrameSample& now) {
@@ -488,7 +397,7 @@ struct TimelineBuilder::State {
                 if (!sequence_) {
                     // The flag is set as the way in starts.
                     beginSequence(time, "turning into the burning figure", before.playerModel);
-                    add(now.frame, "plug-in", "begins the transformation");
+                    story_.add(now.frame, "plug-in", "begins the transformation");
                 }
             } else {
                 closeSpan(timeline_.transformed, transformedSince_, time, "transformed");
@@ -508,7 +417,7 @@ struct TimelineBuilder::State {
         for (const std::string& target : spatThisFrame_) {
             --count;
             mark(timeline_.spat, TimePoint{time, target, count}, false);
-            add(now.frame, "plug-in", "spat a bullet at " + target + ", counter " + std::to_string(count));
+            story_.add(now.frame, "plug-in", "spat a bullet at " + target + ", counter " + std::to_string(count));
         }
     }
 
@@ -518,12 +427,12 @@ struct TimelineBuilder::State {
         if (!now.transformed) return;
         if (shootingThisFrame_ && castsThisFrame_ > 0 && !fireExplosionThisFrame_) {
             mark(timeline_.missedShots, TimePoint{time, "", 1}, true);
-            add(now.frame, "plug-in", "the player shoots, but the aim ray meets nothing: no explosion");
+            story_.add(now.frame, "plug-in", "the player shoots, but the aim ray meets nothing: no explosion");
         }
         const std::size_t spitCasts = castsThisFrame_ - (shootingThisFrame_ && castsThisFrame_ > 0 ? 1 : 0);
         if (spitCasts > spatThisFrame_.size()) {
             mark(timeline_.missedSpits, TimePoint{time, "", 1}, true);
-            add(now.frame, "plug-in",
+            story_.add(now.frame, "plug-in",
                 "tries to spit a bullet, but the aim ray meets nothing: the counter stays " +
                     std::to_string(now.bulletCount));
         }
@@ -536,7 +445,7 @@ struct TimelineBuilder::State {
             for (std::size_t i = previous_.settingsWrites; i < now.settingsWrites && i < writes.size(); ++i) {
                 written += (written.empty() ? "" : ", ") + writes[i];
             }
-            add(now.frame, "plug-in", "writes its defaults to the settings file: " + written);
+            story_.add(now.frame, "plug-in", "writes its defaults to the settings file: " + written);
         }
         if (now.settingsEdits > previous_.settingsEdits) {
             timeline_.settingsEdits.push_back(TimePoint{
@@ -552,7 +461,7 @@ struct TimelineBuilder::State {
                 ++it;
                 continue;
             }
-            add(frame, "player",
+            story_.add(frame, "player",
                 keyName(it->first) + ", pressed with no-repeat at " + formatSeconds(at(it->second)) +
                     ", no longer counts as held: a key counts as held for " + std::to_string(heldWindowMs) +
                     " ms after its last down message");
@@ -570,19 +479,21 @@ struct TimelineBuilder::State {
         }
         const std::string text = "script ended at start-up: " + why;
         timeline_.scriptEnds.push_back(TimePoint{time, text, 0});
-        add(frame, "plug-in", text);
+        story_.add(frame, "plug-in", text);
     }
 
     // Absorption goes on frame after frame while impacts stay near the player: one entry per stretch.
     void absorbed(const FrameSample& now, std::int32_t gain, std::int32_t counter) {
-        if (absorbing_ && absorbing_->lastFrame + 1 == now.frame) {
+        TimelineEntry* open = absorbing_ ? story_.openLine(absorbing_->serial) : nullptr;
+        if (open != nullptr && absorbing_->lastFrame + 1 == now.frame) {
             absorbing_->lastFrame = now.frame;
             absorbing_->gain += gain;
         } else {
-            open_.push_back(TimelineEntry{now.frame, now.frame, "plug-in", "", 1, 0});
-            absorbing_ = Absorbing{openSerial(open_.size() - 1), now.frame, now.frame, gain, counter};
+            const std::uint64_t serial = story_.open(TimelineEntry{now.frame, now.frame, "plug-in", "", 1, 0});
+            absorbing_ = Absorbing{serial, now.frame, now.frame, gain, counter};
+            open = story_.openLine(serial);
         }
-        TimelineEntry& entry = open_[static_cast<std::size_t>(absorbing_->serial - openBase_)];
+        TimelineEntry& entry = *open;
         entry.lastFrame = now.frame;
         const std::string bullets = absorbing_->gain == 1 ? "1 bullet" : std::to_string(absorbing_->gain) + " bullets";
         // The line stands at the stretch's first frame, so the counter it names first is the one of
@@ -605,18 +516,18 @@ struct TimelineBuilder::State {
             sequence_->end = end;
             timeline_.sequences.push_back(*sequence_);
             if (dictionaryWait_) {
-                add(last, "plug-in",
+                story_.add(last, "plug-in",
                     "is still waiting for the animation dictionary, since " + formatSeconds(at(*dictionaryWait_)) +
                         ": the sequence is stalled");
             }
         }
         if (assetWait_) {
-            add(last, "plug-in",
+            story_.add(last, "plug-in",
                 "is still waiting for the effect asset, since " + formatSeconds(at(*assetWait_)) +
                     (sequence_ ? ": the sequence is stalled" : ": the upkeep is stalled"));
         }
         if (lostCombination_) {
-            add(last, "plug-in",
+            story_.add(last, "plug-in",
                 "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
                     " came while the sequence played and was never acted on");
         }
@@ -626,12 +537,7 @@ struct TimelineBuilder::State {
         closeSpan(timeline_.hooves, hoovesSince_, end);
         closeSpan(timeline_.invincible, invincibleSince_, end);
         if (started_) timeline_.models.push_back(TimeSpan{modelSince_, end, modelName(previous_.playerModel)});
-        settle(last, true);
-        if (cycle_) {
-            std::vector<TimelineEntry> pending = std::move(cycle_->pending);
-            cycle_.reset();
-            for (TimelineEntry& p : pending) store(std::move(p));
-        }
+        story_.finish(last);
 
         std::size_t met = 0;
         for (const ExpectationResult& e : run.expectations) {
@@ -654,12 +560,6 @@ struct TimelineBuilder::State {
         std::int32_t gain;
         std::int32_t firstCounter;  // after the stretch's first frame
     };
-    struct Cycle {
-        std::size_t marker;  // index of the folding line
-        std::size_t length;
-        std::size_t matched;                 // lines of the next repeat seen so far
-        std::vector<TimelineEntry> pending;  // those lines, told after all if the repeat breaks off
-    };
     struct LostCombination {
         std::uint64_t frame;
         std::string keys;
@@ -669,9 +569,7 @@ struct TimelineBuilder::State {
     const World& world_;
     Timeline timeline_;
     double resolution_ = 0;
-    std::deque<TimelineEntry> open_;
-    std::uint64_t openBase_ = 0;  // the serial number of open_.front()
-    std::optional<Cycle> cycle_;
+    TimelineStory story_{timeline_};
     bool started_ = false;
     FrameSample previous_;
     std::set<int> playerPeds_;
