@@ -11,9 +11,9 @@
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 #include "sim/report/scenarioCallLog.h"
+#include "sim/report/timeline.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
-#include "sim/report/timeline.h"
 #include "state/scriptState.h"
 
 namespace {

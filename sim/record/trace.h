@@ -20,9 +20,9 @@ struct TraceRecord {
     const char* gameName = nullptr;
     const char* argTypes = nullptr;
     // A native's raw argument slots as pushed; an event's numbers, which readers take from here
-    // and never from the detail's words: keyDown {key code, 1 with auto-repeat}; keyUp {key code}; effectStarted {handle, entity,
-    // bone} and texts {effect name}; effectStopped/effectEnded {handle}; modelSwitched {old ped,
-    // new ped, model hash}; wait {ms}; fileStatus {status}; profileRead {default}.
+    // and never from the detail's words: keyDown {key code, 1 with auto-repeat}; keyUp {key code}; effectStarted
+    // {handle, entity, bone} and texts {effect name}; effectStopped/effectEnded {handle}; modelSwitched {old ped, new
+    // ped, model hash}; wait {ms}; fileStatus {status}; profileRead {default}.
     std::vector<std::uint64_t> args;
     std::vector<std::string> texts;     // for text arguments, the text at call time; else empty
     std::vector<std::uint64_t> result;  // the first three result slots

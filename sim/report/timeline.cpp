@@ -11,9 +11,9 @@
 
 #include "input/keyStateTable.h"
 #include "input/settings.h"
-#include "sim/report/timelineStory.h"
 #include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"
+#include "sim/report/timelineStory.h"
 #include "sim/scenario/scenarioKeys.h"
 #include "sim/world/world.h"
 
@@ -173,7 +173,8 @@ struct TimelineBuilder::State {
             const float x = r.argFloat(0), y = r.argFloat(1), z = r.argFloat(2);
             explosionMark(TimePoint{time, "", r.argInt(3)});
             fireExplosionThisFrame_ = fireExplosionThisFrame_ || r.argInt(3) == fireAmmoExplosionType;
-            story_.add(r.frame, "plug-in", "explosion of type " + std::to_string(r.argInt(3)) + " at " + formatPoint(x, y, z));
+            story_.add(r.frame, "plug-in",
+                       "explosion of type " + std::to_string(r.argInt(3)) + " at " + formatPoint(x, y, z));
         } else if (r.name == "shootBullet") {
             spatThisFrame_.push_back(formatPoint(r.argFloat(3), r.argFloat(4), r.argFloat(5)));
         } else if (r.name == "startFireOnBone" && result() != 0) {
@@ -232,7 +233,8 @@ struct TimelineBuilder::State {
             hooves_[r.argInt(0)] = burning;
             if (burning || known != hooves_.end()) {
                 const std::string mount = mountName(r.argInt(0));
-                story_.add(r.frame, "plug-in", burning ? "sets " + mount + "'s hooves burning" : "puts out " + mount + "'s hooves");
+                story_.add(r.frame, "plug-in",
+                           burning ? "sets " + mount + "'s hooves burning" : "puts out " + mount + "'s hooves");
             }
         }
         const bool any = std::any_of(hooves_.begin(), hooves_.end(), [](const auto& h) { return h.second; });
@@ -375,7 +377,8 @@ struct TimelineBuilder::State {
         heldWindows(now.frame);
         if (now.scriptEnded && !previous_.scriptEnded) scriptEnded(now.frame, time);
         if (lostCombination_ && lostCombination_->decideAfter != 0 && now.frame >= lostCombination_->decideAfter) {
-            story_.add(now.frame, "plug-in",
+            story_.add(
+                now.frame, "plug-in",
                 "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
                     " came while the sequence played and is lost: the keys are tested again only after it, and a "
                     "release counts for 100 ms");
@@ -433,8 +436,8 @@ struct TimelineBuilder::State {
         if (spitCasts > spatThisFrame_.size()) {
             mark(timeline_.missedSpits, TimePoint{time, "", 1}, true);
             story_.add(now.frame, "plug-in",
-                "tries to spit a bullet, but the aim ray meets nothing: the counter stays " +
-                    std::to_string(now.bulletCount));
+                       "tries to spit a bullet, but the aim ray meets nothing: the counter stays " +
+                           std::to_string(now.bulletCount));
         }
     }
 
@@ -462,9 +465,9 @@ struct TimelineBuilder::State {
                 continue;
             }
             story_.add(frame, "player",
-                keyName(it->first) + ", pressed with no-repeat at " + formatSeconds(at(it->second)) +
-                    ", no longer counts as held: a key counts as held for " + std::to_string(heldWindowMs) +
-                    " ms after its last down message");
+                       keyName(it->first) + ", pressed with no-repeat at " + formatSeconds(at(it->second)) +
+                           ", no longer counts as held: a key counts as held for " + std::to_string(heldWindowMs) +
+                           " ms after its last down message");
             it = noRepeatSince_.erase(it);
         }
     }
@@ -474,8 +477,8 @@ struct TimelineBuilder::State {
         std::string why = "the script returned";
         if (startupError.operation != nullptr) {
             why = "the settings file " + std::string(startupError.path != nullptr ? startupError.path : "") +
-                  " could not be looked at (error " + std::to_string(startupError.code) + ": " +
-                  startupError.message + "), so the keys do nothing until the game starts again";
+                  " could not be looked at (error " + std::to_string(startupError.code) + ": " + startupError.message +
+                  "), so the keys do nothing until the game starts again";
         }
         const std::string text = "script ended at start-up: " + why;
         timeline_.scriptEnds.push_back(TimePoint{time, text, 0});
@@ -517,19 +520,19 @@ struct TimelineBuilder::State {
             timeline_.sequences.push_back(*sequence_);
             if (dictionaryWait_) {
                 story_.add(last, "plug-in",
-                    "is still waiting for the animation dictionary, since " + formatSeconds(at(*dictionaryWait_)) +
-                        ": the sequence is stalled");
+                           "is still waiting for the animation dictionary, since " +
+                               formatSeconds(at(*dictionaryWait_)) + ": the sequence is stalled");
             }
         }
         if (assetWait_) {
             story_.add(last, "plug-in",
-                "is still waiting for the effect asset, since " + formatSeconds(at(*assetWait_)) +
-                    (sequence_ ? ": the sequence is stalled" : ": the upkeep is stalled"));
+                       "is still waiting for the effect asset, since " + formatSeconds(at(*assetWait_)) +
+                           (sequence_ ? ": the sequence is stalled" : ": the upkeep is stalled"));
         }
         if (lostCombination_) {
             story_.add(last, "plug-in",
-                "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
-                    " came while the sequence played and was never acted on");
+                       "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
+                           " came while the sequence played and was never acted on");
         }
         closeSpan(timeline_.transformed, transformedSince_, end, "transformed");
         closeSpan(timeline_.bodyFlames, bodyLit_, end);

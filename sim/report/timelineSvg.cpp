@@ -309,8 +309,8 @@ private:
              << (e.met ? metColour : unmetColour) << "\" stroke=\"#fff\"><title>line " << e.line << ": "
              << escape(e.description) << (e.met ? " (met)" : " (NOT met)") << "</title></circle>\n";
         if (!e.met) {
-            out_ << "<path d=\"M" << num(cx - 3) << ' ' << axisY - 3 << " L" << num(cx + 3) << ' ' << axisY + 3
-                 << " M" << num(cx - 3) << ' ' << axisY + 3 << " L" << num(cx + 3) << ' ' << axisY - 3
+            out_ << "<path d=\"M" << num(cx - 3) << ' ' << axisY - 3 << " L" << num(cx + 3) << ' ' << axisY + 3 << " M"
+                 << num(cx - 3) << ' ' << axisY + 3 << " L" << num(cx + 3) << ' ' << axisY - 3
                  << "\" stroke=\"#fff\" stroke-width=\"1.5\"/>\n";
         }
     }
@@ -348,7 +348,8 @@ private:
         for (const TimePoint& end : timeline_.scriptEnds) {
             out_ << "<line x1=\"" << num(x(end.time)) << "\" y1=\"" << laneTop << "\" x2=\"" << num(x(end.time))
                  << "\" y2=\"" << axisY << "\" stroke=\"" << scriptEndColour
-                 << "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"><title>" << escape(end.label) << "</title></line>\n";
+                 << "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"><title>" << escape(end.label)
+                 << "</title></line>\n";
         }
         for (const TimePoint& violation : timeline_.violations) {
             out_ << "<line x1=\"" << num(x(violation.time)) << "\" y1=\"" << laneTop << "\" x2=\""

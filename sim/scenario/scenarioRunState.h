@@ -33,7 +33,7 @@ struct ScenarioRun {
     std::set<int> followingPlayer;    // peds that aim at whatever ped the player is now
     int mount = 0;
     int weapon = 0;
-    std::vector<std::string> errors;  // statements that could not be applied
+    std::vector<std::string> errors;             // statements that could not be applied
     std::map<std::string, std::uint64_t> calls;  // native calls so far, by wrapper and by game name
     PointTally explosionsTaken;                  // explosions and bullets moved out of the world's lists so far
     PointTally bulletsTaken;

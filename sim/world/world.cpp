@@ -143,9 +143,9 @@ void switchModelIfAsked(World& world, std::uint32_t tick) {
     world.formerPlayerPeds.insert(oldHandle);
     world.player = replacement.handle;
     world.pendingModel.reset();
-    traceEvent("modelSwitched", "the game switched the player to " + model->second.name + " (ped " +
-                                    std::to_string(oldHandle) + " is now ped " + std::to_string(replacement.handle) +
-                                    ")",
+    traceEvent("modelSwitched",
+               "the game switched the player to " + model->second.name + " (ped " + std::to_string(oldHandle) +
+                   " is now ped " + std::to_string(replacement.handle) + ")",
                {static_cast<std::uint32_t>(oldHandle), static_cast<std::uint32_t>(replacement.handle), model->first});
 }
 

@@ -194,7 +194,7 @@ struct World {
     Camera camera;
     std::optional<float> groundZ = 0.0f;  // the ground plane; none for an open void
     std::vector<Box> boxes;
-    std::map<int, ShapeTest> shapeTests;      // started and not yet read
+    std::map<int, ShapeTest> shapeTests;  // started and not yet read
     // The results read so far, in order, the last shapeTestAnswersKept of them: the plug-in casts a
     // ray in every frame it shoots or spits, and a test looks only at the last few.
     static constexpr std::size_t shapeTestAnswersKept = 64;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "sim/host/simHost.h"
+#include "sim/report/timeline.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
-#include "sim/report/timeline.h"
 #include "state/scriptState.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "sim/host/simHost.h"
+#include "sim/report/timeline.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
-#include "sim/report/timeline.h"
 
 namespace {
 
@@ -346,7 +346,8 @@ TEST(TimelinePicture, FireAmmoExplosionsHaveAColourNoOtherMarkOrBandIsNear) {
     ASSERT_TRUE(std::regex_search(svg, first, fireCircle));
     const std::string fire = first[1];
     const auto channels = [](const std::string& colour) {
-        return std::array<int, 3>{std::stoi(colour.substr(1, 2), nullptr, 16), std::stoi(colour.substr(3, 2), nullptr, 16),
+        return std::array<int, 3>{std::stoi(colour.substr(1, 2), nullptr, 16),
+                                  std::stoi(colour.substr(3, 2), nullptr, 16),
                                   std::stoi(colour.substr(5, 2), nullptr, 16)};
     };
     const std::regex anyColour("#[0-9a-f]{6}");
