@@ -10,6 +10,7 @@
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
 #include "state/scriptState.h"
+#include "tests/support/toldRun.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ protected:
         scenario_ = sim::parseScenario(text, "test.txt");
         sim::TimelineBuilder builder(sim::world(), scenario_.frameMs,
                                      sim::frameAt(scenario_.runLengthMs(), scenario_.frameMs));
-        sim::RunOptions options;
-        options.sinks.push_back(&builder);
-        options.onNote = [&builder](const sim::ScenarioNote& note) { builder.note(note); };
-        options.onFrameEnd = [&builder](const sim::FrameSample& sample) { builder.frameEnd(sample); };
-        result_ = sim::runScenario(scenario_, options);
+        result_ = sim::runScenario(scenario_, toldBy(builder));
         return builder.finish(result_);
     }
 

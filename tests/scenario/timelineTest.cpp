@@ -16,6 +16,7 @@
 #include "sim/report/timeline.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
+#include "tests/support/toldRun.h"
 
 namespace {
 
@@ -30,13 +31,10 @@ struct LiveRun {
 LiveRun playLive(const sim::Scenario& scenario, const std::vector<sim::TraceSink*>& sinks = {}) {
     sim::TimelineBuilder builder(sim::world(), scenario.frameMs,
                                  sim::frameAt(scenario.runLengthMs(), scenario.frameMs));
-    sim::RunOptions options;
+    sim::RunOptions options = toldBy(builder);
     options.keepRecords = false;
     options.keepWorldLists = false;
-    options.sinks.push_back(&builder);
     options.sinks.insert(options.sinks.end(), sinks.begin(), sinks.end());
-    options.onNote = [&builder](const sim::ScenarioNote& note) { builder.note(note); };
-    options.onFrameEnd = [&builder](const sim::FrameSample& sample) { builder.frameEnd(sample); };
     LiveRun run;
     run.result = sim::runScenario(scenario, options);
     run.timeline = builder.finish(run.result);
@@ -59,6 +57,18 @@ protected:
 };
 
 const char* const toggle = "at 0.5s press ctrl\nat 0.7s tap g\nat 1s release ctrl\n";
+
+// On horseback, weapon out, looking at a wall a little below the screen's centre; turned at once.
+const char* const armedBeforeAWall = R"(calendar 1765000000
+mount position (0, 0, 1)
+weapon out
+camera position (0, -4, 3)
+camera rotation (-6.34, 0, 0)
+box wall (-10, 20, 0) (10, 21, 8)
+at 0.5s press ctrl
+at 0.7s tap g
+at 1s release ctrl
+)";
 
 struct StoryCase {
     const char* name;
@@ -174,11 +184,7 @@ TEST_F(TimelineTest, TheLiveTimelineAndTalliesTellTheSameAsTheKeptRecords) {
     // The same builder with everything kept: the trace's records and the world's lists.
     sim::TimelineBuilder builder(sim::world(), scenario_.frameMs,
                                  sim::frameAt(scenario_.runLengthMs(), scenario_.frameMs));
-    sim::RunOptions keeping;
-    keeping.sinks.push_back(&builder);
-    keeping.onNote = [&builder](const sim::ScenarioNote& note) { builder.note(note); };
-    keeping.onFrameEnd = [&builder](const sim::FrameSample& sample) { builder.frameEnd(sample); };
-    const sim::RunResult kept = sim::runScenario(scenario_, keeping);
+    const sim::RunResult kept = sim::runScenario(scenario_, toldBy(builder));
     std::ostringstream keptJson;
     sim::writeTraceJson(sim::trace(), keptJson);
     const sim::Timeline keptTimeline = builder.finish(kept);
@@ -216,17 +222,7 @@ TEST_F(TimelineTest, TheLiveTimelineAndTalliesTellTheSameAsTheKeptRecords) {
 
 // Five simulated minutes of two bandits' fire soaked up and spat back, the trigger held throughout.
 TEST_F(TimelineTest, ALongRunFoldsItsRepeatsAndKeepsFewMarks) {
-    const LiveRun run = play(R"(calendar 1765000000
-run 300s
-mount position (0, 0, 1)
-weapon out
-camera position (0, -4, 3)
-camera rotation (-6.34, 0, 0)
-box wall (-10, 20, 0) (10, 21, 8)
-at 0.5s press ctrl
-at 0.7s tap g
-at 1s release ctrl
-at 12s ped bandit1 position (-5, 12, 1)
+    const LiveRun run = play(std::string("run 300s\n") + armedBeforeAWall + R"(at 12s ped bandit1 position (-5, 12, 1)
 at 12s ped bandit2 position (0, 14, 1)
 at 12s ped bandit1 targets player
 at 12s ped bandit2 targets player
@@ -365,17 +361,7 @@ TEST(TimelinePicture, FireAmmoExplosionsHaveAColourNoOtherMarkOrBandIsNear) {
 // Absorption goes on while bullets are spat: every line that names the counter names it as it stood
 // at the line's time, even a line that sums up a stretch.
 TEST_F(TimelineTest, EveryLineNamesTheCounterAsItStoodAtTheLinesTime) {
-    const LiveRun run = play(R"(calendar 1765000000
-run 20s
-mount position (0, 0, 1)
-weapon out
-camera position (0, -4, 3)
-camera rotation (-6.34, 0, 0)
-box wall (-10, 20, 0) (10, 21, 8)
-at 0.5s press ctrl
-at 0.7s tap g
-at 1s release ctrl
-at 12s ped bandit1 position (-5, 12, 1)
+    const LiveRun run = play(std::string("run 20s\n") + armedBeforeAWall + R"(at 12s ped bandit1 position (-5, 12, 1)
 at 12s ped bandit1 targets player
 at 12s ped bandit1 fires every 250ms spread 0.6
 at 13s press t
