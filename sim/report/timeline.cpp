@@ -13,6 +13,7 @@
 #include "input/settings.h"
 #include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"
+#include "sim/report/timelineMarks.h"
 #include "sim/report/timelineStory.h"
 #include "sim/scenario/scenarioKeys.h"
 #include "sim/world/world.h"
@@ -52,66 +53,7 @@ struct TimelineBuilder::State {
         timeline_.frameMs = frameMs;
         timeline_.length = timeline_.secondsAt(frames);
         const double slot = timeline_.length / pictureSlots;
-        resolution_ = slot > frameMs / 1000.0 ? slot : 0;
-    }
-
-    // ---- the picture's marks ----
-
-    // A mark within the picture's resolution of the last one of its kind joins it.
-    void mark(std::vector<TimePoint>& list, TimePoint point, bool sum) {
-        if (!list.empty() && point.time - list.back().time < resolution_) {
-            list.back().value = sum ? list.back().value + point.value : point.value;
-            return;
-        }
-        list.push_back(std::move(point));
-    }
-
-    // Explosions of each type thin out on their own, so that no type hides another.
-    void explosionMark(TimePoint point) {
-        const auto last = lastExplosionOfType_.find(point.value);
-        if (last != lastExplosionOfType_.end() && point.time - timeline_.explosions[last->second].time < resolution_) {
-            return;
-        }
-        lastExplosionOfType_[point.value] = timeline_.explosions.size();
-        timeline_.explosions.push_back(std::move(point));
-    }
-
-    // Within one slot of the picture the counter's line needs its first, lowest, highest and last values.
-    void counterMark(double time, int value) {
-        std::vector<TimePoint>& list = timeline_.counter;
-        if (resolution_ > 0 && !list.empty() && time - list[counterSlotStart_].time < resolution_) {
-            const std::size_t inSlot = list.size() - counterSlotStart_;
-            if (inSlot < 4) {
-                list.push_back(TimePoint{time, "", value});
-                return;
-            }
-            TimePoint& low = list[counterSlotStart_ + 1];
-            TimePoint& high = list[counterSlotStart_ + 2];
-            const TimePoint previous = list.back();
-            if (previous.value < low.value) low = previous;
-            if (previous.value > high.value) high = previous;
-            list.back() = TimePoint{time, "", value};
-            return;
-        }
-        counterSlotStart_ = list.size();
-        list.push_back(TimePoint{time, "", value});
-    }
-
-    // A span that starts again within the picture's resolution of its last end continues it.
-    void openSpan(std::vector<TimeSpan>& list, std::optional<double>& since, double time) {
-        if (since) return;
-        if (!list.empty() && time - list.back().end < resolution_) {
-            since = list.back().start;
-            list.pop_back();
-            return;
-        }
-        since = time;
-    }
-    static void closeSpan(std::vector<TimeSpan>& list, std::optional<double>& since, double time,
-                          const std::string& label = "") {
-        if (!since) return;
-        list.push_back(TimeSpan{*since, time, label});
-        since.reset();
+        marks_.setResolution(slot > frameMs / 1000.0 ? slot : 0);
     }
 
     // ---- names ----
@@ -171,7 +113,7 @@ struct TimelineBuilder::State {
             fade(r, time);
         } else if (r.name == "addExplosion") {
             const float x = r.argFloat(0), y = r.argFloat(1), z = r.argFloat(2);
-            explosionMark(TimePoint{time, "", r.argInt(3)});
+            marks_.explosion(TimePoint{time, "", r.argInt(3)});
             fireExplosionThisFrame_ = fireExplosionThisFrame_ || r.argInt(3) == fireAmmoExplosionType;
             story_.add(r.frame, "plug-in",
                        "explosion of type " + std::to_string(r.argInt(3)) + " at " + formatPoint(x, y, z));
@@ -182,14 +124,14 @@ struct TimelineBuilder::State {
             const bool body = isPlayer(entity);
             const auto handle = static_cast<std::int32_t>(result());
             flames_[handle] = body;
-            openSpan(body ? timeline_.bodyFlames : timeline_.muzzleFlames, body ? bodyLit_ : muzzleLit_, time);
+            marks_.openSpan(body ? timeline_.bodyFlames : timeline_.muzzleFlames, body ? bodyLit_ : muzzleLit_, time);
             story_.add(r.frame, "plug-in", "lights flame " + std::to_string(handle) + " on " + entityName(entity));
         } else if (r.name == "makePlayerInvincible") {
             const bool on = r.argUnsigned(1) != 0;
             if (on) {
-                openSpan(timeline_.invincible, invincibleSince_, time);
+                marks_.openSpan(timeline_.invincible, invincibleSince_, time);
             } else {
-                closeSpan(timeline_.invincible, invincibleSince_, time);
+                TimelineMarks::closeSpan(timeline_.invincible, invincibleSince_, time);
             }
             story_.add(r.frame, "plug-in", on ? "makes the player invincible" : "makes the player mortal again");
         } else if (r.name == "setPedFlag" && r.argInt(1) == hoovesFlag) {
@@ -239,9 +181,9 @@ struct TimelineBuilder::State {
         }
         const bool any = std::any_of(hooves_.begin(), hooves_.end(), [](const auto& h) { return h.second; });
         if (any) {
-            openSpan(timeline_.hooves, hoovesSince_, time);
+            marks_.openSpan(timeline_.hooves, hoovesSince_, time);
         } else {
-            closeSpan(timeline_.hooves, hoovesSince_, time);
+            TimelineMarks::closeSpan(timeline_.hooves, hoovesSince_, time);
         }
     }
 
@@ -253,7 +195,8 @@ struct TimelineBuilder::State {
         const bool stillLit = std::any_of(flames_.begin(), flames_.end(),
                                           [body](const auto& f) { return f.second == body; });
         if (!stillLit) {
-            closeSpan(body ? timeline_.bodyFlames : timeline_.muzzleFlames, body ? bodyLit_ : muzzleLit_, time);
+            TimelineMarks::closeSpan(body ? timeline_.bodyFlames : timeline_.muzzleFlames, body ? bodyLit_ : muzzleLit_,
+                                     time);
         }
     }
 
@@ -261,8 +204,8 @@ struct TimelineBuilder::State {
         if (r.name == "keyDown" || r.name == "keyUp") {
             const unsigned long code = r.argUnsigned(0);
             const bool down = r.name == "keyDown";
-            mark(down ? timeline_.keyPresses : timeline_.keyReleases,
-                 TimePoint{time, keyName(code), static_cast<int>(code)}, false);
+            marks_.mark(down ? timeline_.keyPresses : timeline_.keyReleases,
+                        TimePoint{time, keyName(code), static_cast<int>(code)}, false);
             story_.add(r.frame, "player", (down ? "presses " : "releases ") + keyName(code));
             if (down) {
                 held_.insert(code);
@@ -403,23 +346,23 @@ struct TimelineBuilder::State {
                     story_.add(now.frame, "plug-in", "begins the transformation");
                 }
             } else {
-                closeSpan(timeline_.transformed, transformedSince_, time, "transformed");
+                TimelineMarks::closeSpan(timeline_.transformed, transformedSince_, time, "transformed");
             }
         }
         // Absorption comes before spitting within a frame, and each spat bullet lowers the counter by one.
         const auto spatCount = static_cast<std::int32_t>(spatThisFrame_.size());
         const std::int32_t gain = now.bulletCount - before.bulletCount + spatCount;
         if (now.bulletCount != before.bulletCount) {
-            counterMark(time, now.bulletCount);
+            marks_.counter(time, now.bulletCount);
         }
         if (gain > 0) {
-            mark(timeline_.absorbed, TimePoint{time, "", gain}, true);
+            marks_.mark(timeline_.absorbed, TimePoint{time, "", gain}, true);
             absorbed(now, gain, now.bulletCount + spatCount);
         }
         std::int32_t count = now.bulletCount + spatCount;
         for (const std::string& target : spatThisFrame_) {
             --count;
-            mark(timeline_.spat, TimePoint{time, target, count}, false);
+            marks_.mark(timeline_.spat, TimePoint{time, target, count}, false);
             story_.add(now.frame, "plug-in", "spat a bullet at " + target + ", counter " + std::to_string(count));
         }
     }
@@ -429,12 +372,12 @@ struct TimelineBuilder::State {
     void misses(const FrameSample& now, double time) {
         if (!now.transformed) return;
         if (shootingThisFrame_ && castsThisFrame_ > 0 && !fireExplosionThisFrame_) {
-            mark(timeline_.missedShots, TimePoint{time, "", 1}, true);
+            marks_.mark(timeline_.missedShots, TimePoint{time, "", 1}, true);
             story_.add(now.frame, "plug-in", "the player shoots, but the aim ray meets nothing: no explosion");
         }
         const std::size_t spitCasts = castsThisFrame_ - (shootingThisFrame_ && castsThisFrame_ > 0 ? 1 : 0);
         if (spitCasts > spatThisFrame_.size()) {
-            mark(timeline_.missedSpits, TimePoint{time, "", 1}, true);
+            marks_.mark(timeline_.missedSpits, TimePoint{time, "", 1}, true);
             story_.add(now.frame, "plug-in",
                        "tries to spit a bullet, but the aim ray meets nothing: the counter stays " +
                            std::to_string(now.bulletCount));
@@ -534,11 +477,11 @@ struct TimelineBuilder::State {
                        "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
                            " came while the sequence played and was never acted on");
         }
-        closeSpan(timeline_.transformed, transformedSince_, end, "transformed");
-        closeSpan(timeline_.bodyFlames, bodyLit_, end);
-        closeSpan(timeline_.muzzleFlames, muzzleLit_, end);
-        closeSpan(timeline_.hooves, hoovesSince_, end);
-        closeSpan(timeline_.invincible, invincibleSince_, end);
+        TimelineMarks::closeSpan(timeline_.transformed, transformedSince_, end, "transformed");
+        TimelineMarks::closeSpan(timeline_.bodyFlames, bodyLit_, end);
+        TimelineMarks::closeSpan(timeline_.muzzleFlames, muzzleLit_, end);
+        TimelineMarks::closeSpan(timeline_.hooves, hoovesSince_, end);
+        TimelineMarks::closeSpan(timeline_.invincible, invincibleSince_, end);
         if (started_) timeline_.models.push_back(TimeSpan{modelSince_, end, modelName(previous_.playerModel)});
         story_.finish(last);
 
@@ -571,7 +514,7 @@ struct TimelineBuilder::State {
 
     const World& world_;
     Timeline timeline_;
-    double resolution_ = 0;
+    TimelineMarks marks_{timeline_};
     TimelineStory story_{timeline_};
     bool started_ = false;
     FrameSample previous_;
@@ -580,8 +523,6 @@ struct TimelineBuilder::State {
     std::map<unsigned long, std::uint64_t> noRepeatSince_;  // keys held without auto-repeat: the press's frame
     std::map<int, bool> hooves_;
     std::map<int, bool> flames_;  // live flames by handle: true on the body, false on the muzzle
-    std::map<int, std::size_t> lastExplosionOfType_;
-    std::size_t counterSlotStart_ = 0;
     std::optional<TimeSpan> sequence_;
     std::optional<std::uint64_t> sequenceEnds_;  // the frame of the fade-in that ends the sequence
     std::uint32_t sequenceFromModel_ = 0;
