@@ -16,10 +16,10 @@
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
-#include "sim/scenario/scenarioCallLog.h"
+#include "sim/report/scenarioCallLog.h"
+#include "sim/report/timeline.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
-#include "sim/scenario/timeline.h"
 
 namespace {
 

@@ -260,14 +260,14 @@ void pressKey(unsigned long key, bool autoRepeat) {
     if (!wasDown) {
         h.heldKeys.push_back(HeldKey{key, h.tick, h.tick, autoRepeat});
     }
-    traceEvent("keyDown", "key " + hex(key).substr(14) + " down");
+    traceEvent("keyDown", "key " + hex(key).substr(14) + " down", {key, autoRepeat ? 1u : 0u});
     deliverKey(KeyMessage{key, 1, 0, 0, 0, wasDown ? 1 : 0, 0});
 }
 
 void releaseKey(unsigned long key) {
     Host& h = host();
     std::erase_if(h.heldKeys, [key](const HeldKey& k) { return k.key == key; });
-    traceEvent("keyUp", "key " + hex(key).substr(14) + " up");
+    traceEvent("keyUp", "key " + hex(key).substr(14) + " up", {key});
     deliverKey(KeyMessage{key, 1, 0, 0, 0, 1, 1});
 }
 
@@ -399,7 +399,7 @@ std::uint64_t* nativeCall() {
     if (row == nullptr) {
         sim::addViolation("native " + sim::hex(h.callHash) +
                           " is not in the simulator's natives table: check the hash, or add a row and a handler "
-                          "in sim/host/nativeTable.cpp");
+                          "in sim/natives/nativeTable.cpp");
         return h.results;
     }
     const std::size_t expected = sim::fixedArgCount(*row);
@@ -430,7 +430,7 @@ std::uint64_t* nativeCall() {
         }
         trace.openNative(std::move(record));
     }
-    sim::NativeContext context{h.world, h.callArgs.data(), got, h.results};
+    sim::NativeContext context{h.world, h.callArgs.data(), got, h.results, row->wrapper};
     row->handler(context);
     trace.closeNative(h.results, 3);
     return h.results;

@@ -19,7 +19,11 @@ struct TraceRecord {
     // For a native: the game's name and the natives table's argument letters (static strings).
     const char* gameName = nullptr;
     const char* argTypes = nullptr;
-    std::vector<std::uint64_t> args;    // raw argument slots as pushed
+    // A native's raw argument slots as pushed; an event's numbers, which readers take from here
+    // and never from the detail's words: keyDown {key code, 1 with auto-repeat}; keyUp {key code}; effectStarted
+    // {handle, entity, bone} and texts {effect name}; effectStopped/effectEnded {handle}; modelSwitched {old ped, new
+    // ped, model hash}; wait {ms}; fileStatus {status}; profileRead {default}.
+    std::vector<std::uint64_t> args;
     std::vector<std::string> texts;     // for text arguments, the text at call time; else empty
     std::vector<std::uint64_t> result;  // the first three result slots
     std::string detail;                 // an event's description in plain words

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "sim/scenario/scenarioFile.h"
+#include "sim/scenario/scenarioError.h"
 
 namespace sim {
 

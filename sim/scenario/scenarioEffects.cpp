@@ -5,7 +5,7 @@
 #include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"
 #include "sim/scenario/scenarioCursor.h"
-#include "sim/scenario/scenarioRun.h"
+#include "sim/scenario/scenarioRunState.h"
 #include "state/scriptState.h"
 
 namespace sim {

@@ -15,6 +15,7 @@
 #include "sim/scenario/scenarioChecks.h"
 #include "sim/scenario/scenarioCursor.h"
 #include "sim/scenario/scenarioEffects.h"
+#include "sim/scenario/scenarioKeys.h"
 
 namespace sim {
 

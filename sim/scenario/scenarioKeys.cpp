@@ -1,10 +1,11 @@
 // The names a scenario file gives keys, and the names the timeline prints for them.
+#include "sim/scenario/scenarioKeys.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 
 #include "sim/scenario/scenarioCursor.h"
-#include "sim/scenario/scenarioFile.h"
 
 namespace sim {
 namespace {

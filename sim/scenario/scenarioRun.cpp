@@ -10,84 +10,10 @@
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 #include "sim/record/runRecord.h"
+#include "sim/scenario/scenarioRunState.h"
 #include "state/scriptState.h"
 
 namespace sim {
-
-int ScenarioRun::pedNamed(const std::string& name) {
-    const auto found = peds.find(name);
-    if (found == peds.end() || findEntity(world(), found->second) == nullptr) {
-        fail("there is no ped named '" + name + "' at this time: its 'position' line comes later");
-        return 0;
-    }
-    return found->second;
-}
-
-void ScenarioRun::fail(const std::string& message) {
-    errors.push_back(scenario->fileName + ":" + std::to_string(line) + ": " + message);
-}
-
-std::uint64_t ScenarioRun::callsOf(const std::string& native) const {
-    const auto found = calls.find(native);
-    return found != calls.end() ? found->second : 0;
-}
-
-void PointTally::add(Vec3 point) {
-    ++total;
-    // By the bits: a point that is not a number still counts, and once.
-    ++points[{std::bit_cast<std::uint32_t>(point.x), std::bit_cast<std::uint32_t>(point.y),
-              std::bit_cast<std::uint32_t>(point.z)}];
-}
-
-namespace {
-
-std::vector<std::pair<Vec3, std::uint64_t>> pointsOf(const PointTally& taken, const std::vector<Vec3>& listed) {
-    PointTally all = taken;
-    for (const Vec3& point : listed) all.add(point);
-    std::vector<std::pair<Vec3, std::uint64_t>> points;
-    for (const auto& [where, times] : all.points) {
-        points.emplace_back(Vec3{std::bit_cast<float>(std::get<0>(where)), std::bit_cast<float>(std::get<1>(where)),
-                                 std::bit_cast<float>(std::get<2>(where))},
-                            times);
-    }
-    return points;
-}
-
-}  // namespace
-
-std::uint64_t ScenarioRun::explosionCount() const { return explosionsTaken.total + world().explosions.size(); }
-std::uint64_t ScenarioRun::bulletCount() const { return bulletsTaken.total + world().bullets.size(); }
-
-std::vector<std::pair<Vec3, std::uint64_t>> ScenarioRun::explosionPoints() const {
-    std::vector<Vec3> listed;
-    for (const Explosion& e : world().explosions) listed.push_back(e.position);
-    return pointsOf(explosionsTaken, listed);
-}
-
-std::vector<std::pair<Vec3, std::uint64_t>> ScenarioRun::bulletPoints() const {
-    std::vector<Vec3> listed;
-    for (const Bullet& b : world().bullets) listed.push_back(b.to);
-    return pointsOf(bulletsTaken, listed);
-}
-
-bool FrameSample::sameStateAs(const FrameSample& other) const {
-    return transformed == other.transformed && bulletCount == other.bulletCount && player == other.player &&
-           playerModel == other.playerModel && settingsWrites == other.settingsWrites &&
-           settingsEdits == other.settingsEdits;
-}
-
-void SampleChanges::add(const FrameSample& sample) {
-    if (changes.empty() || !changes.back().sameStateAs(sample)) {
-        changes.push_back(sample);
-    }
-}
-
-const FrameSample& SampleChanges::at(std::uint64_t frame) const {
-    static const FrameSample none;
-    const auto after = std::upper_bound(changes.begin(), changes.end(), frame,
-                                        [](std::uint64_t f, const FrameSample& s) { return f < s.frame; });
-    return after == changes.begin() ? none : *(after - 1);
-}
 
 std::size_t RunResult::expectationsMet() const {
     return static_cast<std::size_t>(std::count_if(expectations.begin(), expectations.end(),
@@ -108,9 +34,8 @@ namespace {
 // The note goes first: what the statement makes happen (a key's event) follows it in the timeline.
 void apply(ScenarioRun& run, const ScenarioAction& action, std::uint64_t frame, const RunOptions& options) {
     run.line = action.line;
-    if (!action.description.empty()) {
-        run.notes.push_back(ScenarioNote{frame, action.description, trace().records.size()});
-        if (options.onNote) options.onNote(run.notes.back());
+    if (!action.description.empty() && options.onNote) {
+        options.onNote(ScenarioNote{frame, action.description});
     }
     action.apply(run);
 }
@@ -186,6 +111,7 @@ FrameSample sample(SettingsWatch& settings) {
     s.player = world().player;
     const Entity* player = findEntity(world(), world().player);
     s.playerModel = player != nullptr ? player->model : 0;
+    s.scriptEnded = scriptEnded();
     settings.look(s);
     return s;
 }
@@ -225,7 +151,6 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     const std::uint64_t frames = frameAt(scenario.runLengthMs(), scenario.frameMs);
     auto takeSample = [&] {
         const FrameSample now = sample(settings);
-        if (options.keepRecords) run.samples.add(now);  // for a timeline told afterwards from the records
         if (options.onFrameEnd) options.onFrameEnd(now);
     };
     takeSample();
@@ -289,8 +214,6 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     result.expectations = std::move(results);
     result.violations = violations();
     result.errors = std::move(run.errors);
-    result.samples = std::move(run.samples);
-    result.notes = std::move(run.notes);
     return result;
 }
 

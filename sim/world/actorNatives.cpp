@@ -17,7 +17,7 @@ void handleHashOfName(NativeContext& call) {
 }
 
 void handleEntityModel(NativeContext& call) {
-    if (const Entity* entity = entityArg(call, 0, "entityModel")) {
+    if (const Entity* entity = entityArg(call, 0)) {
         call.returnUnsigned(entity->model);
     }
 }
@@ -44,7 +44,7 @@ void handleLoadAnimDict(NativeContext& call) {
 }
 
 void handlePlayTransformAnim(NativeContext& call) {
-    Entity* ped = playerPedArg(call, 0, "playTransformAnim");
+    Entity* ped = playerPedArg(call, 0);
     const auto found = call.world.animDictionaries.find(call.s(1));
     if (found == call.world.animDictionaries.end() || !found->second.loaded) {
         traceEvent("animFailed", "the animation did not start: its dictionary is not loaded");
@@ -78,7 +78,7 @@ void handleFadeOutScreen(NativeContext& call) { startFade(call, true); }
 void handleFadeInScreen(NativeContext& call) { startFade(call, false); }
 
 void handleStopPedTasks(NativeContext& call) {
-    if (Entity* ped = playerPedArg(call, 0, "stopPedTasks")) {
+    if (Entity* ped = playerPedArg(call, 0)) {
         ped->anim.reset();
     }
 }
@@ -93,30 +93,30 @@ void handleModelUsable(NativeContext& call) {
     call.returnBool(found != call.world.models.end() && found->second.valid);
 }
 
-void handlePostSwitchIn(NativeContext& call) { playerPedArg(call, 0, "postSwitchIn"); }
+void handlePostSwitchIn(NativeContext& call) { playerPedArg(call, 0); }
 
-void handlePostSwitchOut(NativeContext& call) { playerPedArg(call, 0, "postSwitchOut"); }
+void handlePostSwitchOut(NativeContext& call) { playerPedArg(call, 0); }
 
 void handlePedMaxHealth(NativeContext& call) {
-    if (const Entity* ped = playerPedArg(call, 0, "pedMaxHealth")) {
+    if (const Entity* ped = playerPedArg(call, 0)) {
         call.returnInt(ped->maxHealth);
     }
 }
 
 void handleSetPedHealth(NativeContext& call) {
-    if (Entity* ped = playerPedArg(call, 0, "setPedHealth")) {
+    if (Entity* ped = playerPedArg(call, 0)) {
         ped->health = call.i(1);
     }
 }
 
 void handleSetPedTrait(NativeContext& call) {
-    if (Entity* ped = playerPedArg(call, 0, "setPedTrait")) {
+    if (Entity* ped = playerPedArg(call, 0)) {
         ped->combatAttributes[call.i(1)] = call.b(2);
     }
 }
 
 void handleSetPedOption(NativeContext& call) {
-    if (Entity* ped = playerPedArg(call, 0, "setPedOption")) {
+    if (Entity* ped = playerPedArg(call, 0)) {
         ped->canRagdoll = call.b(1);
     }
 }
@@ -124,9 +124,9 @@ void handleSetPedOption(NativeContext& call) {
 void handlePlayerIndex(NativeContext& call) { call.returnInt(call.world.playerId); }
 
 namespace {
-bool isPlayerId(NativeContext& call, const char* native) {
+bool isPlayerId(NativeContext& call) {
     if (call.i(0) != call.world.playerId) {
-        call.violation(std::string(native) + " got player " + std::to_string(call.i(0)) +
+        call.violation(std::string(call.native) + " got player " + std::to_string(call.i(0)) +
                        ", not the player index from playerIndex");
         return false;
     }
@@ -135,53 +135,53 @@ bool isPlayerId(NativeContext& call, const char* native) {
 }  // namespace
 
 void handlePlayerIsInvincible(NativeContext& call) {
-    if (isPlayerId(call, "playerIsInvincible")) {
+    if (isPlayerId(call)) {
         call.returnBool(call.world.playerInvincible);
     }
 }
 
 void handleMakePlayerInvincible(NativeContext& call) {
-    if (isPlayerId(call, "makePlayerInvincible")) {
+    if (isPlayerId(call)) {
         call.world.playerInvincible = call.b(1);
     }
 }
 
 void handleIsPedExcluded(NativeContext& call) {
-    if (const Entity* entity = entityArg(call, 0, "isPedExcluded")) {
+    if (const Entity* entity = entityArg(call, 0)) {
         call.returnBool(entity->dead);
     }
 }
 
 void handlePedLinkedPed(NativeContext& call) {
-    if (const Entity* ped = entityArg(call, 0, "pedLinkedPed")) {
+    if (const Entity* ped = entityArg(call, 0)) {
         call.returnInt(ped->target);
     }
 }
 
 void handleEntityPosition(NativeContext& call) {
-    if (const Entity* entity = entityArg(call, 0, "entityPosition")) {
+    if (const Entity* entity = entityArg(call, 0)) {
         call.returnVec(entity->position);
     }
 }
 
 void handleEntitySpeed(NativeContext& call) {
-    if (const Entity* entity = entityArg(call, 0, "entitySpeed")) {
+    if (const Entity* entity = entityArg(call, 0)) {
         call.returnFloat(entity->speed);
     }
 }
 
 namespace {
-void answerKind(NativeContext& call, EntityKind kind, const char* native) {
-    if (const Entity* entity = entityArg(call, 0, native)) {
+void answerKind(NativeContext& call, EntityKind kind) {
+    if (const Entity* entity = entityArg(call, 0)) {
         call.returnBool(entity->kind == kind);
     }
 }
 }  // namespace
 
-void handleEntityIsPed(NativeContext& call) { answerKind(call, EntityKind::Ped, "entityIsPed"); }
+void handleEntityIsPed(NativeContext& call) { answerKind(call, EntityKind::Ped); }
 
-void handleEntityIsVehicle(NativeContext& call) { answerKind(call, EntityKind::Vehicle, "entityIsVehicle"); }
+void handleEntityIsVehicle(NativeContext& call) { answerKind(call, EntityKind::Vehicle); }
 
-void handleEntityIsObject(NativeContext& call) { answerKind(call, EntityKind::Object, "entityIsObject"); }
+void handleEntityIsObject(NativeContext& call) { answerKind(call, EntityKind::Object); }
 
 }  // namespace sim

@@ -50,6 +50,7 @@ void handleShapeTestResult(NativeContext& call) {
     }
     const ShapeTest& test = found->second;
     call.world.shapeTestAnswers.push_back(test);
+    if (call.world.shapeTestAnswers.size() > World::shapeTestAnswersKept) call.world.shapeTestAnswers.pop_front();
     *call.slots(1) = test.hit ? 1u : 0u;
     NativeContext::writeVec(call.slots(2), test.endPoint);
     NativeContext::writeVec(call.slots(3), test.normal);
@@ -59,13 +60,13 @@ void handleShapeTestResult(NativeContext& call) {
 }
 
 void handleIsPedShooting(NativeContext& call) {
-    if (const Entity* ped = entityArg(call, 0, "isPedShooting")) {
+    if (const Entity* ped = entityArg(call, 0)) {
         call.returnBool(ped->shooting);
     }
 }
 
 void handlePedImpactPoint(NativeContext& call) {
-    const Entity* ped = entityArg(call, 0, "pedImpactPoint");
+    const Entity* ped = entityArg(call, 0);
     if (ped == nullptr || !ped->lastImpact) {
         return;
     }

@@ -45,7 +45,7 @@ void handleStartFireOnBone(NativeContext& call) {
                    "no effect started: the selected asset \"" + world.selectedAsset + "\" is not ready");
         return;
     }
-    const Entity* entity = entityArg(call, 1, "startFireOnBone");
+    const Entity* entity = entityArg(call, 1);
     LoopedEffect effect;
     effect.handle = world.nextEffectHandle++;
     effect.asset = world.selectedAsset;
@@ -58,8 +58,12 @@ void handleStartFireOnBone(NativeContext& call) {
     effect.live = entity != nullptr;  // an effect on nothing ends at once
     effect.startTick = world.tick;
     world.selectedAsset.clear();  // the selection holds for the next effect only
-    traceEvent("effectStarted", "effect " + std::to_string(effect.handle) + " \"" + effect.name + "\" on entity " +
-                                    std::to_string(effect.entity) + " bone " + std::to_string(effect.bone));
+    traceEvent("effectStarted",
+               "effect " + std::to_string(effect.handle) + " \"" + effect.name + "\" on entity " +
+                   std::to_string(effect.entity) + " bone " + std::to_string(effect.bone),
+               {static_cast<std::uint32_t>(effect.handle), static_cast<std::uint32_t>(effect.entity),
+                static_cast<std::uint32_t>(effect.bone)},
+               {effect.name});
     world.effects[effect.handle] = effect;
     call.returnInt(effect.handle);
 }
@@ -75,18 +79,19 @@ void handleStopLoopedEffect(NativeContext& call) {
     const auto found = call.world.effects.find(call.i(0));
     if (found != call.world.effects.end() && found->second.live) {
         found->second.live = false;
-        traceEvent("effectStopped", "effect " + std::to_string(found->first) + " stopped");
+        traceEvent("effectStopped", "effect " + std::to_string(found->first) + " stopped",
+                   {static_cast<std::uint32_t>(found->first)});
     }
 }
 
 void handlePedBonePosition(NativeContext& call) {
-    if (const Entity* ped = entityArg(call, 0, "pedBonePosition")) {
+    if (const Entity* ped = entityArg(call, 0)) {
         call.returnVec(plus(bonePosition(*ped, call.i(1)), Vec3{call.f(2), call.f(3), call.f(4)}));
     }
 }
 
 void handleBonePositionByIndex(NativeContext& call) {
-    if (const Entity* entity = entityArg(call, 0, "bonePositionByIndex")) {
+    if (const Entity* entity = entityArg(call, 0)) {
         call.returnVec(bonePosition(*entity, call.i(1)));
     }
 }
@@ -97,38 +102,38 @@ void handleDrawOrangeLight(NativeContext& call) {
 }
 
 void handlePedMountA(NativeContext& call) {
-    if (const Entity* ped = playerPedArg(call, 0, "pedMountA")) {
+    if (const Entity* ped = playerPedArg(call, 0)) {
         call.returnInt(ped->lastMount);
     }
 }
 
 void handlePedMountB(NativeContext& call) {
-    if (const Entity* ped = playerPedArg(call, 0, "pedMountB")) {
+    if (const Entity* ped = playerPedArg(call, 0)) {
         call.returnInt(ped->mount);
     }
 }
 
 void handleSetPedFlag(NativeContext& call) {
-    if (Entity* entity = entityArg(call, 0, "setPedFlag")) {
+    if (Entity* entity = entityArg(call, 0)) {
         entity->configFlags[call.i(1)] = call.b(2);
     }
 }
 
 void handlePedHasWeaponOut(NativeContext& call) {
-    if (const Entity* ped = playerPedArg(call, 0, "pedHasWeaponOut")) {
+    if (const Entity* ped = playerPedArg(call, 0)) {
         call.returnBool(ped->armed);
     }
 }
 
 void handleHeldWeaponEntity(NativeContext& call) {
-    if (const Entity* ped = playerPedArg(call, 0, "heldWeaponEntity")) {
+    if (const Entity* ped = playerPedArg(call, 0)) {
         call.returnInt(ped->armed ? ped->weaponObject : 0);
     }
 }
 
 void handleEntityBoneIndex(NativeContext& call) {
     call.returnInt(-1);  // the game's answer for a bone it does not find
-    if (const Entity* entity = entityArg(call, 0, "entityBoneIndex")) {
+    if (const Entity* entity = entityArg(call, 0)) {
         const auto bone = entity->bones.find(call.s(1));
         if (bone != entity->bones.end()) {
             call.returnInt(bone->second);
@@ -137,7 +142,7 @@ void handleEntityBoneIndex(NativeContext& call) {
 }
 
 void handleSetPedFrameFlag(NativeContext& call) {
-    if (Entity* ped = playerPedArg(call, 0, "setPedFrameFlag")) {
+    if (Entity* ped = playerPedArg(call, 0)) {
         ped->frameFlags.insert(call.i(1));
     }
 }

@@ -9,20 +9,20 @@ namespace sim {
 
 void NativeContext::violation(const std::string& message) { addViolation(message); }
 
-Entity* entityArg(NativeContext& call, std::size_t n, const char* native) {
+Entity* entityArg(NativeContext& call, std::size_t n) {
     const int handle = call.i(n);
     if (call.world.formerPlayerPeds.count(handle) != 0) {
-        call.violation(std::string(native) + " got ped " + std::to_string(handle) +
+        call.violation(std::string(call.native) + " got ped " + std::to_string(handle) +
                        ", the player's ped before a model switch: fetch playerPed afresh after every wait");
         return nullptr;
     }
     return findEntity(call.world, handle);
 }
 
-Entity* playerPedArg(NativeContext& call, std::size_t n, const char* native) {
-    Entity* ped = entityArg(call, n, native);
+Entity* playerPedArg(NativeContext& call, std::size_t n) {
+    Entity* ped = entityArg(call, n);
     if (ped != nullptr && ped->handle != call.world.player) {
-        call.violation(std::string(native) + " got ped " + std::to_string(ped->handle) +
+        call.violation(std::string(call.native) + " got ped " + std::to_string(ped->handle) +
                        ", which is not the player's ped " + std::to_string(call.world.player));
     }
     return ped;

@@ -12,10 +12,10 @@ namespace sim {
 // The entity behind argument n, or nullptr when the handle names nothing (the game then does
 // nothing). A handle the player had before a model switch is a fault of the plug-in: it kept the
 // player's ped across a wait instead of fetching it afresh.
-Entity* entityArg(NativeContext& call, std::size_t n, const char* native);
+Entity* entityArg(NativeContext& call, std::size_t n);
 
 // The same, for natives that only make sense for the player's current ped.
-Entity* playerPedArg(NativeContext& call, std::size_t n, const char* native);
+Entity* playerPedArg(NativeContext& call, std::size_t n);
 
 std::string describe(Vec3 v);
 

@@ -17,6 +17,7 @@ struct NativeContext {
     const std::uint64_t* args;
     std::size_t argCount;
     std::uint64_t* result;  // zeroed before the handler runs
+    const char* native;     // the wrapper's name, from the natives table, for messages
 
     std::int32_t i(std::size_t n) const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(args[n])); }
     std::uint32_t u(std::size_t n) const { return static_cast<std::uint32_t>(args[n]); }

@@ -146,9 +146,10 @@ void switchModelIfAsked(World& world, std::uint32_t tick) {
     world.formerPlayerPeds.insert(oldHandle);
     world.player = replacement.handle;
     world.pendingModel.reset();
-    traceEvent("modelSwitched", "the game switched the player to " + model->second.name + " (ped " +
-                                    std::to_string(oldHandle) + " is now ped " + std::to_string(replacement.handle) +
-                                    ")");
+    traceEvent("modelSwitched",
+               "the game switched the player to " + model->second.name + " (ped " + std::to_string(oldHandle) +
+                   " is now ped " + std::to_string(replacement.handle) + ")",
+               {static_cast<std::uint32_t>(oldHandle), static_cast<std::uint32_t>(replacement.handle), model->first});
 }
 
 // Peds that fire at their target on their own leave an impact point near it.
@@ -198,7 +199,8 @@ void updateWorld(World& world, std::uint64_t frame, std::uint32_t tick) {
     for (auto& [handle, effect] : world.effects) {
         if (effect.live && findEntity(world, effect.entity) == nullptr) {
             effect.live = false;
-            traceEvent("effectEnded", "effect " + std::to_string(handle) + " ended: its entity is gone");
+            traceEvent("effectEnded", "effect " + std::to_string(handle) + " ended: its entity is gone",
+                       {static_cast<std::uint32_t>(handle)});
         }
     }
     // The game answers a ray test within the frame it was started in; one left unread is a leak.
@@ -214,7 +216,8 @@ void endEffect(World& world, int handle) {
     const auto found = world.effects.find(handle);
     if (found != world.effects.end() && found->second.live) {
         found->second.live = false;
-        traceEvent("effectEnded", "effect " + std::to_string(handle) + " ended: the game put it out");
+        traceEvent("effectEnded", "effect " + std::to_string(handle) + " ended: the game put it out",
+                   {static_cast<std::uint32_t>(handle)});
     }
 }
 

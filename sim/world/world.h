@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -194,8 +195,11 @@ struct World {
     Camera camera;
     std::optional<float> groundZ = 0.0f;  // the ground plane; none for an open void
     std::vector<Box> boxes;
-    std::map<int, ShapeTest> shapeTests;      // started and not yet read
-    std::vector<ShapeTest> shapeTestAnswers;  // every result read so far, in order
+    std::map<int, ShapeTest> shapeTests;  // started and not yet read
+    // The results read so far, in order, the last shapeTestAnswersKept of them: the plug-in casts a
+    // ray in every frame it shoots or spits, and a test looks only at the last few.
+    static constexpr std::size_t shapeTestAnswersKept = 64;
+    std::deque<ShapeTest> shapeTestAnswers;
     int nextShapeTest = 1;
 
     std::vector<Explosion> explosions;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "sim/host/simHost.h"
-#include "sim/scenario/scenarioCallLog.h"
+#include "sim/report/scenarioCallLog.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
 

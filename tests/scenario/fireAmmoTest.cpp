@@ -53,6 +53,19 @@ TEST_F(FireAmmoTest, EveryShootingFrameRaisesOneExplosionExactlyWhereTheAimRayHi
     }
 }
 
+TEST_F(FireAmmoTest, AHeldTriggerKeepsOnlyTheLatestRayAnswersNotEveryOne) {
+    aimAtWall(world());
+    transform();
+    player().triggerHeld = true;
+    const std::size_t frames = 3 * sim::World::shapeTestAnswersKept;
+    sim::runFrames(frames);
+
+    ASSERT_EQ(world().explosions.size(), frames);
+    ASSERT_EQ(world().shapeTestAnswers.size(), sim::World::shapeTestAnswersKept);
+    // The answers kept are the latest: the last one is where the last explosion went off.
+    EXPECT_EQ(world().shapeTestAnswers.back().endPoint.y, world().explosions.back().position.y);
+}
+
 TEST_F(FireAmmoTest, OnlyTheFramesInWhichThePlayerShootsExplode) {
     aimAtWall(world());
     transform();

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "sim/host/simHost.h"
+#include "sim/report/timeline.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
-#include "sim/scenario/timeline.h"
 #include "state/scriptState.h"
+#include "tests/support/toldRun.h"
 
 namespace {
 
@@ -22,7 +23,17 @@ protected:
         return sim::runScenario(scenario_);
     }
 
+    // Plays it with the timeline told as the run goes, the trace and the world's lists kept.
+    sim::Timeline tell(const std::string& text) {
+        scenario_ = sim::parseScenario(text, "test.txt");
+        sim::TimelineBuilder builder(sim::world(), scenario_.frameMs,
+                                     sim::frameAt(scenario_.runLengthMs(), scenario_.frameMs));
+        result_ = sim::runScenario(scenario_, toldBy(builder));
+        return builder.finish(result_);
+    }
+
     sim::Scenario scenario_;
+    sim::RunResult result_;
 };
 
 // On horseback with a revolver, facing a wall: turn, shoot, absorb one bandit's bullets, spit.
@@ -112,9 +123,8 @@ TEST_F(ScenarioRunTest, AStatementThatCannotApplyFailsTheRunNamingItsLine) {
 }
 
 TEST_F(ScenarioRunTest, TheTimelineTellsTheStoryInOrderWithTheCountsTheStateShows) {
-    const sim::RunResult result = play(fullStory);
-    ASSERT_TRUE(result.passed());
-    const sim::Timeline timeline = sim::buildTimeline(sim::trace(), result, sim::world());
+    const sim::Timeline timeline = tell(fullStory);
+    ASSERT_TRUE(result_.passed());
     std::ostringstream printed;
     sim::printTimeline(timeline, printed);
     const std::string text = printed.str();
@@ -150,8 +160,7 @@ TEST_F(ScenarioRunTest, TheTimelineTellsTheStoryInOrderWithTheCountsTheStateShow
 }
 
 TEST_F(ScenarioRunTest, AbsorptionOverConsecutiveFramesIsOneLineWithTheTotal) {
-    const sim::RunResult result = play(fullStory);
-    const sim::Timeline timeline = sim::buildTimeline(sim::trace(), result, sim::world());
+    const sim::Timeline timeline = tell(fullStory);
     int gained = 0;
     for (const sim::TimePoint& point : timeline.absorbed) gained += point.value;
     int lines = 0;
@@ -166,8 +175,7 @@ TEST_F(ScenarioRunTest, AbsorptionOverConsecutiveFramesIsOneLineWithTheTotal) {
 }
 
 TEST_F(ScenarioRunTest, ThePictureDrawsAMarkerForEveryEventAndEscapesItsTitle) {
-    const sim::RunResult result = play(fullStory);
-    const sim::Timeline timeline = sim::buildTimeline(sim::trace(), result, sim::world());
+    const sim::Timeline timeline = tell(fullStory);
     std::ostringstream svg;
     sim::writeTimelineSvg(timeline, "<mine> & yours", svg);
     const std::string text = svg.str();
@@ -180,7 +188,7 @@ TEST_F(ScenarioRunTest, ThePictureDrawsAMarkerForEveryEventAndEscapesItsTitle) {
     EXPECT_NE(text.find("&lt;mine&gt; &amp; yours"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
     // Marker colours, each used once more by the legend.
-    EXPECT_EQ(count("fill=\"#ff9f1a\""),
+    EXPECT_EQ(count("fill=\"#ff00ff\""),
               1 + static_cast<std::size_t>(std::count_if(timeline.explosions.begin(), timeline.explosions.end(),
                                                          [](const sim::TimePoint& p) { return p.value == 30; })));
     EXPECT_EQ(count("fill=\"#d62728\""), 1 + timeline.spat.size());

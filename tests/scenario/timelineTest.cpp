@@ -1,9 +1,11 @@
 // The timeline as the CLI builds it, while the run plays: what it tells for the cases a modder
-// meets, that it tells the same as a timeline built afterwards from kept records, that long runs
+// meets, that it tells the same whether or not the run keeps its records, that long runs
 // fold and stay small, and what the picture marks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -11,9 +13,10 @@
 #include <vector>
 
 #include "sim/host/simHost.h"
+#include "sim/report/timeline.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
-#include "sim/scenario/timeline.h"
+#include "tests/support/toldRun.h"
 
 namespace {
 
@@ -28,13 +31,10 @@ struct LiveRun {
 LiveRun playLive(const sim::Scenario& scenario, const std::vector<sim::TraceSink*>& sinks = {}) {
     sim::TimelineBuilder builder(sim::world(), scenario.frameMs,
                                  sim::frameAt(scenario.runLengthMs(), scenario.frameMs));
-    sim::RunOptions options;
+    sim::RunOptions options = toldBy(builder);
     options.keepRecords = false;
     options.keepWorldLists = false;
-    options.sinks.push_back(&builder);
     options.sinks.insert(options.sinks.end(), sinks.begin(), sinks.end());
-    options.onNote = [&builder](const sim::ScenarioNote& note) { builder.note(note); };
-    options.onFrameEnd = [&builder](const sim::FrameSample& sample) { builder.frameEnd(sample); };
     LiveRun run;
     run.result = sim::runScenario(scenario, options);
     run.timeline = builder.finish(run.result);
@@ -57,6 +57,18 @@ protected:
 };
 
 const char* const toggle = "at 0.5s press ctrl\nat 0.7s tap g\nat 1s release ctrl\n";
+
+// On horseback, weapon out, looking at a wall a little below the screen's centre; turned at once.
+const char* const armedBeforeAWall = R"(calendar 1765000000
+mount position (0, 0, 1)
+weapon out
+camera position (0, -4, 3)
+camera rotation (-6.34, 0, 0)
+box wall (-10, 20, 0) (10, 21, 8)
+at 0.5s press ctrl
+at 0.7s tap g
+at 1s release ctrl
+)";
 
 struct StoryCase {
     const char* name;
@@ -169,12 +181,15 @@ at 15s expect counter 1000
 
 TEST_F(TimelineTest, TheLiveTimelineAndTalliesTellTheSameAsTheKeptRecords) {
     scenario_ = sim::parseScenario(story, "test.txt");
-    const sim::RunResult kept = sim::runScenario(scenario_);
+    // The same builder with everything kept: the trace's records and the world's lists.
+    sim::TimelineBuilder builder(sim::world(), scenario_.frameMs,
+                                 sim::frameAt(scenario_.runLengthMs(), scenario_.frameMs));
+    const sim::RunResult kept = sim::runScenario(scenario_, toldBy(builder));
     std::ostringstream keptJson;
     sim::writeTraceJson(sim::trace(), keptJson);
+    const sim::Timeline keptTimeline = builder.finish(kept);
     std::ostringstream told;
-    const sim::Timeline afterwards = sim::buildTimeline(sim::trace(), kept, sim::world());
-    sim::printTimeline(afterwards, told);
+    sim::printTimeline(keptTimeline, told);
     sim::resetHost();
 
     // The CLI streams the trace through a sink: the same lines as the kept records give.
@@ -199,25 +214,15 @@ TEST_F(TimelineTest, TheLiveTimelineAndTalliesTellTheSameAsTheKeptRecords) {
     }
     // Only the counter expectation fails, and both runs say so alike.
     EXPECT_EQ(kept.expectationsMet() + 1, kept.expectations.size());
-    EXPECT_EQ(live.timeline.explosions.size(), afterwards.explosions.size());
-    EXPECT_EQ(live.timeline.spat.size(), afterwards.spat.size());
+    EXPECT_EQ(live.timeline.explosions.size(), keptTimeline.explosions.size());
+    EXPECT_EQ(live.timeline.spat.size(), keptTimeline.spat.size());
     EXPECT_EQ(live.timeline.verdict, "FAILED, " + std::to_string(kept.expectationsMet()) + " of " +
                                          std::to_string(kept.expectations.size()) + " expectations met");
 }
 
 // Five simulated minutes of two bandits' fire soaked up and spat back, the trigger held throughout.
 TEST_F(TimelineTest, ALongRunFoldsItsRepeatsAndKeepsFewMarks) {
-    const LiveRun run = play(R"(calendar 1765000000
-run 300s
-mount position (0, 0, 1)
-weapon out
-camera position (0, -4, 3)
-camera rotation (-6.34, 0, 0)
-box wall (-10, 20, 0) (10, 21, 8)
-at 0.5s press ctrl
-at 0.7s tap g
-at 1s release ctrl
-at 12s ped bandit1 position (-5, 12, 1)
+    const LiveRun run = play(std::string("run 300s\n") + armedBeforeAWall + R"(at 12s ped bandit1 position (-5, 12, 1)
 at 12s ped bandit2 position (0, 14, 1)
 at 12s ped bandit1 targets player
 at 12s ped bandit2 targets player
@@ -287,7 +292,7 @@ TEST_F(TimelineTest, ThePictureMarksExpectationsRowsMissesAndSettingsEdits) {
     std::set<std::string> fireRows;
     std::set<std::string> otherRows;
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator(); ++it) {
-        ((*it)[2] == "#ff9f1a" ? fireRows : otherRows).insert((*it)[1]);
+        ((*it)[2] == "#ff00ff" ? fireRows : otherRows).insert((*it)[1]);
     }
     ASSERT_FALSE(fireRows.empty());
     for (const std::string& row : fireRows) {
@@ -296,3 +301,133 @@ TEST_F(TimelineTest, ThePictureMarksExpectationsRowsMissesAndSettingsEdits) {
 }
 
 }  // namespace
+
+// Pictures drawn from a timeline put together by hand: what matters is how marks are drawn, not
+// the run behind them.
+namespace {
+
+std::string pictureOf(const sim::Timeline& timeline) {
+    std::ostringstream out;
+    sim::writeTimelineSvg(timeline, "test.txt", out);
+    return out.str();
+}
+
+}  // namespace
+
+TEST(TimelinePicture, AFailedExpectationIsDrawnOverTheMetOnesCheckedAtTheSameMoment) {
+    sim::Timeline timeline;
+    timeline.length = 10;
+    for (int line = 1; line <= 8; ++line) {
+        timeline.expectations.push_back(sim::ExpectationMark{5.0, line, "check " + std::to_string(line), line != 3});
+    }
+    const std::string svg = pictureOf(timeline);
+    const std::size_t failed = svg.find("<title>line 3: check 3 (NOT met)</title>");
+    ASSERT_NE(failed, std::string::npos);
+    for (int line = 1; line <= 8; ++line) {
+        if (line == 3) continue;
+        const std::size_t met = svg.find("<title>line " + std::to_string(line) + ": check " + std::to_string(line));
+        ASSERT_NE(met, std::string::npos);
+        EXPECT_LT(met, failed) << "line " << line << " is drawn over the failed one";
+    }
+}
+
+TEST(TimelinePicture, FireAmmoExplosionsHaveAColourNoOtherMarkOrBandIsNear) {
+    sim::Timeline timeline;
+    timeline.length = 10;
+    timeline.explosions = {sim::TimePoint{2, "", 30}, sim::TimePoint{3, "", 25}};
+    timeline.models = {sim::TimeSpan{0, 5, "player_zero"}, sim::TimeSpan{5, 10, "cinder_hoof"}};
+    const std::string svg = pictureOf(timeline);
+    const std::regex fireCircle("r=\"4.5\" fill=\"(#[0-9a-f]{6})\"");
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(svg, first, fireCircle));
+    const std::string fire = first[1];
+    const auto channels = [](const std::string& colour) {
+        return std::array<int, 3>{std::stoi(colour.substr(1, 2), nullptr, 16),
+                                  std::stoi(colour.substr(3, 2), nullptr, 16),
+                                  std::stoi(colour.substr(5, 2), nullptr, 16)};
+    };
+    const std::regex anyColour("#[0-9a-f]{6}");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), anyColour); it != std::sregex_iterator(); ++it) {
+        const std::string other = it->str();
+        if (other == fire) continue;
+        const std::array<int, 3> a = channels(fire);
+        const std::array<int, 3> b = channels(other);
+        double distance = 0;
+        for (std::size_t i = 0; i < 3; ++i) distance += (a[i] - b[i]) * (a[i] - b[i]);
+        EXPECT_GE(std::sqrt(distance), 100) << fire << " is hard to tell from " << other;
+    }
+}
+
+// Absorption goes on while bullets are spat: every line that names the counter names it as it stood
+// at the line's time, even a line that sums up a stretch.
+TEST_F(TimelineTest, EveryLineNamesTheCounterAsItStoodAtTheLinesTime) {
+    const LiveRun run = play(std::string("run 20s\n") + armedBeforeAWall + R"(at 12s ped bandit1 position (-5, 12, 1)
+at 12s ped bandit1 targets player
+at 12s ped bandit1 fires every 250ms spread 0.6
+at 13s press t
+)");
+    const std::vector<sim::TimePoint>& counter = run.timeline.counter;
+    const auto counterAt = [&counter](double time) {
+        int value = 0;
+        for (const sim::TimePoint& point : counter) {
+            if (point.time <= time + 1e-9) value = point.value;
+        }
+        return value;
+    };
+    const std::regex counterLine(R"(^ *([0-9.]+) s .*counter ([0-9]+))");
+    std::istringstream lines(run.story);
+    int checked = 0;
+    bool stretch = false;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch found;
+        if (!std::regex_search(line, found, counterLine)) continue;
+        EXPECT_EQ(std::stoi(found[2]), counterAt(std::stod(found[1]))) << line;
+        stretch = stretch || (line.find("absorbed") != std::string::npos && line.find(" in ") != std::string::npos);
+        ++checked;
+    }
+    EXPECT_TRUE(stretch) << "a stretch of absorption is summed up:\n" << run.story;
+    EXPECT_GT(checked, 10);
+}
+
+TEST_F(TimelineTest, AScriptEndedAtStartUpGetsALineAndAMarkSayingWhy) {
+    const LiveRun run = play("run 1s\nsettings status 5\nat 0.5s press ctrl\nexpect script ended\n");
+    ASSERT_TRUE(run.result.passed());
+    const std::string why = "script ended at start-up: the settings file ./Cinderhoof.ini could not be looked at "
+                            "(error 5: Access is denied.)";
+    EXPECT_NE(run.story.find("plug-in   " + why), std::string::npos) << run.story;
+    std::ostringstream out;
+    sim::writeTimelineSvg(run.timeline, "test.txt", out);
+    EXPECT_NE(out.str().find("<title>" + why), std::string::npos);
+}
+
+TEST_F(TimelineTest, TheHoovesLineNamesWhichMountGotTheFlag) {
+    const struct {
+        const char* mounts;
+        const char* told;
+    } cases[] = {
+        {"mount position (0, 0, 1)\n", "sets the mount's hooves burning"},
+        {"mount last position (0, 0, 1)\nmount current position (5, 0, 1)\n", "sets the last mount's hooves burning"},
+    };
+    for (const auto& c : cases) {
+        const LiveRun run = play(std::string("run 11s\n") + c.mounts + toggle);
+        EXPECT_NE(run.story.find(c.told), std::string::npos) << c.mounts << run.story;
+        sim::resetHost();
+    }
+}
+
+TEST_F(TimelineTest, AKeyPressedWithoutRepeatIsToldWhenItStopsCountingAsHeld) {
+    const struct {
+        const char* keys;
+        bool told;
+    } cases[] = {
+        {"at 0.5s press ctrl no-repeat\nat 7s release ctrl\n", true},
+        {"at 0.5s press ctrl\nat 7s release ctrl\n", false},            // repeats keep it held
+        {"at 0.5s press ctrl no-repeat\nat 4s release ctrl\n", false},  // let go in time
+    };
+    const std::string line = "5.50 s  player    Ctrl, pressed with no-repeat at 0.50 s, no longer counts as held";
+    for (const auto& c : cases) {
+        const LiveRun run = play(std::string("run 8s\n") + c.keys);
+        EXPECT_EQ(run.story.find(line) != std::string::npos, c.told) << c.keys << run.story;
+        sim::resetHost();
+    }
+}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sim/scenario/scenarioFile.h"
+#include "sim/scenario/scenarioKeys.h"
 
 namespace {
 

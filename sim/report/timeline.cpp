@@ -1,38 +1,28 @@
 // Telling a run: the trace's native calls and events, frame by frame, together with the changes of
 // the plug-in's state between one frame's sample and the next, built as the run plays.
-#include "sim/scenario/timeline.h"
+#include "sim/report/timeline.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <deque>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <set>
 
+#include "input/keyStateTable.h"
 #include "input/settings.h"
 #include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"
+#include "sim/report/timelineMarks.h"
+#include "sim/report/timelineStory.h"
+#include "sim/scenario/scenarioKeys.h"
 #include "sim/world/world.h"
 
 namespace sim {
 namespace {
 
-// The whole number a trace event's detail starts with ("2 stopped" gives 2); 0 when there is none.
-int leadingInt(const std::string& text) {
-    int value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
 constexpr int hoovesFlag = 207;  // the mount's burning-hooves config flag
 constexpr int fireAmmoExplosionType = 30;
-constexpr std::size_t longestCycle = 8;  // entries in the longest repeating stretch that folds
-// Entries wait until no later frame can change them (a stretch of absorption grows frame by frame);
-// past this many waiting, the oldest is told as it stands.
-constexpr std::size_t mostOpenEntries = 256;
 // The picture keeps about this many marks of one kind across its width; finer detail than that
 // would fall within one pixel.
 constexpr double pictureSlots = 1000;
@@ -50,10 +40,6 @@ std::string formatSeconds(double seconds) {
     return text;
 }
 
-bool sameEntry(const TimelineEntry& a, const TimelineEntry& b) {
-    return a.cycleLength == 0 && b.cycleLength == 0 && a.repeats == b.repeats && a.who == b.who && a.text == b.text;
-}
-
 // The key codes of the toggle combination as the plug-in reads them now.
 unsigned long controlKey(const char* key, std::int32_t fallback) {
     const std::optional<std::string> text = fileText(settingsFile);
@@ -67,145 +53,7 @@ struct TimelineBuilder::State {
         timeline_.frameMs = frameMs;
         timeline_.length = timeline_.secondsAt(frames);
         const double slot = timeline_.length / pictureSlots;
-        resolution_ = slot > frameMs / 1000.0 ? slot : 0;
-    }
-
-    // ---- the story's lines ----
-
-    // The same thing in consecutive frames becomes one entry with a count.
-    void add(std::uint64_t frame, const std::string& who, const std::string& text) {
-        if (!open_.empty()) {
-            TimelineEntry& last = open_.back();
-            if (last.who == who && last.text == text && frame <= last.lastFrame + 1) {
-                if (frame > last.lastFrame) ++last.repeats;
-                last.lastFrame = frame;
-                return;
-            }
-        }
-        open_.push_back(TimelineEntry{frame, frame, who, text, 1, 0});
-    }
-
-    std::uint64_t openSerial(std::size_t index) const { return openBase_ + index; }
-
-    // Entries no later frame can change go on to the folding, in order.
-    void settle(std::uint64_t frame, bool all) {
-        while (!open_.empty() && (all || open_.front().lastFrame < frame || open_.size() > mostOpenEntries)) {
-            if (absorbing_ && absorbing_->serial == openBase_) absorbing_.reset();
-            commit(std::move(open_.front()));
-            open_.pop_front();
-            ++openBase_;
-        }
-    }
-
-    // A stretch of up to longestCycle lines that comes again right after itself folds into one
-    // line that counts the repeats.
-    void commit(TimelineEntry entry) {
-        if (cycle_) {
-            std::vector<TimelineEntry>& entries = timeline_.entries;
-            const TimelineEntry& expected = entries[cycle_->marker - cycle_->length + cycle_->matched];
-            if (sameEntry(entry, expected)) {
-                cycle_->pending.push_back(std::move(entry));
-                if (++cycle_->matched == cycle_->length) {
-                    TimelineEntry& marker = entries[cycle_->marker];
-                    ++marker.repeats;
-                    marker.lastFrame = cycle_->pending.back().lastFrame;
-                    cycle_->matched = 0;
-                    cycle_->pending.clear();
-                }
-                return;
-            }
-            std::vector<TimelineEntry> pending = std::move(cycle_->pending);
-            cycle_.reset();
-            for (TimelineEntry& p : pending) commit(std::move(p));
-            if (cycle_) {
-                // The lines told after all began a fold of their own: this one may continue it.
-                commit(std::move(entry));
-                return;
-            }
-        }
-        store(std::move(entry));
-    }
-
-    void store(TimelineEntry entry) {
-        std::vector<TimelineEntry>& entries = timeline_.entries;
-        if (entries.size() >= Timeline::entryLimit) {
-            ++timeline_.entriesLeftOut;
-            return;
-        }
-        entries.push_back(std::move(entry));
-        const std::size_t n = entries.size();
-        for (std::size_t length = 1; length <= longestCycle && 2 * length <= n; ++length) {
-            bool repeated = true;
-            for (std::size_t i = 0; i < length && repeated; ++i) {
-                repeated = sameEntry(entries[n - 2 * length + i], entries[n - length + i]);
-            }
-            if (repeated) {
-                TimelineEntry marker{entries[n - length].frame, entries.back().lastFrame, "", "", 1, length};
-                entries.resize(n - length);
-                entries.push_back(std::move(marker));
-                cycle_ = Cycle{entries.size() - 1, length, 0, {}};
-                return;
-            }
-        }
-    }
-
-    // ---- the picture's marks ----
-
-    // A mark within the picture's resolution of the last one of its kind joins it.
-    void mark(std::vector<TimePoint>& list, TimePoint point, bool sum) {
-        if (!list.empty() && point.time - list.back().time < resolution_) {
-            list.back().value = sum ? list.back().value + point.value : point.value;
-            return;
-        }
-        list.push_back(std::move(point));
-    }
-
-    // Explosions of each type thin out on their own, so that no type hides another.
-    void explosionMark(TimePoint point) {
-        const auto last = lastExplosionOfType_.find(point.value);
-        if (last != lastExplosionOfType_.end() && point.time - timeline_.explosions[last->second].time < resolution_) {
-            return;
-        }
-        lastExplosionOfType_[point.value] = timeline_.explosions.size();
-        timeline_.explosions.push_back(std::move(point));
-    }
-
-    // Within one slot of the picture the counter's line needs its first, lowest, highest and last values.
-    void counterMark(double time, int value) {
-        std::vector<TimePoint>& list = timeline_.counter;
-        if (resolution_ > 0 && !list.empty() && time - list[counterSlotStart_].time < resolution_) {
-            const std::size_t inSlot = list.size() - counterSlotStart_;
-            if (inSlot < 4) {
-                list.push_back(TimePoint{time, "", value});
-                return;
-            }
-            TimePoint& low = list[counterSlotStart_ + 1];
-            TimePoint& high = list[counterSlotStart_ + 2];
-            const TimePoint previous = list.back();
-            if (previous.value < low.value) low = previous;
-            if (previous.value > high.value) high = previous;
-            list.back() = TimePoint{time, "", value};
-            return;
-        }
-        counterSlotStart_ = list.size();
-        list.push_back(TimePoint{time, "", value});
-    }
-
-    // A span that starts again within the picture's resolution of its last end continues it.
-    void openSpan(std::vector<TimeSpan>& list, std::optional<double>& since, double time) {
-        if (since) return;
-        if (!list.empty() && time - list.back().end < resolution_) {
-            since = list.back().start;
-            list.pop_back();
-            return;
-        }
-        since = time;
-    }
-    static void closeSpan(std::vector<TimeSpan>& list, std::optional<double>& since, double time,
-                          const std::string& label = "") {
-        if (!since) return;
-        list.push_back(TimeSpan{*since, time, label});
-        since.reset();
+        marks_.setResolution(slot > frameMs / 1000.0 ? slot : 0);
     }
 
     // ---- names ----
@@ -230,12 +78,24 @@ struct TimelineBuilder::State {
         return "the " + modelName(found->second.model);
     }
 
+    // Which of the player's horses a handle is: the one it rides now, the one it rode last, or both.
+    std::string mountName(int handle) const {
+        const auto player = world_.entities.find(world_.player);
+        if (player != world_.entities.end()) {
+            const bool current = player->second.mount == handle;
+            const bool last = player->second.lastMount == handle;
+            if (current && !last) return "the current mount";
+            if (last && !current) return "the last mount";
+        }
+        return "the mount";
+    }
+
     std::string keyName(unsigned long code) const { return keyNameOfCode(code); }
 
     // ---- what comes in ----
 
     void note(const ScenarioNote& n) {
-        add(n.frame, "world", n.text);
+        story_.add(n.frame, "world", n.text);
         lastNote_ = n.text;
         lastNoteFrame_ = n.frame;
     }
@@ -248,14 +108,15 @@ struct TimelineBuilder::State {
         }
         const auto result = [&r]() -> std::uint64_t { return r.result.empty() ? 0 : r.result[0]; };
         if (r.name == "playTransformAnim") {
-            add(r.frame, "plug-in", "plays the transformation animation");
+            story_.add(r.frame, "plug-in", "plays the transformation animation");
         } else if (r.name == "fadeOutScreen" || r.name == "fadeInScreen") {
             fade(r, time);
         } else if (r.name == "addExplosion") {
             const float x = r.argFloat(0), y = r.argFloat(1), z = r.argFloat(2);
-            explosionMark(TimePoint{time, "", r.argInt(3)});
+            marks_.explosion(TimePoint{time, "", r.argInt(3)});
             fireExplosionThisFrame_ = fireExplosionThisFrame_ || r.argInt(3) == fireAmmoExplosionType;
-            add(r.frame, "plug-in", "explosion of type " + std::to_string(r.argInt(3)) + " at " + formatPoint(x, y, z));
+            story_.add(r.frame, "plug-in",
+                       "explosion of type " + std::to_string(r.argInt(3)) + " at " + formatPoint(x, y, z));
         } else if (r.name == "shootBullet") {
             spatThisFrame_.push_back(formatPoint(r.argFloat(3), r.argFloat(4), r.argFloat(5)));
         } else if (r.name == "startFireOnBone" && result() != 0) {
@@ -263,23 +124,23 @@ struct TimelineBuilder::State {
             const bool body = isPlayer(entity);
             const auto handle = static_cast<std::int32_t>(result());
             flames_[handle] = body;
-            openSpan(body ? timeline_.bodyFlames : timeline_.muzzleFlames, body ? bodyLit_ : muzzleLit_, time);
-            add(r.frame, "plug-in", "lights flame " + std::to_string(handle) + " on " + entityName(entity));
+            marks_.openSpan(body ? timeline_.bodyFlames : timeline_.muzzleFlames, body ? bodyLit_ : muzzleLit_, time);
+            story_.add(r.frame, "plug-in", "lights flame " + std::to_string(handle) + " on " + entityName(entity));
         } else if (r.name == "makePlayerInvincible") {
             const bool on = r.argUnsigned(1) != 0;
             if (on) {
-                openSpan(timeline_.invincible, invincibleSince_, time);
+                marks_.openSpan(timeline_.invincible, invincibleSince_, time);
             } else {
-                closeSpan(timeline_.invincible, invincibleSince_, time);
+                TimelineMarks::closeSpan(timeline_.invincible, invincibleSince_, time);
             }
-            add(r.frame, "plug-in", on ? "makes the player invincible" : "makes the player mortal again");
+            story_.add(r.frame, "plug-in", on ? "makes the player invincible" : "makes the player mortal again");
         } else if (r.name == "setPedFlag" && r.argInt(1) == hoovesFlag) {
             hooves(r, time);
         } else if (r.name == "animDictLoaded") {
             // Only the way in asks for the dictionary, first of all it does with the game.
             if (!sequence_ && !previous_.transformed) {
                 beginSequence(time, "turning into the burning figure", previous_.playerModel);
-                add(r.frame, "plug-in", "begins the transformation");
+                story_.add(r.frame, "plug-in", "begins the transformation");
             }
             wait(dictionaryWait_, r.frame, result() == 0, "waits for the animation dictionary to load");
         } else if (r.name == "effectAssetReady") {
@@ -303,7 +164,7 @@ struct TimelineBuilder::State {
             return;
         }
         if (!since) since = frame;
-        add(frame, "plug-in", text);
+        story_.add(frame, "plug-in", text);
     }
 
     void hooves(const TraceRecord& r, double time) {
@@ -313,14 +174,16 @@ struct TimelineBuilder::State {
         if (known == hooves_.end() || known->second != burning) {
             hooves_[r.argInt(0)] = burning;
             if (burning || known != hooves_.end()) {
-                add(r.frame, "plug-in", burning ? "sets the mount's hooves burning" : "puts out the mount's hooves");
+                const std::string mount = mountName(r.argInt(0));
+                story_.add(r.frame, "plug-in",
+                           burning ? "sets " + mount + "'s hooves burning" : "puts out " + mount + "'s hooves");
             }
         }
         const bool any = std::any_of(hooves_.begin(), hooves_.end(), [](const auto& h) { return h.second; });
         if (any) {
-            openSpan(timeline_.hooves, hoovesSince_, time);
+            marks_.openSpan(timeline_.hooves, hoovesSince_, time);
         } else {
-            closeSpan(timeline_.hooves, hoovesSince_, time);
+            TimelineMarks::closeSpan(timeline_.hooves, hoovesSince_, time);
         }
     }
 
@@ -332,40 +195,45 @@ struct TimelineBuilder::State {
         const bool stillLit = std::any_of(flames_.begin(), flames_.end(),
                                           [body](const auto& f) { return f.second == body; });
         if (!stillLit) {
-            closeSpan(body ? timeline_.bodyFlames : timeline_.muzzleFlames, body ? bodyLit_ : muzzleLit_, time);
+            TimelineMarks::closeSpan(body ? timeline_.bodyFlames : timeline_.muzzleFlames, body ? bodyLit_ : muzzleLit_,
+                                     time);
         }
     }
 
     void event(const TraceRecord& r, double time) {
         if (r.name == "keyDown" || r.name == "keyUp") {
-            // "key 47 down": the code in hex.
-            const unsigned long code = std::strtoul(r.detail.c_str() + 4, nullptr, 16);
+            const unsigned long code = r.argUnsigned(0);
             const bool down = r.name == "keyDown";
-            mark(down ? timeline_.keyPresses : timeline_.keyReleases,
-                 TimePoint{time, keyName(code), static_cast<int>(code)}, false);
-            add(r.frame, "player", (down ? "presses " : "releases ") + keyName(code));
+            marks_.mark(down ? timeline_.keyPresses : timeline_.keyReleases,
+                        TimePoint{time, keyName(code), static_cast<int>(code)}, false);
+            story_.add(r.frame, "player", (down ? "presses " : "releases ") + keyName(code));
             if (down) {
                 held_.insert(code);
+                if (r.args.size() > 1 && r.args[1] == 0) {
+                    noRepeatSince_[code] = r.frame;
+                } else {
+                    noRepeatSince_.erase(code);
+                }
             } else {
                 held_.erase(code);
+                noRepeatSince_.erase(code);
                 keyReleased(code, r.frame);
             }
         } else if (r.name == "scriptStarted") {
-            add(r.frame, "host", "starts the plug-in's script");
+            story_.add(r.frame, "host", "starts the plug-in's script");
         } else if (r.name == "modelSwitched" || r.name == "animFailed" || r.name == "effectFailed" ||
                    r.name == "animDictUnknown") {
-            add(r.frame, "game", r.detail);
+            story_.add(r.frame, "game", r.detail);
         } else if (r.name == "effectEnded") {
-            add(r.frame, "game", r.detail);
-            flameOut(leadingInt(r.detail.substr(7)), time);  // "effect 2 ended: ..."
+            story_.add(r.frame, "game", r.detail);
+            flameOut(r.argInt(0), time);
         } else if (r.name == "effectStopped") {
-            // "effect 2 stopped": every effect the plug-in starts is a flame.
-            const std::string handle = r.detail.substr(7, r.detail.find(" stopped") - 7);
-            add(r.frame, "plug-in", "puts out flame " + handle);
-            flameOut(leadingInt(handle), time);
+            // Every effect the plug-in starts is a flame.
+            story_.add(r.frame, "plug-in", "puts out flame " + std::to_string(r.argInt(0)));
+            flameOut(r.argInt(0), time);
         } else if (r.name == "violation") {
             timeline_.violations.push_back(TimePoint{time, r.detail, 0});
-            add(r.frame, "VIOLATION", r.detail);
+            story_.add(r.frame, "VIOLATION", r.detail);
         }
     }
 
@@ -389,9 +257,9 @@ struct TimelineBuilder::State {
         if (out && !sequence_ && previous_.transformed) {
             // The way back opens with its fade.
             beginSequence(time, "turning back", previous_.playerModel);
-            add(r.frame, "plug-in", "begins turning back");
+            story_.add(r.frame, "plug-in", "begins turning back");
         }
-        add(r.frame, "plug-in", fadeText);
+        story_.add(r.frame, "plug-in", fadeText);
         if (!out && sequence_) {
             sequence_->end = time;
             sequenceEnds_ = r.frame;
@@ -424,7 +292,7 @@ struct TimelineBuilder::State {
         } else {
             text = (wayIn ? "transformed into " : "turned back into ") + modelName(model);
         }
-        add(now.frame, "plug-in", text);
+        story_.add(now.frame, "plug-in", text);
         sequence_.reset();
         sequenceEnds_.reset();
         if (lostCombination_) lostCombination_->decideAfter = now.frame + 1;
@@ -437,7 +305,7 @@ struct TimelineBuilder::State {
             previous_ = now;
             timeline_.counter.push_back(TimePoint{0, "", now.bulletCount});
             modelSince_ = 0;
-            settle(now.frame, false);
+            story_.settle(now.frame);
             return;
         }
         const double time = at(now.frame);
@@ -449,8 +317,11 @@ struct TimelineBuilder::State {
             modelSince_ = time;
         }
         settings(now, time);
+        heldWindows(now.frame);
+        if (now.scriptEnded && !previous_.scriptEnded) scriptEnded(now.frame, time);
         if (lostCombination_ && lostCombination_->decideAfter != 0 && now.frame >= lostCombination_->decideAfter) {
-            add(now.frame, "plug-in",
+            story_.add(
+                now.frame, "plug-in",
                 "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
                     " came while the sequence played and is lost: the keys are tested again only after it, and a "
                     "release counts for 100 ms");
@@ -461,7 +332,7 @@ struct TimelineBuilder::State {
         fireExplosionThisFrame_ = false;
         castsThisFrame_ = 0;
         previous_ = now;
-        settle(now.frame, false);
+        story_.settle(now.frame);
     }
 
     void stateChanges(const FrameSample& before, const FrameSample& now) {
@@ -472,27 +343,27 @@ struct TimelineBuilder::State {
                 if (!sequence_) {
                     // The flag is set as the way in starts.
                     beginSequence(time, "turning into the burning figure", before.playerModel);
-                    add(now.frame, "plug-in", "begins the transformation");
+                    story_.add(now.frame, "plug-in", "begins the transformation");
                 }
             } else {
-                closeSpan(timeline_.transformed, transformedSince_, time, "transformed");
+                TimelineMarks::closeSpan(timeline_.transformed, transformedSince_, time, "transformed");
             }
         }
         // Absorption comes before spitting within a frame, and each spat bullet lowers the counter by one.
         const auto spatCount = static_cast<std::int32_t>(spatThisFrame_.size());
         const std::int32_t gain = now.bulletCount - before.bulletCount + spatCount;
         if (now.bulletCount != before.bulletCount) {
-            counterMark(time, now.bulletCount);
+            marks_.counter(time, now.bulletCount);
         }
         if (gain > 0) {
-            mark(timeline_.absorbed, TimePoint{time, "", gain}, true);
+            marks_.mark(timeline_.absorbed, TimePoint{time, "", gain}, true);
             absorbed(now, gain, now.bulletCount + spatCount);
         }
         std::int32_t count = now.bulletCount + spatCount;
         for (const std::string& target : spatThisFrame_) {
             --count;
-            mark(timeline_.spat, TimePoint{time, target, count}, false);
-            add(now.frame, "plug-in", "spat a bullet at " + target + ", counter " + std::to_string(count));
+            marks_.mark(timeline_.spat, TimePoint{time, target, count}, false);
+            story_.add(now.frame, "plug-in", "spat a bullet at " + target + ", counter " + std::to_string(count));
         }
     }
 
@@ -501,15 +372,15 @@ struct TimelineBuilder::State {
     void misses(const FrameSample& now, double time) {
         if (!now.transformed) return;
         if (shootingThisFrame_ && castsThisFrame_ > 0 && !fireExplosionThisFrame_) {
-            mark(timeline_.missedShots, TimePoint{time, "", 1}, true);
-            add(now.frame, "plug-in", "the player shoots, but the aim ray meets nothing: no explosion");
+            marks_.mark(timeline_.missedShots, TimePoint{time, "", 1}, true);
+            story_.add(now.frame, "plug-in", "the player shoots, but the aim ray meets nothing: no explosion");
         }
         const std::size_t spitCasts = castsThisFrame_ - (shootingThisFrame_ && castsThisFrame_ > 0 ? 1 : 0);
         if (spitCasts > spatThisFrame_.size()) {
-            mark(timeline_.missedSpits, TimePoint{time, "", 1}, true);
-            add(now.frame, "plug-in",
-                "tries to spit a bullet, but the aim ray meets nothing: the counter stays " +
-                    std::to_string(now.bulletCount));
+            marks_.mark(timeline_.missedSpits, TimePoint{time, "", 1}, true);
+            story_.add(now.frame, "plug-in",
+                       "tries to spit a bullet, but the aim ray meets nothing: the counter stays " +
+                           std::to_string(now.bulletCount));
         }
     }
 
@@ -520,7 +391,7 @@ struct TimelineBuilder::State {
             for (std::size_t i = previous_.settingsWrites; i < now.settingsWrites && i < writes.size(); ++i) {
                 written += (written.empty() ? "" : ", ") + writes[i];
             }
-            add(now.frame, "plug-in", "writes its defaults to the settings file: " + written);
+            story_.add(now.frame, "plug-in", "writes its defaults to the settings file: " + written);
         }
         if (now.settingsEdits > previous_.settingsEdits) {
             timeline_.settingsEdits.push_back(TimePoint{
@@ -528,24 +399,60 @@ struct TimelineBuilder::State {
         }
     }
 
+    // A key pressed without auto-repeat sends one down message; the plug-in counts a key as held
+    // only for a while after the last one.
+    void heldWindows(std::uint64_t frame) {
+        for (auto it = noRepeatSince_.begin(); it != noRepeatSince_.end();) {
+            if ((at(frame) - at(it->second)) * 1000.0 < heldWindowMs) {
+                ++it;
+                continue;
+            }
+            story_.add(frame, "player",
+                       keyName(it->first) + ", pressed with no-repeat at " + formatSeconds(at(it->second)) +
+                           ", no longer counts as held: a key counts as held for " + std::to_string(heldWindowMs) +
+                           " ms after its last down message");
+            it = noRepeatSince_.erase(it);
+        }
+    }
+
+    // The plug-in's script returns only when its start-up fails; it leaves the reason behind.
+    void scriptEnded(std::uint64_t frame, double time) {
+        std::string why = "the script returned";
+        if (startupError.operation != nullptr) {
+            why = "the settings file " + std::string(startupError.path != nullptr ? startupError.path : "") +
+                  " could not be looked at (error " + std::to_string(startupError.code) + ": " + startupError.message +
+                  "), so the keys do nothing until the game starts again";
+        }
+        const std::string text = "script ended at start-up: " + why;
+        timeline_.scriptEnds.push_back(TimePoint{time, text, 0});
+        story_.add(frame, "plug-in", text);
+    }
+
     // Absorption goes on frame after frame while impacts stay near the player: one entry per stretch.
     void absorbed(const FrameSample& now, std::int32_t gain, std::int32_t counter) {
-        if (absorbing_ && absorbing_->lastFrame + 1 == now.frame) {
+        TimelineEntry* open = absorbing_ ? story_.openLine(absorbing_->serial) : nullptr;
+        if (open != nullptr && absorbing_->lastFrame + 1 == now.frame) {
             absorbing_->lastFrame = now.frame;
             absorbing_->gain += gain;
         } else {
-            open_.push_back(TimelineEntry{now.frame, now.frame, "plug-in", "", 1, 0});
-            absorbing_ = Absorbing{openSerial(open_.size() - 1), now.frame, now.frame, gain};
+            const std::uint64_t serial = story_.open(TimelineEntry{now.frame, now.frame, "plug-in", "", 1, 0});
+            absorbing_ = Absorbing{serial, now.frame, now.frame, gain, counter};
+            open = story_.openLine(serial);
         }
-        TimelineEntry& entry = open_[static_cast<std::size_t>(absorbing_->serial - openBase_)];
+        TimelineEntry& entry = *open;
         entry.lastFrame = now.frame;
         const std::string bullets = absorbing_->gain == 1 ? "1 bullet" : std::to_string(absorbing_->gain) + " bullets";
-        entry.text = "absorbed " + bullets +
-                     (absorbing_->lastFrame > absorbing_->firstFrame
-                          ? " in " + formatSeconds(at(absorbing_->lastFrame) - at(absorbing_->firstFrame) +
-                                                   timeline_.frameMs / 1000.0)
-                          : "") +
-                     ", counter " + std::to_string(counter);
+        // The line stands at the stretch's first frame, so the counter it names first is the one of
+        // that frame; lines told meanwhile (spitting) move it on before the stretch ends.
+        if (absorbing_->lastFrame == absorbing_->firstFrame) {
+            entry.text = "absorbed " + bullets + ", counter " + std::to_string(counter);
+        } else {
+            entry.text = "absorbed " + bullets + " in " +
+                         formatSeconds(at(absorbing_->lastFrame) - at(absorbing_->firstFrame) +
+                                       timeline_.frameMs / 1000.0) +
+                         ", counter " + std::to_string(absorbing_->firstCounter) + " at its start and " +
+                         std::to_string(counter) + " at " + formatSeconds(at(absorbing_->lastFrame));
+        }
     }
 
     Timeline finish(const RunResult& run) {
@@ -555,33 +462,28 @@ struct TimelineBuilder::State {
             sequence_->end = end;
             timeline_.sequences.push_back(*sequence_);
             if (dictionaryWait_) {
-                add(last, "plug-in",
-                    "is still waiting for the animation dictionary, since " + formatSeconds(at(*dictionaryWait_)) +
-                        ": the sequence is stalled");
+                story_.add(last, "plug-in",
+                           "is still waiting for the animation dictionary, since " +
+                               formatSeconds(at(*dictionaryWait_)) + ": the sequence is stalled");
             }
         }
         if (assetWait_) {
-            add(last, "plug-in",
-                "is still waiting for the effect asset, since " + formatSeconds(at(*assetWait_)) +
-                    (sequence_ ? ": the sequence is stalled" : ": the upkeep is stalled"));
+            story_.add(last, "plug-in",
+                       "is still waiting for the effect asset, since " + formatSeconds(at(*assetWait_)) +
+                           (sequence_ ? ": the sequence is stalled" : ": the upkeep is stalled"));
         }
         if (lostCombination_) {
-            add(last, "plug-in",
-                "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
-                    " came while the sequence played and was never acted on");
+            story_.add(last, "plug-in",
+                       "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
+                           " came while the sequence played and was never acted on");
         }
-        closeSpan(timeline_.transformed, transformedSince_, end, "transformed");
-        closeSpan(timeline_.bodyFlames, bodyLit_, end);
-        closeSpan(timeline_.muzzleFlames, muzzleLit_, end);
-        closeSpan(timeline_.hooves, hoovesSince_, end);
-        closeSpan(timeline_.invincible, invincibleSince_, end);
+        TimelineMarks::closeSpan(timeline_.transformed, transformedSince_, end, "transformed");
+        TimelineMarks::closeSpan(timeline_.bodyFlames, bodyLit_, end);
+        TimelineMarks::closeSpan(timeline_.muzzleFlames, muzzleLit_, end);
+        TimelineMarks::closeSpan(timeline_.hooves, hoovesSince_, end);
+        TimelineMarks::closeSpan(timeline_.invincible, invincibleSince_, end);
         if (started_) timeline_.models.push_back(TimeSpan{modelSince_, end, modelName(previous_.playerModel)});
-        settle(last, true);
-        if (cycle_) {
-            std::vector<TimelineEntry> pending = std::move(cycle_->pending);
-            cycle_.reset();
-            for (TimelineEntry& p : pending) store(std::move(p));
-        }
+        story_.finish(last);
 
         std::size_t met = 0;
         for (const ExpectationResult& e : run.expectations) {
@@ -602,12 +504,7 @@ struct TimelineBuilder::State {
         std::uint64_t firstFrame;
         std::uint64_t lastFrame;
         std::int32_t gain;
-    };
-    struct Cycle {
-        std::size_t marker;  // index of the folding line
-        std::size_t length;
-        std::size_t matched;                 // lines of the next repeat seen so far
-        std::vector<TimelineEntry> pending;  // those lines, told after all if the repeat breaks off
+        std::int32_t firstCounter;  // after the stretch's first frame
     };
     struct LostCombination {
         std::uint64_t frame;
@@ -617,18 +514,15 @@ struct TimelineBuilder::State {
 
     const World& world_;
     Timeline timeline_;
-    double resolution_ = 0;
-    std::deque<TimelineEntry> open_;
-    std::uint64_t openBase_ = 0;  // the serial number of open_.front()
-    std::optional<Cycle> cycle_;
+    TimelineMarks marks_{timeline_};
+    TimelineStory story_{timeline_};
     bool started_ = false;
     FrameSample previous_;
     std::set<int> playerPeds_;
     std::set<unsigned long> held_;
+    std::map<unsigned long, std::uint64_t> noRepeatSince_;  // keys held without auto-repeat: the press's frame
     std::map<int, bool> hooves_;
     std::map<int, bool> flames_;  // live flames by handle: true on the body, false on the muzzle
-    std::map<int, std::size_t> lastExplosionOfType_;
-    std::size_t counterSlotStart_ = 0;
     std::optional<TimeSpan> sequence_;
     std::optional<std::uint64_t> sequenceEnds_;  // the frame of the fade-in that ends the sequence
     std::uint32_t sequenceFromModel_ = 0;
@@ -659,33 +553,6 @@ void TimelineBuilder::record(const TraceRecord& record) { state_->record(record)
 void TimelineBuilder::note(const ScenarioNote& note) { state_->note(note); }
 void TimelineBuilder::frameEnd(const FrameSample& sample) { state_->frameEnd(sample); }
 Timeline TimelineBuilder::finish(const RunResult& run) { return state_->finish(run); }
-
-Timeline buildTimeline(const Trace& trace, const RunResult& run, const World& world) {
-    TimelineBuilder builder(world, run.frameMs, run.frames);
-    const std::vector<TraceRecord>& records = trace.records;
-    std::size_t next = 0;
-    std::size_t note = 0;
-    for (std::uint64_t frame = 0; frame <= run.frames; ++frame) {
-        for (; note < run.notes.size() && run.notes[note].frame == frame; ++note) {
-            // The records that came before the note in the run come before it here too.
-            for (; next < records.size() && next < run.notes[note].recordsBefore && records[next].frame <= frame;
-                 ++next) {
-                builder.record(records[next]);
-            }
-            builder.note(run.notes[note]);
-        }
-        for (; next < records.size() && records[next].frame == frame; ++next) {
-            builder.record(records[next]);
-        }
-        FrameSample sample = run.samples.at(frame);
-        sample.frame = frame;
-        builder.frameEnd(sample);
-    }
-    for (; next < records.size(); ++next) {
-        builder.record(records[next]);
-    }
-    return builder.finish(run);
-}
 
 void printTimeline(const Timeline& timeline, std::ostream& out) {
     char line[64];

@@ -7,7 +7,7 @@
 #include <map>
 #include <ostream>
 
-#include "sim/scenario/timeline.h"
+#include "sim/report/timeline.h"
 
 namespace sim {
 namespace {
@@ -51,6 +51,10 @@ constexpr const char* metColour = "#1a9850";
 constexpr const char* unmetColour = "#e41a1c";
 constexpr const char* missColour = "#777777";
 constexpr const char* settingsColour = "#6a3d9a";
+// Fire ammo's explosions in a colour no other mark or band uses (the flames and the other
+// explosions are all oranges and browns), so they stand out wherever they fall.
+constexpr const char* fireAmmoColour = "#ff00ff";
+constexpr const char* scriptEndColour = "#000000";
 
 std::string escape(const std::string& text) {
     std::string result;
@@ -229,7 +233,7 @@ private:
             const bool fireAmmo = explosion.value == fireAmmoExplosionType;
             out_ << "<circle cx=\"" << num(x(explosion.time)) << "\" cy=\""
                  << num(laneMiddle(explosionsLane) + (fireAmmo ? -5 : 5)) << "\" r=\"4.5\" fill=\""
-                 << (fireAmmo ? "#ff9f1a" : "#8c2d04") << "\" fill-opacity=\"0.85\" stroke=\"#7a3d00\"/>\n";
+                 << (fireAmmo ? fireAmmoColour : "#8c2d04") << "\" fill-opacity=\"0.85\" stroke=\"#7a3d00\"/>\n";
         }
         for (const TimePoint& miss : timeline_.missedShots) {
             cross(x(miss.time), laneMiddle(explosionsLane), "a shot whose aim ray met nothing");
@@ -289,18 +293,25 @@ private:
     }
 
     // Each expectation sits on the time axis at the time it was checked: a green dot when met, a
-    // red one with a cross when not; its line and words are the tooltip.
+    // red one with a cross when not; its line and words are the tooltip. The met ones are drawn
+    // first, so that a failed one is never hidden under the others checked at its moment.
     void expectations() {
-        for (const ExpectationMark& e : timeline_.expectations) {
-            const double cx = x(e.time);
-            out_ << "<circle cx=\"" << num(cx) << "\" cy=\"" << axisY << "\" r=\"5\" fill=\""
-                 << (e.met ? metColour : unmetColour) << "\" stroke=\"#fff\"><title>line " << e.line << ": "
-                 << escape(e.description) << (e.met ? " (met)" : " (NOT met)") << "</title></circle>\n";
-            if (!e.met) {
-                out_ << "<path d=\"M" << num(cx - 3) << ' ' << axisY - 3 << " L" << num(cx + 3) << ' ' << axisY + 3
-                     << " M" << num(cx - 3) << ' ' << axisY + 3 << " L" << num(cx + 3) << ' ' << axisY - 3
-                     << "\" stroke=\"#fff\" stroke-width=\"1.5\"/>\n";
+        for (const bool met : {true, false}) {
+            for (const ExpectationMark& e : timeline_.expectations) {
+                if (e.met == met) expectation(e);
             }
+        }
+    }
+
+    void expectation(const ExpectationMark& e) {
+        const double cx = x(e.time);
+        out_ << "<circle cx=\"" << num(cx) << "\" cy=\"" << axisY << "\" r=\"5\" fill=\""
+             << (e.met ? metColour : unmetColour) << "\" stroke=\"#fff\"><title>line " << e.line << ": "
+             << escape(e.description) << (e.met ? " (met)" : " (NOT met)") << "</title></circle>\n";
+        if (!e.met) {
+            out_ << "<path d=\"M" << num(cx - 3) << ' ' << axisY - 3 << " L" << num(cx + 3) << ' ' << axisY + 3 << " M"
+                 << num(cx - 3) << ' ' << axisY + 3 << " L" << num(cx + 3) << ' ' << axisY - 3
+                 << "\" stroke=\"#fff\" stroke-width=\"1.5\"/>\n";
         }
     }
 
@@ -334,6 +345,12 @@ private:
     }
 
     void violations() {
+        for (const TimePoint& end : timeline_.scriptEnds) {
+            out_ << "<line x1=\"" << num(x(end.time)) << "\" y1=\"" << laneTop << "\" x2=\"" << num(x(end.time))
+                 << "\" y2=\"" << axisY << "\" stroke=\"" << scriptEndColour
+                 << "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"><title>" << escape(end.label)
+                 << "</title></line>\n";
+        }
         for (const TimePoint& violation : timeline_.violations) {
             out_ << "<line x1=\"" << num(x(violation.time)) << "\" y1=\"" << laneTop << "\" x2=\""
                  << num(x(violation.time)) << "\" y2=\"" << axisY << "\" stroke=\"#ff0000\" stroke-width=\"2\"><title>"
@@ -354,12 +371,13 @@ private:
             {"screen fading / black", "gradient", "#000"},
             {"key pressed", "down", "#1f4e9c"},
             {"key released", "hollow", "#1f4e9c"},
-            {"fire-ammo explosion", "circle", "#ff9f1a"},
+            {"fire-ammo explosion", "circle", fireAmmoColour},
             {"other explosion", "circle", "#8c2d04"},
             {"bullets absorbed", "up", "#2ca02c"},
             {"bullet spat", "down", "#d62728"},
             {"counter", "line", "#d62728"},
             {"violation", "vline", "#ff0000"},
+            {"script ended", "vline", scriptEndColour},
             {"body flame", "box", "#e6550d"},
             {"muzzle flame", "box", "#fdae6b"},
             {"hooves burning", "box", "#a63603"},

@@ -1,5 +1,5 @@
 // Writing, checking and approving a scenario's call log around one run.
-#include "sim/scenario/scenarioCallLog.h"
+#include "sim/report/scenarioCallLog.h"
 
 #include <cstdio>
 #include <ostream>

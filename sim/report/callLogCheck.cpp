@@ -1,11 +1,11 @@
 // The line-by-line comparison of a call log with the approved one, and its report.
-#include "sim/record/callLogCheck.h"
+#include "sim/report/callLogCheck.h"
 
 #include <istream>
 #include <ostream>
 
-#include "sim/record/callLog.h"
 #include "sim/record/printableText.h"
+#include "sim/report/callLog.h"
 
 namespace sim {
 namespace {

@@ -1,5 +1,5 @@
 // The call log's lines: how each call and event reads, and the folding of frames that did the same.
-#include "sim/record/callLog.h"
+#include "sim/report/callLog.h"
 
 #include <algorithm>
 #include <bit>

@@ -73,6 +73,7 @@ struct Timeline {
     std::vector<TimePoint> missedSpits;  // a spit attempt whose aim ray met nothing: no bullet
     std::vector<TimePoint> settingsEdits;
     std::vector<TimePoint> violations;
+    std::vector<TimePoint> scriptEnds;  // the script returned at start-up, labelled with why
     std::vector<ExpectationMark> expectations;
     bool passed = false;
     std::string verdict;  // "PASSED, 3 of 3 expectations met", "FAILED, ..." or "NOTHING CHECKED, ..."
@@ -100,9 +101,6 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
-
-// The same, told after the run from the records the trace kept.
-Timeline buildTimeline(const Trace& trace, const RunResult& run, const World& world);
 
 // One line per entry: the time, who acted, and what happened, in plain words.
 void printTimeline(const Timeline& timeline, std::ostream& out);

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "sim/record/callLog.h"
-#include "sim/record/callLogCheck.h"
+#include "sim/report/callLog.h"
+#include "sim/report/callLogCheck.h"
 
 namespace sim {
 

@@ -1,0 +1,67 @@
+// A run in progress: its named peds, its errors, and the tallies of explosions and bullets.
+#include "sim/scenario/scenarioRunState.h"
+
+#include <bit>
+
+#include "sim/host/simHost.h"
+#include "sim/world/world.h"
+
+namespace sim {
+
+int ScenarioRun::pedNamed(const std::string& name) {
+    const auto found = peds.find(name);
+    if (found == peds.end() || findEntity(world(), found->second) == nullptr) {
+        fail("there is no ped named '" + name + "' at this time: its 'position' line comes later");
+        return 0;
+    }
+    return found->second;
+}
+
+void ScenarioRun::fail(const std::string& message) {
+    errors.push_back(scenario->fileName + ":" + std::to_string(line) + ": " + message);
+}
+
+std::uint64_t ScenarioRun::callsOf(const std::string& native) const {
+    const auto found = calls.find(native);
+    return found != calls.end() ? found->second : 0;
+}
+
+void PointTally::add(Vec3 point) {
+    ++total;
+    // By the bits: a point that is not a number still counts, and once.
+    ++points[{std::bit_cast<std::uint32_t>(point.x), std::bit_cast<std::uint32_t>(point.y),
+              std::bit_cast<std::uint32_t>(point.z)}];
+}
+
+namespace {
+
+std::vector<std::pair<Vec3, std::uint64_t>> pointsOf(const PointTally& taken, const std::vector<Vec3>& listed) {
+    PointTally all = taken;
+    for (const Vec3& point : listed) all.add(point);
+    std::vector<std::pair<Vec3, std::uint64_t>> points;
+    for (const auto& [where, times] : all.points) {
+        points.emplace_back(Vec3{std::bit_cast<float>(std::get<0>(where)), std::bit_cast<float>(std::get<1>(where)),
+                                 std::bit_cast<float>(std::get<2>(where))},
+                            times);
+    }
+    return points;
+}
+
+}  // namespace
+
+std::uint64_t ScenarioRun::explosionCount() const { return explosionsTaken.total + world().explosions.size(); }
+std::uint64_t ScenarioRun::bulletCount() const { return bulletsTaken.total + world().bullets.size(); }
+
+std::vector<std::pair<Vec3, std::uint64_t>> ScenarioRun::explosionPoints() const {
+    std::vector<Vec3> listed;
+    for (const Explosion& e : world().explosions) listed.push_back(e.position);
+    return pointsOf(explosionsTaken, listed);
+}
+
+std::vector<std::pair<Vec3, std::uint64_t>> ScenarioRun::bulletPoints() const {
+    std::vector<Vec3> listed;
+    for (const Bullet& b : world().bullets) listed.push_back(b.to);
+    return pointsOf(bulletsTaken, listed);
+}
+
+}  // namespace sim

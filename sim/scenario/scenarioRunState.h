@@ -1,0 +1,54 @@
+// A scenario's run in progress as its statements' effects and its checks see it: the names it gave
+// peds and mounts, the errors of statements that could not apply, and the tallies of what the world
+// saw. Playing the run (scenarioRun.h) sits above the effects and checks that use this.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "host/vec3.h"
+#include "sim/scenario/scenario.h"
+
+namespace sim {
+
+// Points the world saw (explosions, bullets), folded: each distinct point once with its count, so a
+// long run that keeps hitting the same few spots keeps a few entries.
+struct PointTally {
+    std::uint64_t total = 0;
+    std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::uint64_t> points;  // by the floats' bits
+
+    void add(Vec3 point);
+};
+
+// The state of a run in progress, which the scenario's actions and checks work on.
+struct ScenarioRun {
+    const Scenario* scenario = nullptr;
+    int line = 0;                     // the statement being applied, for runtime errors
+    std::map<std::string, int> peds;  // the scenario's names for peds
+    std::set<int> followingPlayer;    // peds that aim at whatever ped the player is now
+    int mount = 0;
+    int weapon = 0;
+    std::vector<std::string> errors;             // statements that could not be applied
+    std::map<std::string, std::uint64_t> calls;  // native calls so far, by wrapper and by game name
+    PointTally explosionsTaken;                  // explosions and bullets moved out of the world's lists so far
+    PointTally bulletsTaken;
+
+    // The handle of a named ped, or 0 after recording an error that names the line.
+    int pedNamed(const std::string& name);
+    void fail(const std::string& message);
+    // Native calls made so far by the wrapper's name ("addExplosion") or the game's (ADD_EXPLOSION).
+    std::uint64_t callsOf(const std::string& native) const;
+    // Every explosion (its position) and bullet (where it landed) so far, each distinct point once
+    // with how often it came, whether or not the world still lists it.
+    std::uint64_t explosionCount() const;
+    std::uint64_t bulletCount() const;
+    std::vector<std::pair<Vec3, std::uint64_t>> explosionPoints() const;
+    std::vector<std::pair<Vec3, std::uint64_t>> bulletPoints() const;
+};
+
+}  // namespace sim
