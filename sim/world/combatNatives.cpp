@@ -49,8 +49,9 @@ void handleShapeTestResult(NativeContext& call) {
         return;  // an unknown test: nothing written, status 0
     }
     const ShapeTest& test = found->second;
-    call.world.shapeTestAnswers.push_back(test);
-    if (call.world.shapeTestAnswers.size() > World::shapeTestAnswersKept) call.world.shapeTestAnswers.pop_front();
+    std::vector<ShapeTest>& answers = call.world.shapeTestAnswers;
+    if (answers.size() == World::shapeTestAnswersKept) answers.erase(answers.begin());  // a few dozen moved
+    answers.push_back(test);
     *call.slots(1) = test.hit ? 1u : 0u;
     NativeContext::writeVec(call.slots(2), test.endPoint);
     NativeContext::writeVec(call.slots(3), test.normal);

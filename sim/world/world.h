@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -199,7 +198,9 @@ struct World {
     // The results read so far, in order, the last shapeTestAnswersKept of them: the plug-in casts a
     // ray in every frame it shoots or spits, and a test looks only at the last few.
     static constexpr std::size_t shapeTestAnswersKept = 64;
-    std::deque<ShapeTest> shapeTestAnswers;
+    // A vector, not a deque: a deque allocates as it is built, and the host builds the world inside
+    // its own first use, which the chaos run's counting allocator asks about.
+    std::vector<ShapeTest> shapeTestAnswers;
     int nextShapeTest = 1;
 
     std::vector<Explosion> explosions;
