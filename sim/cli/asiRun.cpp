@@ -1,7 +1,9 @@
 // Where a run on a Windows DLL happens: under Wine, in the Windows build of this command.
 #include "sim/cli/asiRun.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -97,6 +99,10 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            err << "cinderhoof-sim run --asi: lost track of the Wine process: " << std::strerror(errno) << "\n";
+            return 2;
+        }
     }
     if (!WIFEXITED(status)) {
         err << "cinderhoof-sim run --asi: Wine ended without an exit code (signal " << WTERMSIG(status) << ")\n";
