@@ -230,9 +230,10 @@ std::string gameFolderFor(const std::string& scenarioPath) {
     stem = stem.substr(0, stem.rfind('.'));
     const std::string parent = std::string(temp) + "cinderhoof-asi";
     CreateDirectoryA(parent.c_str(), nullptr);
-    std::string folder = parent + "\\" + stem;
+    // One folder per run, so two runs of one scenario side by side (ctest -j) never share a file.
+    std::string folder = parent + "\\" + stem + "-" + std::to_string(GetCurrentProcessId());
     CreateDirectoryA(folder.c_str(), nullptr);
-    const std::string settings = folder + "\\Cinderhoof.ini";
+    const std::string settings = folder + "\\" + settingsFile;
     DeleteFileA(settings.c_str());
     RemoveDirectoryA(settings.c_str());
     return folder;
@@ -263,6 +264,13 @@ bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOpt
 }
 
 void endProcess(int code) {
+    // A passed run's folder holds nothing worth a look; any other is kept for inspection.
+    if (const std::string& folder = loaded().gameFolder; code == 0 && !folder.empty()) {
+        const std::string settings = folder + "\\" + settingsFile;
+        DeleteFileA(settings.c_str());
+        RemoveDirectoryA(settings.c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
