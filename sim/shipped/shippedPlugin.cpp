@@ -37,6 +37,7 @@ struct Loaded {
     HMODULE module = nullptr;
     std::uintptr_t base = 0;
     std::uintptr_t end = 0;
+    bool folderTold = false;  // a message already named the kept game folder
 };
 
 Loaded& loaded() {
@@ -95,6 +96,7 @@ std::string missingHostImports(const std::string& path) {
 [[noreturn]] void giveUp(const std::string& problem) {
     std::cerr << "cinderhoof-sim run --asi: " << problem
               << "\n  the game folder of the run is kept: " << loaded().gameFolder << '\n';
+    loaded().folderTold = true;
     endProcess(exitUsage);
 }
 
@@ -185,6 +187,7 @@ LONG CALLBACK faultInPlugin(EXCEPTION_POINTERS* pointers) {
                  static_cast<unsigned long>(fault.ExceptionCode), static_cast<unsigned long long>(address),
                  plugin.asiPath.c_str(), static_cast<unsigned long long>(address - plugin.base),
                  static_cast<unsigned long long>(hostFrame()), plugin.gameFolder.c_str());
+    loaded().folderTold = true;
     endProcess(exitFailed);
 }
 
@@ -270,6 +273,8 @@ void endProcess(int code) {
         DeleteFileA(settings.c_str());
         RemoveDirectoryA(settings.c_str());
         RemoveDirectoryA(folder.c_str());
+    } else if (!folder.empty() && !loaded().folderTold) {
+        std::cout << "  the game folder of the run is kept: " << folder << '\n';
     }
     std::cout.flush();
     std::cerr.flush();
