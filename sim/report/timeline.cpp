@@ -96,8 +96,22 @@ struct TimelineBuilder::State {
 
     void note(const ScenarioNote& n) {
         story_.add(n.frame, "world", n.text);
-        lastNote_ = n.text;
-        lastNoteFrame_ = n.frame;
+        noteEdited();
+        pendingNote_ = n;
+        pendingFile_ = settingsFileNow();
+    }
+
+    // The settings file as it stands: its text, or none, or a directory in its place.
+    static std::pair<bool, std::optional<std::string>> settingsFileNow() {
+        return {isDirectory(settingsFile), fileText(settingsFile)};
+    }
+
+    // Each statement's note comes before it is applied, so the file as the next note (or the
+    // frame's end) finds it tells whether the last statement changed it: that note names the edit.
+    void noteEdited() {
+        if (!pendingNote_) return;
+        if (settingsFileNow() != pendingFile_) editNotes_.push_back(pendingNote_->text);
+        pendingNote_.reset();
     }
 
     void record(const TraceRecord& r) {
@@ -302,6 +316,8 @@ struct TimelineBuilder::State {
         playerPeds_.insert(now.player);
         if (!started_) {
             started_ = true;
+            noteEdited();
+            editNotes_.clear();
             previous_ = now;
             timeline_.counter.push_back(TimePoint{0, "", now.bulletCount});
             modelSince_ = 0;
@@ -316,6 +332,7 @@ struct TimelineBuilder::State {
             timeline_.models.push_back(TimeSpan{modelSince_, time, modelName(previous_.playerModel)});
             modelSince_ = time;
         }
+        noteEdited();
         settings(now, time);
         heldWindows(now.frame);
         if (now.scriptEnded && !previous_.scriptEnded) scriptEnded(now.frame, time);
@@ -394,9 +411,11 @@ struct TimelineBuilder::State {
             story_.add(now.frame, "plug-in", "writes its defaults to the settings file: " + written);
         }
         if (now.settingsEdits > previous_.settingsEdits) {
-            timeline_.settingsEdits.push_back(TimePoint{
-                time, lastNoteFrame_ == now.frame ? lastNote_ : "the settings file changes", 0});
+            std::string told;
+            for (const std::string& edit : editNotes_) told += (told.empty() ? "" : "; ") + edit;
+            timeline_.settingsEdits.push_back(TimePoint{time, told.empty() ? "the settings file changes" : told, 0});
         }
+        editNotes_.clear();
     }
 
     // A key pressed without auto-repeat sends one down message; the plug-in counts a key as held
@@ -542,8 +561,9 @@ struct TimelineBuilder::State {
     bool shootingThisFrame_ = false;
     bool fireExplosionThisFrame_ = false;
     std::size_t castsThisFrame_ = 0;
-    std::string lastNote_;
-    std::uint64_t lastNoteFrame_ = 0;
+    std::optional<ScenarioNote> pendingNote_;  // the frame's last statement, and the file before it
+    std::pair<bool, std::optional<std::string>> pendingFile_;
+    std::vector<std::string> editNotes_;  // this frame's statements that changed the settings file
 };
 
 TimelineBuilder::TimelineBuilder(const World& world, std::uint32_t frameMs, std::uint64_t frames)

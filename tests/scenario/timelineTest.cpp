@@ -431,3 +431,32 @@ TEST_F(TimelineTest, AKeyPressedWithoutRepeatIsToldWhenItStopsCountingAsHeld) {
         sim::resetHost();
     }
 }
+
+// Every diamond on the settings row names the statements that changed the file in its frame, and
+// only those: not another statement of the same frame, nor one edit of two.
+TEST_F(TimelineTest, EverySettingsEditMarkSaysWhatChangedTheFile) {
+    const LiveRun run = play(R"(run 4s
+at 1s setting [Settings] Fire Ammo = 0
+at 1s camera position (0, -4, 3)
+at 2s setting [Settings] Fire Ammo = 1
+at 2s setting [Settings] Muzzle Fire = 0
+at 2.5s setting [Settings] Muzzle Fire = 0
+at 3s settings none
+at 3.5s camera position (0, -4, 2)
+at 3.5s settings directory
+)");
+    const std::string svg = pictureOf(run.timeline);
+    const std::regex diamond("<polygon points=\"[^\"]*\" fill=\"#6a3d9a\"><title>([^<]*)</title>");
+    std::vector<std::string> titles;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), diamond); it != std::sregex_iterator(); ++it) {
+        titles.push_back((*it)[1]);
+    }
+    titles.pop_back();  // the legend's
+    const std::vector<std::string> expected = {
+        "the settings file now says [Settings] Fire Ammo=0",
+        "the settings file now says [Settings] Fire Ammo=1; the settings file now says [Settings] Muzzle Fire=0",
+        "there is no settings file",
+        "a directory takes the settings file's place",
+    };
+    EXPECT_EQ(titles, expected);
+}
