@@ -506,7 +506,10 @@ struct TimelineBuilder::State {
 
         std::size_t met = 0;
         for (const ExpectationResult& e : run.expectations) {
-            timeline_.expectations.push_back(ExpectationMark{at(e.frame), e.line, e.description, e.failure.empty()});
+            ExpectationMark mark{at(e.frame), e.line, e.description, e.failure.empty(), {}, {}};
+            if (e.lastFrame != 0) mark.end = at(e.lastFrame);
+            if (e.brokenAt != 0) mark.brokenAt = at(e.brokenAt);
+            timeline_.expectations.push_back(std::move(mark));
             met += e.failure.empty() ? 1u : 0u;
         }
         timeline_.passed = run.passed();

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 #include <ostream>
 
 #include "sim/report/timeline.h"
@@ -23,7 +26,7 @@ constexpr double chartTop = laneTop + laneCount * (laneHeight + laneGap) + 16;
 constexpr double chartHeight = 150;
 constexpr double axisY = chartTop + chartHeight;
 constexpr double legendTop = axisY + 56;
-constexpr double height = legendTop + 120;
+constexpr double height = legendTop + 142;
 
 constexpr int fireAmmoExplosionType = 30;
 
@@ -292,15 +295,66 @@ private:
         }
     }
 
-    // Each expectation sits on the time axis at the time it was checked: a green dot when met, a
-    // red one with a cross when not; its line and words are the tooltip. The met ones are drawn
-    // first, so that a failed one is never hidden under the others checked at its moment.
+    // Each expectation checked at one moment sits on the time axis at that moment: a green dot when
+    // met, a red one with a cross when not. A span check is a bar over its range just above the
+    // axis, green or red, with a black tick where it first broke; bars that overlap in time take
+    // rows of their own. Met marks are drawn first, so that a failed one is never hidden under the
+    // others; the line and words are each mark's tooltip.
     void expectations() {
+        std::vector<std::pair<const ExpectationMark*, int>> bars;  // with their rows
+        std::vector<double> rowEnds;
+        for (const ExpectationMark& e : timeline_.expectations) {
+            if (!e.end) continue;
+            int row = 0;
+            while (row < static_cast<int>(rowEnds.size()) && rowEnds[static_cast<std::size_t>(row)] > x(e.time) - 2 &&
+                   row < maxBarRows - 1) {
+                ++row;
+            }
+            if (row == static_cast<int>(rowEnds.size())) rowEnds.push_back(0);
+            rowEnds[static_cast<std::size_t>(row)] = std::max(rowEnds[static_cast<std::size_t>(row)], x(*e.end));
+            bars.emplace_back(&e, row);
+        }
         for (const bool met : {true, false}) {
-            for (const ExpectationMark& e : timeline_.expectations) {
-                if (e.met == met) expectation(e);
+            for (const auto& [e, row] : bars) {
+                if (e->met == met) bar(*e, row);
             }
         }
+        for (const auto& [e, row] : bars) {
+            if (e->brokenAt) brokenMark(*e, row);
+        }
+        for (const bool met : {true, false}) {
+            for (const ExpectationMark& e : timeline_.expectations) {
+                if (e.met == met && !e.end) expectation(e);
+            }
+        }
+    }
+
+    static constexpr int maxBarRows = 6;
+    static constexpr double barHeight = 7;
+    static double barTop(int row) { return axisY - 15 - (barHeight + 2) * row; }
+
+    static std::string seconds(double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f s", value);
+        return text;
+    }
+
+    void bar(const ExpectationMark& e, int row) {
+        const double left = x(e.time);
+        const double right = std::max(x(*e.end), left + 2);
+        out_ << "<rect x=\"" << num(left) << "\" y=\"" << num(barTop(row)) << "\" width=\"" << num(right - left)
+             << "\" height=\"" << barHeight << "\" rx=\"2\" fill=\"" << (e.met ? metColour : unmetColour)
+             << "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.5\"><title>line " << e.line << ": "
+             << escape(e.description) << " at every frame from " << seconds(e.time) << " to " << seconds(*e.end)
+             << (e.met ? " (met)" : " (NOT met") << (e.brokenAt ? ", first broken at " + seconds(*e.brokenAt) : "")
+             << (e.met ? "" : ")") << "</title></rect>\n";
+    }
+
+    void brokenMark(const ExpectationMark& e, int row) {
+        const double cx = x(*e.brokenAt);
+        out_ << "<path d=\"M" << num(cx) << ' ' << num(barTop(row) - 3) << " V" << num(barTop(row) + barHeight + 3)
+             << "\" stroke=\"#000\" stroke-width=\"2.5\"><title>line " << e.line << ": first broken at "
+             << seconds(*e.brokenAt) << "</title></path>\n";
     }
 
     void expectation(const ExpectationMark& e) {
@@ -362,7 +416,7 @@ private:
         struct Item {
             const char* label;
             const char* shape;  // "box", "gradient", "down", "up", "hollow", "circle", "line", "cross", "diamond",
-                                // "dot", "vline"
+                                // "dot", "vline", "bar"
             const char* colour;
         };
         const Item items[] = {
@@ -386,6 +440,8 @@ private:
             {"settings edited", "diamond", settingsColour},
             {"expectation met", "dot", metColour},
             {"expectation not met", "dot", unmetColour},
+            {"span check met", "bar", metColour},
+            {"span check broken (tick: first)", "bar", unmetColour},
         };
         constexpr int columns = 4;
         const double columnWidth = (width - 60) / columns;
@@ -395,7 +451,14 @@ private:
             const int row = index / columns;
             const double middle = legendTop + 22.0 * row + 8;
             const std::string shape = item.shape;
-            if (shape == "box") {
+            if (shape == "bar") {
+                out_ << "<rect x=\"" << left << "\" y=\"" << middle - 3.5 << "\" width=\"18\" height=\"7\" rx=\"2\" fill=\""
+                     << item.colour << "\"/>\n";
+                if (item.colour == unmetColour) {
+                    out_ << "<path d=\"M" << left + 11 << ' ' << middle - 6 << " V" << middle + 6
+                         << "\" stroke=\"#000\" stroke-width=\"2.5\"/>\n";
+                }
+            } else if (shape == "box") {
                 out_ << "<rect x=\"" << left << "\" y=\"" << middle - 6 << "\" width=\"18\" height=\"12\" fill=\""
                      << item.colour << "\" fill-opacity=\"0.75\"/>\n";
             } else if (shape == "gradient") {

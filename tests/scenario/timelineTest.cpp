@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -318,7 +319,7 @@ TEST(TimelinePicture, AFailedExpectationIsDrawnOverTheMetOnesCheckedAtTheSameMom
     sim::Timeline timeline;
     timeline.length = 10;
     for (int line = 1; line <= 8; ++line) {
-        timeline.expectations.push_back(sim::ExpectationMark{5.0, line, "check " + std::to_string(line), line != 3});
+        timeline.expectations.push_back(sim::ExpectationMark{5.0, line, "check " + std::to_string(line), line != 3, {}, {}});
     }
     const std::string svg = pictureOf(timeline);
     const std::size_t failed = svg.find("<title>line 3: check 3 (NOT met)</title>");
@@ -459,4 +460,37 @@ at 3.5s settings directory
         "a directory takes the settings file's place",
     };
     EXPECT_EQ(titles, expected);
+}
+
+// A span check is a bar over its range, green when met and red when broken with a marker where it
+// broke; a broken one is drawn after (over) the met ones.
+TEST_F(TimelineTest, ASpanCheckIsABarOverItsRangeWithAMarkerWhereItBroke) {
+    const LiveRun run = play(std::string("run 14s\n") + toggle +
+                             "from 11s to 14s expect transformed\n"      // line 5: met
+                             "from 0.1s to 5s expect not transformed\n"  // 6: broken at the toggle
+                             "at 13s expect transformed\n");             // 7: one moment
+    const std::string svg = pictureOf(run.timeline);
+    const auto xOf = [&run](double seconds) { return 130 + 830 * seconds / run.timeline.length; };
+    const std::regex bar("<rect x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"([0-9.]+)\" height=\"[0-9.]+\" rx=\"[0-9.]+\" "
+                         "fill=\"(#[0-9a-f]+)\"[^>]*><title>line ([0-9]+): ([^<]*)</title>");
+    std::map<int, std::smatch> bars;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), bar); it != std::sregex_iterator(); ++it) {
+        bars[std::stoi((*it)[4])] = *it;
+    }
+    ASSERT_EQ(bars.size(), 2u) << "two span checks, two bars:\n" << svg;
+    EXPECT_EQ(bars[5][3], "#1a9850");
+    EXPECT_NEAR(std::stod(bars[5][1]), xOf(11), 0.2);
+    EXPECT_NEAR(std::stod(bars[5][1]) + std::stod(bars[5][2]), xOf(14), 0.2);
+    EXPECT_EQ(bars[6][3], "#e41a1c");
+    EXPECT_NEAR(std::stod(bars[6][1]), xOf(0.1), 0.2);
+    EXPECT_NEAR(std::stod(bars[6][1]) + std::stod(bars[6][2]), xOf(5), 0.2);
+    EXPECT_NE(bars[6][5].str().find("first broken at 0.72 s"), std::string::npos) << bars[6][5];
+    EXPECT_LT(bars[5].position(0), bars[6].position(0)) << "the broken bar is drawn over the met one";
+    // The marker where it broke, and no dot for either span, only for the single moment.
+    const std::regex marker("<path d=\"M([0-9.]+) [^\"]*\"[^>]*><title>line 6: first broken at 0.72 s");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(svg, found, marker)) << svg;
+    EXPECT_NEAR(std::stod(found[1]), xOf(0.72), 5);
+    EXPECT_EQ(countOf(svg, "</title></circle>"), 1u);
+    EXPECT_NE(svg.find("<title>line 7: transformed (met)</title></circle>"), std::string::npos);
 }
