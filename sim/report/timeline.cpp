@@ -218,8 +218,11 @@ struct TimelineBuilder::State {
         if (r.name == "keyDown" || r.name == "keyUp") {
             const unsigned long code = r.argUnsigned(0);
             const bool down = r.name == "keyDown";
-            marks_.mark(down ? timeline_.keyPresses : timeline_.keyReleases,
-                        TimePoint{time, keyName(code), static_cast<int>(code)}, false);
+            if (down) {
+                keyCombination(code, time);
+            } else {
+                marks_.mark(timeline_.keyReleases, TimePoint{time, keyName(code), static_cast<int>(code)}, false);
+            }
             story_.add(r.frame, "player", (down ? "presses " : "releases ") + keyName(code));
             if (down) {
                 held_.insert(code);
@@ -230,6 +233,7 @@ struct TimelineBuilder::State {
                 }
             } else {
                 held_.erase(code);
+                heldInOrder_.erase(std::remove(heldInOrder_.begin(), heldInOrder_.end(), code), heldInOrder_.end());
                 noRepeatSince_.erase(code);
                 keyReleased(code, r.frame);
             }
@@ -248,6 +252,26 @@ struct TimelineBuilder::State {
         } else if (r.name == "violation") {
             timeline_.violations.push_back(TimePoint{time, r.detail, 0});
             story_.add(r.frame, "VIOLATION", r.detail);
+        }
+    }
+
+    // A press is labelled with the keys held when it came, in the order they went down ("Ctrl+G");
+    // a press still held when the next one comes is part of that one's combination and loses its
+    // own label.
+    void keyCombination(unsigned long code, double time) {
+        std::string label;
+        for (const unsigned long held : heldInOrder_) {
+            if (held != code) label += keyName(held) + "+";
+        }
+        label += keyName(code);
+        std::vector<TimePoint>& presses = timeline_.keyPresses;
+        if (!presses.empty() && std::find(heldInOrder_.begin(), heldInOrder_.end(),
+                                          static_cast<unsigned long>(presses.back().value)) != heldInOrder_.end()) {
+            presses.back().label.clear();
+        }
+        marks_.mark(presses, TimePoint{time, label, static_cast<int>(code)}, false);
+        if (std::find(heldInOrder_.begin(), heldInOrder_.end(), code) == heldInOrder_.end()) {
+            heldInOrder_.push_back(code);
         }
     }
 
@@ -542,6 +566,7 @@ struct TimelineBuilder::State {
     FrameSample previous_;
     std::set<int> playerPeds_;
     std::set<unsigned long> held_;
+    std::vector<unsigned long> heldInOrder_;  // the keys down, in the order they went down
     std::map<unsigned long, std::uint64_t> noRepeatSince_;  // keys held without auto-repeat: the press's frame
     std::map<int, bool> hooves_;
     std::map<int, bool> flames_;  // live flames by handle: true on the body, false on the muzzle

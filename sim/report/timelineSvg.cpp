@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "sim/report/timeline.h"
+#include "sim/scenario/scenarioKeys.h"
 
 namespace sim {
 namespace {
@@ -18,7 +19,11 @@ namespace {
 constexpr double width = 1000;
 constexpr double plotLeft = 130;
 constexpr double plotRight = 960;
-constexpr double laneTop = 58;
+constexpr double laneTop = 72;  // room above the keys row for three rows of key labels
+constexpr int keyLabelRows = 3;
+// At the key labels' size, wider than most characters of the font, so that labels set this far
+// apart never touch.
+constexpr double keyLabelCharWidth = 7;
 constexpr double laneHeight = 22;
 constexpr double laneGap = 6;
 constexpr int laneCount = 12;
@@ -205,27 +210,33 @@ private:
              << num(cx) << ',' << num(tip) << "\" fill=\"" << fill << "\" stroke=\"" << stroke << "\"/>\n";
     }
 
-    // Presses above releases; the names of presses that follow close on each other share one label
-    // ("Ctrl+G"), written above the lane.
+    // Presses above releases, each with its key as the tooltip. Over the row, one label per
+    // combination ("Ctrl+G"), centred on the press that completed it; a label that would run into
+    // another goes up a row, and one that finds no free row is left to its tooltip.
     void keys() {
         const int lane = keysLane;
-        std::vector<std::pair<double, std::string>> labels;
-        double labelEnd = -1;
+        std::vector<double> rowEnds(keyLabelRows, -1e9);
         for (const TimePoint& key : timeline_.keyPresses) {
-            triangle(x(key.time), laneMiddle(lane) - 4, true, "#1f4e9c", "#1f4e9c", 4);
-            if (!labels.empty() && x(key.time) < labelEnd) {
-                labels.back().second += "+" + key.label;
-            } else {
-                labels.emplace_back(x(key.time), key.label);
-            }
-            labelEnd = labels.back().first + 6.0 * static_cast<double>(labels.back().second.size()) + 4;
+            const double cx = x(key.time);
+            out_ << "<g><title>" << escape(keyNameOfCode(static_cast<unsigned long>(key.value))) << " pressed at "
+                 << seconds(key.time) << (key.label.empty() ? "" : " (" + escape(key.label) + ")") << "</title>\n";
+            triangle(cx, laneMiddle(lane) - 4, true, "#1f4e9c", "#1f4e9c", 4);
+            out_ << "</g>\n";
         }
         for (const TimePoint& key : timeline_.keyReleases) {
             triangle(x(key.time), laneMiddle(lane) + 6, false, "#ffffff", "#1f4e9c", 4);
         }
-        for (const auto& [left, text] : labels) {
-            out_ << "<text x=\"" << num(left - 4) << "\" y=\"" << laneY(lane) - 3
-                 << "\" font-size=\"10\" fill=\"#1f4e9c\">" << escape(text) << "</text>\n";
+        for (const TimePoint& key : timeline_.keyPresses) {
+            if (key.label.empty()) continue;
+            const double wide = keyLabelCharWidth * static_cast<double>(key.label.size());
+            const double left = std::clamp(x(key.time) - wide / 2, 2.0, width - wide - 2);
+            for (std::size_t row = 0; row < rowEnds.size(); ++row) {
+                if (rowEnds[row] + 4 > left) continue;
+                rowEnds[row] = left + wide;
+                out_ << "<text x=\"" << num(left) << "\" y=\"" << num(laneY(lane) - 3 - 11.0 * static_cast<double>(row))
+                     << "\" font-size=\"10\" fill=\"#1f4e9c\">" << escape(key.label) << "</text>\n";
+                break;
+            }
         }
     }
 

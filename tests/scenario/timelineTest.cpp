@@ -494,3 +494,47 @@ TEST_F(TimelineTest, ASpanCheckIsABarOverItsRangeWithAMarkerWhereItBroke) {
     EXPECT_EQ(countOf(svg, "</title></circle>"), 1u);
     EXPECT_NE(svg.find("<title>line 7: transformed (met)</title></circle>"), std::string::npos);
 }
+
+// Key labels over the keys row: one per combination, the keys held when the last of them went
+// down ("Ctrl+G"), never two combinations run together, and never two labels on top of each other
+// however close the presses fall at the picture's scale.
+TEST_F(TimelineTest, KeyLabelsNameOneCombinationEachAndNeverOverlap) {
+    std::string text = std::string("run 30s\n") + toggle +
+                       "at 1.1s tap t\nat 1.3s tap t\n"  // T alone, right after the toggle
+                       "at 20s press shift\nat 20.1s press ctrl\nat 20.2s tap g\nat 21s release ctrl\n"
+                       "at 21s release shift\n";
+    for (int i = 0; i < 10; ++i) text += "at 25." + std::to_string(i) + "s tap f\n";  // a burst
+    const LiveRun run = play(text);
+    const std::string svg = pictureOf(run.timeline);
+    const std::regex label("<text x=\"([0-9.]+)\" y=\"([0-9.]+)\" font-size=\"10\" fill=\"#1f4e9c\">([^<]*)</text>");
+    struct Box {
+        double left, right, y;
+        std::string text;
+    };
+    std::vector<Box> boxes;
+    std::map<std::string, int> counts;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[3];
+        const double left = std::stod((*it)[1]);
+        // About six pixels a character at this size; a label is as wide as that or less.
+        boxes.push_back(Box{left, left + 6.0 * static_cast<double>(name.size()), std::stod((*it)[2]), name});
+        ++counts[name];
+    }
+    const std::map<std::string, int> expected = {{"Ctrl+G", 1}, {"T", 1}, {"Shift+Ctrl+G", 1}, {"F", 1}};
+    for (const auto& [name, count] : counts) {
+        ASSERT_EQ(expected.count(name), 1u) << "a label of no single combination: " << name << "\n" << svg;
+        EXPECT_GE(count, expected.at(name)) << name;
+    }
+    for (const auto& [name, count] : expected) EXPECT_GE(counts[name], count) << name << " is missing";
+    EXPECT_EQ(counts["Ctrl+G"], 1) << "one toggle, one label";
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const bool sameRow = std::abs(boxes[i].y - boxes[j].y) < 10;
+            const bool apart = boxes[i].right <= boxes[j].left || boxes[j].right <= boxes[i].left;
+            EXPECT_TRUE(!sameRow || apart) << boxes[i].text << " at " << boxes[i].left << " overlaps "
+                                           << boxes[j].text << " at " << boxes[j].left;
+        }
+    }
+    // Every press keeps its key as the tooltip, labelled or not.
+    EXPECT_EQ(countOf(svg, "<title>F pressed at "), 10u);
+}
