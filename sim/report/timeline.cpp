@@ -3,12 +3,14 @@
 #include "sim/report/timeline.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <set>
 
+#include "combat/bulletAbsorption.h"
 #include "input/keyStateTable.h"
 #include "input/settings.h"
 #include "sim/platform/iniFile.h"
@@ -168,6 +170,21 @@ struct TimelineBuilder::State {
             shootingThisFrame_ = true;
         } else if (r.name == "startShapeTest") {
             ++castsThisFrame_;
+        } else if (r.name == "pedImpactPoint") {
+            // The plug-in asks for the player's position next, to see whether the impact is near.
+            impactAsked_.reset();
+            const auto ped = world_.entities.find(r.argInt(0));
+            if (result() != 0 && ped != world_.entities.end()) impactAsked_ = ped->second.lastImpact;
+        } else if (r.name == "entityPosition" && impactAsked_ && r.result.size() >= 3) {
+            const Vec3 player{std::bit_cast<float>(static_cast<std::uint32_t>(r.result[0])),
+                              std::bit_cast<float>(static_cast<std::uint32_t>(r.result[1])),
+                              std::bit_cast<float>(static_cast<std::uint32_t>(r.result[2]))};
+            const float dx = impactAsked_->x - player.x;
+            const float dy = impactAsked_->y - player.y;
+            const float dz = impactAsked_->z - player.z;
+            // Within one unit a roll decides whether the bullet is absorbed.
+            if (!(dx * dx + dy * dy + dz * dz > 1.0f)) ++rollsThisFrame_;
+            impactAsked_.reset();
         }
     }
 
@@ -372,6 +389,8 @@ struct TimelineBuilder::State {
         shootingThisFrame_ = false;
         fireExplosionThisFrame_ = false;
         castsThisFrame_ = 0;
+        rollsThisFrame_ = 0;
+        impactAsked_.reset();
         previous_ = now;
         story_.settle(now.frame);
     }
@@ -399,6 +418,8 @@ struct TimelineBuilder::State {
         if (gain > 0) {
             marks_.mark(timeline_.absorbed, TimePoint{time, "", gain}, true);
             absorbed(now, gain, now.bulletCount + spatCount);
+        } else if (rollsThisFrame_ > 0) {
+            lostRolls(now, before.bulletCount >= bulletCap);
         }
         std::int32_t count = now.bulletCount + spatCount;
         for (const std::string& target : spatThisFrame_) {
@@ -498,6 +519,31 @@ struct TimelineBuilder::State {
         }
     }
 
+    // Bullets next to the player that the plug-in rolled for and did not absorb: one line per
+    // stretch. Every roll within one calendar second comes out the same, so a lost one means a
+    // whole second lost, frame after frame.
+    void lostRolls(const FrameSample& now, bool full) {
+        TimelineEntry* open = losing_ ? story_.openLine(losing_->serial) : nullptr;
+        if (open != nullptr && losing_->lastFrame + 1 == now.frame && losing_->full == full) {
+            losing_->lastFrame = now.frame;
+            losing_->rolls += rollsThisFrame_;
+        } else {
+            const std::uint64_t serial = story_.open(TimelineEntry{now.frame, now.frame, "plug-in", "", 1, 0});
+            losing_ = Losing{serial, now.frame, now.frame, rollsThisFrame_, full};
+            open = story_.openLine(serial);
+        }
+        open->lastFrame = now.frame;
+        const std::string bullets =
+            losing_->rolls == 1 ? "1 bullet" : std::to_string(losing_->rolls) + " bullets";
+        const std::string over =
+            losing_->lastFrame == losing_->firstFrame
+                ? ""
+                : " in " + formatSeconds(at(losing_->lastFrame) - at(losing_->firstFrame) + timeline_.frameMs / 1000.0);
+        open->text = "rolled for " + bullets + " next to the player" + over +
+                     (full ? " but absorbed none: the counter is at its cap of " + std::to_string(bulletCap)
+                           : " and lost: none absorbed (all rolls within one calendar second come out alike)");
+    }
+
     Timeline finish(const RunResult& run) {
         const std::uint64_t last = run.frames;
         const double end = timeline_.length;
@@ -552,6 +598,13 @@ struct TimelineBuilder::State {
         std::int32_t gain;
         std::int32_t firstCounter;  // after the stretch's first frame
     };
+    struct Losing {
+        std::uint64_t serial;
+        std::uint64_t firstFrame;
+        std::uint64_t lastFrame;
+        std::size_t rolls;
+        bool full;  // the counter at its cap, rather than the rolls lost
+    };
     struct LostCombination {
         std::uint64_t frame;
         std::string keys;
@@ -585,6 +638,9 @@ struct TimelineBuilder::State {
     std::optional<double> invincibleSince_;
     double modelSince_ = 0;
     std::optional<Absorbing> absorbing_;
+    std::optional<Losing> losing_;
+    std::optional<Vec3> impactAsked_;  // the impact point of the ped the plug-in just asked about
+    std::size_t rollsThisFrame_ = 0;   // impacts within a unit of the player: a roll each
     std::vector<std::string> spatThisFrame_;
     bool shootingThisFrame_ = false;
     bool fireExplosionThisFrame_ = false;

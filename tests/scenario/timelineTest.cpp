@@ -538,3 +538,41 @@ TEST_F(TimelineTest, KeyLabelsNameOneCombinationEachAndNeverOverlap) {
     // Every press keeps its key as the tooltip, labelled or not.
     EXPECT_EQ(countOf(svg, "<title>F pressed at "), 10u);
 }
+
+// Rolls the plug-in lost: a bullet next to the player rolled for and not absorbed. With the
+// calendar of armedBeforeAWall the seconds from 21 on lose every roll; by 17 s three bandits have
+// filled the counter to its cap.
+TEST_F(TimelineTest, LostAbsorptionRollsAreToldOneLinePerStretch) {
+    const std::string bandit1 = "at 20s ped bandit1 position (-5, 12, 1)\nat 20s ped bandit1 targets player\n";
+    const struct {
+        const char* name;
+        std::string scenario;
+        const char* told;  // empty: no line of lost rolls
+    } cases[] = {
+        {"a second of lost rolls",
+         "run 24s\n" + bandit1 + "at 20s ped bandit1 fires every 250ms spread 0.6\nat 22.5s ped bandit1 targets nobody\n",
+         "21.00 s  plug-in   rolled for 75 bullets next to the player in 1.50 s and lost: none absorbed (all rolls "
+         "within one calendar second come out alike)"},
+        {"an impact too far from the player is not rolled for",
+         "run 24s\n" + bandit1 + "at 20s ped bandit1 impact (3, 0, 1)\n", ""},
+        {"the counter at its cap",
+         std::string("run 18s\n") +
+             "at 11s ped bandit1 position (-5, 12, 1)\nat 11s ped bandit2 position (0, 14, 1)\n"
+             "at 11s ped bandit3 position (5, 13, 1)\nat 11s ped bandit1 targets player\n"
+             "at 11s ped bandit2 targets player\nat 11s ped bandit3 targets player\n"
+             "at 11s ped bandit1 fires every 250ms spread 0.6\nat 11s ped bandit2 fires every 300ms spread 0.6\n"
+             "at 11s ped bandit3 fires every 350ms spread 0.6\n",
+         "13.24 s  plug-in   rolled for 717 bullets next to the player in 4.78 s but absorbed none: the counter is "
+         "at its cap of 1000"},
+    };
+    for (const auto& c : cases) {
+        const LiveRun run = play(c.scenario + armedBeforeAWall);
+        if (*c.told == '\0') {
+            EXPECT_EQ(run.story.find("rolled for"), std::string::npos) << c.name << "\n" << run.story;
+        } else {
+            EXPECT_NE(run.story.find(c.told), std::string::npos) << c.name << "\n" << run.story;
+            EXPECT_EQ(countOf(run.story, "rolled for"), 1u) << c.name << ": one line for the stretch\n" << run.story;
+        }
+        sim::resetHost();
+    }
+}
