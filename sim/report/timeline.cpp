@@ -533,12 +533,11 @@ struct TimelineBuilder::State {
             open = story_.openLine(serial);
         }
         open->lastFrame = now.frame;
-        const std::string bullets =
-            losing_->rolls == 1 ? "1 bullet" : std::to_string(losing_->rolls) + " bullets";
-        const std::string over =
-            losing_->lastFrame == losing_->firstFrame
-                ? ""
-                : " in " + formatSeconds(at(losing_->lastFrame) - at(losing_->firstFrame) + timeline_.frameMs / 1000.0);
+        const std::string bullets = losing_->rolls == 1 ? "1 bullet" : std::to_string(losing_->rolls) + " bullets";
+        const std::string over = losing_->lastFrame == losing_->firstFrame
+                                     ? ""
+                                     : " in " + formatSeconds(at(losing_->lastFrame) - at(losing_->firstFrame) +
+                                                              timeline_.frameMs / 1000.0);
         open->text = "rolled for " + bullets + " next to the player" + over +
                      (full ? " but absorbed none: the counter is at its cap of " + std::to_string(bulletCap)
                            : " and lost: none absorbed (all rolls within one calendar second come out alike)");
@@ -619,7 +618,7 @@ struct TimelineBuilder::State {
     FrameSample previous_;
     std::set<int> playerPeds_;
     std::set<unsigned long> held_;
-    std::vector<unsigned long> heldInOrder_;  // the keys down, in the order they went down
+    std::vector<unsigned long> heldInOrder_;                // the keys down, in the order they went down
     std::map<unsigned long, std::uint64_t> noRepeatSince_;  // keys held without auto-repeat: the press's frame
     std::map<int, bool> hooves_;
     std::map<int, bool> flames_;  // live flames by handle: true on the body, false on the muzzle

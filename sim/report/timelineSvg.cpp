@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
-#include <ostream>
 
 #include "sim/report/timeline.h"
 #include "sim/scenario/scenarioKeys.h"
@@ -463,8 +463,8 @@ private:
             const double middle = legendTop + 22.0 * row + 8;
             const std::string shape = item.shape;
             if (shape == "bar") {
-                out_ << "<rect x=\"" << left << "\" y=\"" << middle - 3.5 << "\" width=\"18\" height=\"7\" rx=\"2\" fill=\""
-                     << item.colour << "\"/>\n";
+                out_ << "<rect x=\"" << left << "\" y=\"" << middle - 3.5
+                     << "\" width=\"18\" height=\"7\" rx=\"2\" fill=\"" << item.colour << "\"/>\n";
                 if (item.colour == unmetColour) {
                     out_ << "<path d=\"M" << left + 11 << ' ' << middle - 6 << " V" << middle + 6
                          << "\" stroke=\"#000\" stroke-width=\"2.5\"/>\n";

@@ -319,7 +319,8 @@ TEST(TimelinePicture, AFailedExpectationIsDrawnOverTheMetOnesCheckedAtTheSameMom
     sim::Timeline timeline;
     timeline.length = 10;
     for (int line = 1; line <= 8; ++line) {
-        timeline.expectations.push_back(sim::ExpectationMark{5.0, line, "check " + std::to_string(line), line != 3, {}, {}});
+        timeline.expectations.push_back(sim::ExpectationMark{
+            5.0, line, "check " + std::to_string(line), line != 3, {}, {}});
     }
     const std::string svg = pictureOf(timeline);
     const std::size_t failed = svg.find("<title>line 3: check 3 (NOT met)</title>");
@@ -531,8 +532,8 @@ TEST_F(TimelineTest, KeyLabelsNameOneCombinationEachAndNeverOverlap) {
         for (std::size_t j = i + 1; j < boxes.size(); ++j) {
             const bool sameRow = std::abs(boxes[i].y - boxes[j].y) < 10;
             const bool apart = boxes[i].right <= boxes[j].left || boxes[j].right <= boxes[i].left;
-            EXPECT_TRUE(!sameRow || apart) << boxes[i].text << " at " << boxes[i].left << " overlaps "
-                                           << boxes[j].text << " at " << boxes[j].left;
+            EXPECT_TRUE(!sameRow || apart)
+                << boxes[i].text << " at " << boxes[i].left << " overlaps " << boxes[j].text << " at " << boxes[j].left;
         }
     }
     // Every press keeps its key as the tooltip, labelled or not.
@@ -550,7 +551,8 @@ TEST_F(TimelineTest, LostAbsorptionRollsAreToldOneLinePerStretch) {
         const char* told;  // empty: no line of lost rolls
     } cases[] = {
         {"a second of lost rolls",
-         "run 24s\n" + bandit1 + "at 20s ped bandit1 fires every 250ms spread 0.6\nat 22.5s ped bandit1 targets nobody\n",
+         "run 24s\n" + bandit1 +
+             "at 20s ped bandit1 fires every 250ms spread 0.6\nat 22.5s ped bandit1 targets nobody\n",
          "21.00 s  plug-in   rolled for 75 bullets next to the player in 1.50 s and lost: none absorbed (all rolls "
          "within one calendar second come out alike)"},
         {"an impact too far from the player is not rolled for",
