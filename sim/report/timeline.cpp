@@ -3,12 +3,14 @@
 #include "sim/report/timeline.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <set>
 
+#include "combat/bulletAbsorption.h"
 #include "input/keyStateTable.h"
 #include "input/settings.h"
 #include "sim/platform/iniFile.h"
@@ -96,8 +98,22 @@ struct TimelineBuilder::State {
 
     void note(const ScenarioNote& n) {
         story_.add(n.frame, "world", n.text);
-        lastNote_ = n.text;
-        lastNoteFrame_ = n.frame;
+        noteEdited();
+        pendingNote_ = n;
+        pendingFile_ = settingsFileNow();
+    }
+
+    // The settings file as it stands: its text, or none, or a directory in its place.
+    static std::pair<bool, std::optional<std::string>> settingsFileNow() {
+        return {isDirectory(settingsFile), fileText(settingsFile)};
+    }
+
+    // Each statement's note comes before it is applied, so the file as the next note (or the
+    // frame's end) finds it tells whether the last statement changed it: that note names the edit.
+    void noteEdited() {
+        if (!pendingNote_) return;
+        if (settingsFileNow() != pendingFile_) editNotes_.push_back(pendingNote_->text);
+        pendingNote_.reset();
     }
 
     void record(const TraceRecord& r) {
@@ -154,6 +170,21 @@ struct TimelineBuilder::State {
             shootingThisFrame_ = true;
         } else if (r.name == "startShapeTest") {
             ++castsThisFrame_;
+        } else if (r.name == "pedImpactPoint") {
+            // The plug-in asks for the player's position next, to see whether the impact is near.
+            impactAsked_.reset();
+            const auto ped = world_.entities.find(r.argInt(0));
+            if (result() != 0 && ped != world_.entities.end()) impactAsked_ = ped->second.lastImpact;
+        } else if (r.name == "entityPosition" && impactAsked_ && r.result.size() >= 3) {
+            const Vec3 player{std::bit_cast<float>(static_cast<std::uint32_t>(r.result[0])),
+                              std::bit_cast<float>(static_cast<std::uint32_t>(r.result[1])),
+                              std::bit_cast<float>(static_cast<std::uint32_t>(r.result[2]))};
+            const float dx = impactAsked_->x - player.x;
+            const float dy = impactAsked_->y - player.y;
+            const float dz = impactAsked_->z - player.z;
+            // Within one unit a roll decides whether the bullet is absorbed.
+            if (!(dx * dx + dy * dy + dz * dz > 1.0f)) ++rollsThisFrame_;
+            impactAsked_.reset();
         }
     }
 
@@ -204,8 +235,11 @@ struct TimelineBuilder::State {
         if (r.name == "keyDown" || r.name == "keyUp") {
             const unsigned long code = r.argUnsigned(0);
             const bool down = r.name == "keyDown";
-            marks_.mark(down ? timeline_.keyPresses : timeline_.keyReleases,
-                        TimePoint{time, keyName(code), static_cast<int>(code)}, false);
+            if (down) {
+                keyCombination(code, time);
+            } else {
+                marks_.mark(timeline_.keyReleases, TimePoint{time, keyName(code), static_cast<int>(code)}, false);
+            }
             story_.add(r.frame, "player", (down ? "presses " : "releases ") + keyName(code));
             if (down) {
                 held_.insert(code);
@@ -216,6 +250,7 @@ struct TimelineBuilder::State {
                 }
             } else {
                 held_.erase(code);
+                heldInOrder_.erase(std::remove(heldInOrder_.begin(), heldInOrder_.end(), code), heldInOrder_.end());
                 noRepeatSince_.erase(code);
                 keyReleased(code, r.frame);
             }
@@ -234,6 +269,26 @@ struct TimelineBuilder::State {
         } else if (r.name == "violation") {
             timeline_.violations.push_back(TimePoint{time, r.detail, 0});
             story_.add(r.frame, "VIOLATION", r.detail);
+        }
+    }
+
+    // A press is labelled with the keys held when it came, in the order they went down ("Ctrl+G");
+    // a press still held when the next one comes is part of that one's combination and loses its
+    // own label.
+    void keyCombination(unsigned long code, double time) {
+        std::string label;
+        for (const unsigned long held : heldInOrder_) {
+            if (held != code) label += keyName(held) + "+";
+        }
+        label += keyName(code);
+        std::vector<TimePoint>& presses = timeline_.keyPresses;
+        if (!presses.empty() && std::find(heldInOrder_.begin(), heldInOrder_.end(),
+                                          static_cast<unsigned long>(presses.back().value)) != heldInOrder_.end()) {
+            presses.back().label.clear();
+        }
+        marks_.mark(presses, TimePoint{time, label, static_cast<int>(code)}, false);
+        if (std::find(heldInOrder_.begin(), heldInOrder_.end(), code) == heldInOrder_.end()) {
+            heldInOrder_.push_back(code);
         }
     }
 
@@ -302,6 +357,8 @@ struct TimelineBuilder::State {
         playerPeds_.insert(now.player);
         if (!started_) {
             started_ = true;
+            noteEdited();
+            editNotes_.clear();
             previous_ = now;
             timeline_.counter.push_back(TimePoint{0, "", now.bulletCount});
             modelSince_ = 0;
@@ -316,6 +373,7 @@ struct TimelineBuilder::State {
             timeline_.models.push_back(TimeSpan{modelSince_, time, modelName(previous_.playerModel)});
             modelSince_ = time;
         }
+        noteEdited();
         settings(now, time);
         heldWindows(now.frame);
         if (now.scriptEnded && !previous_.scriptEnded) scriptEnded(now.frame, time);
@@ -331,6 +389,8 @@ struct TimelineBuilder::State {
         shootingThisFrame_ = false;
         fireExplosionThisFrame_ = false;
         castsThisFrame_ = 0;
+        rollsThisFrame_ = 0;
+        impactAsked_.reset();
         previous_ = now;
         story_.settle(now.frame);
     }
@@ -358,6 +418,8 @@ struct TimelineBuilder::State {
         if (gain > 0) {
             marks_.mark(timeline_.absorbed, TimePoint{time, "", gain}, true);
             absorbed(now, gain, now.bulletCount + spatCount);
+        } else if (rollsThisFrame_ > 0) {
+            lostRolls(now, before.bulletCount >= bulletCap);
         }
         std::int32_t count = now.bulletCount + spatCount;
         for (const std::string& target : spatThisFrame_) {
@@ -394,9 +456,11 @@ struct TimelineBuilder::State {
             story_.add(now.frame, "plug-in", "writes its defaults to the settings file: " + written);
         }
         if (now.settingsEdits > previous_.settingsEdits) {
-            timeline_.settingsEdits.push_back(TimePoint{
-                time, lastNoteFrame_ == now.frame ? lastNote_ : "the settings file changes", 0});
+            std::string told;
+            for (const std::string& edit : editNotes_) told += (told.empty() ? "" : "; ") + edit;
+            timeline_.settingsEdits.push_back(TimePoint{time, told.empty() ? "the settings file changes" : told, 0});
         }
+        editNotes_.clear();
     }
 
     // A key pressed without auto-repeat sends one down message; the plug-in counts a key as held
@@ -455,6 +519,30 @@ struct TimelineBuilder::State {
         }
     }
 
+    // Bullets next to the player that the plug-in rolled for and did not absorb: one line per
+    // stretch. Every roll within one calendar second comes out the same, so a lost one means a
+    // whole second lost, frame after frame.
+    void lostRolls(const FrameSample& now, bool full) {
+        TimelineEntry* open = losing_ ? story_.openLine(losing_->serial) : nullptr;
+        if (open != nullptr && losing_->lastFrame + 1 == now.frame && losing_->full == full) {
+            losing_->lastFrame = now.frame;
+            losing_->rolls += rollsThisFrame_;
+        } else {
+            const std::uint64_t serial = story_.open(TimelineEntry{now.frame, now.frame, "plug-in", "", 1, 0});
+            losing_ = Losing{serial, now.frame, now.frame, rollsThisFrame_, full};
+            open = story_.openLine(serial);
+        }
+        open->lastFrame = now.frame;
+        const std::string bullets = losing_->rolls == 1 ? "1 bullet" : std::to_string(losing_->rolls) + " bullets";
+        const std::string over = losing_->lastFrame == losing_->firstFrame
+                                     ? ""
+                                     : " in " + formatSeconds(at(losing_->lastFrame) - at(losing_->firstFrame) +
+                                                              timeline_.frameMs / 1000.0);
+        open->text = "rolled for " + bullets + " next to the player" + over +
+                     (full ? " but absorbed none: the counter is at its cap of " + std::to_string(bulletCap)
+                           : " and lost: none absorbed (all rolls within one calendar second come out alike)");
+    }
+
     Timeline finish(const RunResult& run) {
         const std::uint64_t last = run.frames;
         const double end = timeline_.length;
@@ -487,7 +575,10 @@ struct TimelineBuilder::State {
 
         std::size_t met = 0;
         for (const ExpectationResult& e : run.expectations) {
-            timeline_.expectations.push_back(ExpectationMark{at(e.frame), e.line, e.description, e.failure.empty()});
+            ExpectationMark mark{at(e.frame), e.line, e.description, e.failure.empty(), {}, {}};
+            if (e.lastFrame != 0) mark.end = at(e.lastFrame);
+            if (e.brokenAt != 0) mark.brokenAt = at(e.brokenAt);
+            timeline_.expectations.push_back(std::move(mark));
             met += e.failure.empty() ? 1u : 0u;
         }
         timeline_.passed = run.passed();
@@ -506,6 +597,13 @@ struct TimelineBuilder::State {
         std::int32_t gain;
         std::int32_t firstCounter;  // after the stretch's first frame
     };
+    struct Losing {
+        std::uint64_t serial;
+        std::uint64_t firstFrame;
+        std::uint64_t lastFrame;
+        std::size_t rolls;
+        bool full;  // the counter at its cap, rather than the rolls lost
+    };
     struct LostCombination {
         std::uint64_t frame;
         std::string keys;
@@ -520,6 +618,7 @@ struct TimelineBuilder::State {
     FrameSample previous_;
     std::set<int> playerPeds_;
     std::set<unsigned long> held_;
+    std::vector<unsigned long> heldInOrder_;                // the keys down, in the order they went down
     std::map<unsigned long, std::uint64_t> noRepeatSince_;  // keys held without auto-repeat: the press's frame
     std::map<int, bool> hooves_;
     std::map<int, bool> flames_;  // live flames by handle: true on the body, false on the muzzle
@@ -538,12 +637,16 @@ struct TimelineBuilder::State {
     std::optional<double> invincibleSince_;
     double modelSince_ = 0;
     std::optional<Absorbing> absorbing_;
+    std::optional<Losing> losing_;
+    std::optional<Vec3> impactAsked_;  // the impact point of the ped the plug-in just asked about
+    std::size_t rollsThisFrame_ = 0;   // impacts within a unit of the player: a roll each
     std::vector<std::string> spatThisFrame_;
     bool shootingThisFrame_ = false;
     bool fireExplosionThisFrame_ = false;
     std::size_t castsThisFrame_ = 0;
-    std::string lastNote_;
-    std::uint64_t lastNoteFrame_ = 0;
+    std::optional<ScenarioNote> pendingNote_;  // the frame's last statement, and the file before it
+    std::pair<bool, std::optional<std::string>> pendingFile_;
+    std::vector<std::string> editNotes_;  // this frame's statements that changed the settings file
 };
 
 TimelineBuilder::TimelineBuilder(const World& world, std::uint32_t frameMs, std::uint64_t frames)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,12 @@ struct TimePoint {
 };
 
 struct ExpectationMark {
-    double time = 0;
+    double time = 0;  // a span check: the start of its range
     int line = 0;
     std::string description;
     bool met = false;
+    std::optional<double> end;       // a span check: the end of its range
+    std::optional<double> brokenAt;  // a span check: the first frame that broke it
 };
 
 // Long runs stay readable and small: repeated stretches of the story fold into one line each, the

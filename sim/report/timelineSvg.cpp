@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <map>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/report/timeline.h"
+#include "sim/scenario/scenarioKeys.h"
 
 namespace sim {
 namespace {
@@ -15,7 +19,11 @@ namespace {
 constexpr double width = 1000;
 constexpr double plotLeft = 130;
 constexpr double plotRight = 960;
-constexpr double laneTop = 58;
+constexpr double laneTop = 72;  // room above the keys row for three rows of key labels
+constexpr int keyLabelRows = 3;
+// At the key labels' size, wider than most characters of the font, so that labels set this far
+// apart never touch.
+constexpr double keyLabelCharWidth = 7;
 constexpr double laneHeight = 22;
 constexpr double laneGap = 6;
 constexpr int laneCount = 12;
@@ -23,7 +31,7 @@ constexpr double chartTop = laneTop + laneCount * (laneHeight + laneGap) + 16;
 constexpr double chartHeight = 150;
 constexpr double axisY = chartTop + chartHeight;
 constexpr double legendTop = axisY + 56;
-constexpr double height = legendTop + 120;
+constexpr double height = legendTop + 142;
 
 constexpr int fireAmmoExplosionType = 30;
 
@@ -202,27 +210,33 @@ private:
              << num(cx) << ',' << num(tip) << "\" fill=\"" << fill << "\" stroke=\"" << stroke << "\"/>\n";
     }
 
-    // Presses above releases; the names of presses that follow close on each other share one label
-    // ("Ctrl+G"), written above the lane.
+    // Presses above releases, each with its key as the tooltip. Over the row, one label per
+    // combination ("Ctrl+G"), centred on the press that completed it; a label that would run into
+    // another goes up a row, and one that finds no free row is left to its tooltip.
     void keys() {
         const int lane = keysLane;
-        std::vector<std::pair<double, std::string>> labels;
-        double labelEnd = -1;
+        std::vector<double> rowEnds(keyLabelRows, -1e9);
         for (const TimePoint& key : timeline_.keyPresses) {
-            triangle(x(key.time), laneMiddle(lane) - 4, true, "#1f4e9c", "#1f4e9c", 4);
-            if (!labels.empty() && x(key.time) < labelEnd) {
-                labels.back().second += "+" + key.label;
-            } else {
-                labels.emplace_back(x(key.time), key.label);
-            }
-            labelEnd = labels.back().first + 6.0 * static_cast<double>(labels.back().second.size()) + 4;
+            const double cx = x(key.time);
+            out_ << "<g><title>" << escape(keyNameOfCode(static_cast<unsigned long>(key.value))) << " pressed at "
+                 << seconds(key.time) << (key.label.empty() ? "" : " (" + escape(key.label) + ")") << "</title>\n";
+            triangle(cx, laneMiddle(lane) - 4, true, "#1f4e9c", "#1f4e9c", 4);
+            out_ << "</g>\n";
         }
         for (const TimePoint& key : timeline_.keyReleases) {
             triangle(x(key.time), laneMiddle(lane) + 6, false, "#ffffff", "#1f4e9c", 4);
         }
-        for (const auto& [left, text] : labels) {
-            out_ << "<text x=\"" << num(left - 4) << "\" y=\"" << laneY(lane) - 3
-                 << "\" font-size=\"10\" fill=\"#1f4e9c\">" << escape(text) << "</text>\n";
+        for (const TimePoint& key : timeline_.keyPresses) {
+            if (key.label.empty()) continue;
+            const double wide = keyLabelCharWidth * static_cast<double>(key.label.size());
+            const double left = std::clamp(x(key.time) - wide / 2, 2.0, width - wide - 2);
+            for (std::size_t row = 0; row < rowEnds.size(); ++row) {
+                if (rowEnds[row] + 4 > left) continue;
+                rowEnds[row] = left + wide;
+                out_ << "<text x=\"" << num(left) << "\" y=\"" << num(laneY(lane) - 3 - 11.0 * static_cast<double>(row))
+                     << "\" font-size=\"10\" fill=\"#1f4e9c\">" << escape(key.label) << "</text>\n";
+                break;
+            }
         }
     }
 
@@ -292,15 +306,66 @@ private:
         }
     }
 
-    // Each expectation sits on the time axis at the time it was checked: a green dot when met, a
-    // red one with a cross when not; its line and words are the tooltip. The met ones are drawn
-    // first, so that a failed one is never hidden under the others checked at its moment.
+    // Each expectation checked at one moment sits on the time axis at that moment: a green dot when
+    // met, a red one with a cross when not. A span check is a bar over its range just above the
+    // axis, green or red, with a black tick where it first broke; bars that overlap in time take
+    // rows of their own. Met marks are drawn first, so that a failed one is never hidden under the
+    // others; the line and words are each mark's tooltip.
     void expectations() {
+        std::vector<std::pair<const ExpectationMark*, int>> bars;  // with their rows
+        std::vector<double> rowEnds;
+        for (const ExpectationMark& e : timeline_.expectations) {
+            if (!e.end) continue;
+            int row = 0;
+            while (row < static_cast<int>(rowEnds.size()) && rowEnds[static_cast<std::size_t>(row)] > x(e.time) - 2 &&
+                   row < maxBarRows - 1) {
+                ++row;
+            }
+            if (row == static_cast<int>(rowEnds.size())) rowEnds.push_back(0);
+            rowEnds[static_cast<std::size_t>(row)] = std::max(rowEnds[static_cast<std::size_t>(row)], x(*e.end));
+            bars.emplace_back(&e, row);
+        }
         for (const bool met : {true, false}) {
-            for (const ExpectationMark& e : timeline_.expectations) {
-                if (e.met == met) expectation(e);
+            for (const auto& [e, row] : bars) {
+                if (e->met == met) bar(*e, row);
             }
         }
+        for (const auto& [e, row] : bars) {
+            if (e->brokenAt) brokenMark(*e, row);
+        }
+        for (const bool met : {true, false}) {
+            for (const ExpectationMark& e : timeline_.expectations) {
+                if (e.met == met && !e.end) expectation(e);
+            }
+        }
+    }
+
+    static constexpr int maxBarRows = 6;
+    static constexpr double barHeight = 7;
+    static double barTop(int row) { return axisY - 15 - (barHeight + 2) * row; }
+
+    static std::string seconds(double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f s", value);
+        return text;
+    }
+
+    void bar(const ExpectationMark& e, int row) {
+        const double left = x(e.time);
+        const double right = std::max(x(*e.end), left + 2);
+        out_ << "<rect x=\"" << num(left) << "\" y=\"" << num(barTop(row)) << "\" width=\"" << num(right - left)
+             << "\" height=\"" << barHeight << "\" rx=\"2\" fill=\"" << (e.met ? metColour : unmetColour)
+             << "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.5\"><title>line " << e.line << ": "
+             << escape(e.description) << " at every frame from " << seconds(e.time) << " to " << seconds(*e.end)
+             << (e.met ? " (met)" : " (NOT met") << (e.brokenAt ? ", first broken at " + seconds(*e.brokenAt) : "")
+             << (e.met ? "" : ")") << "</title></rect>\n";
+    }
+
+    void brokenMark(const ExpectationMark& e, int row) {
+        const double cx = x(*e.brokenAt);
+        out_ << "<path d=\"M" << num(cx) << ' ' << num(barTop(row) - 3) << " V" << num(barTop(row) + barHeight + 3)
+             << "\" stroke=\"#000\" stroke-width=\"2.5\"><title>line " << e.line << ": first broken at "
+             << seconds(*e.brokenAt) << "</title></path>\n";
     }
 
     void expectation(const ExpectationMark& e) {
@@ -362,7 +427,7 @@ private:
         struct Item {
             const char* label;
             const char* shape;  // "box", "gradient", "down", "up", "hollow", "circle", "line", "cross", "diamond",
-                                // "dot", "vline"
+                                // "dot", "vline", "bar"
             const char* colour;
         };
         const Item items[] = {
@@ -386,6 +451,8 @@ private:
             {"settings edited", "diamond", settingsColour},
             {"expectation met", "dot", metColour},
             {"expectation not met", "dot", unmetColour},
+            {"span check met", "bar", metColour},
+            {"span check broken (tick: first)", "bar", unmetColour},
         };
         constexpr int columns = 4;
         const double columnWidth = (width - 60) / columns;
@@ -395,7 +462,14 @@ private:
             const int row = index / columns;
             const double middle = legendTop + 22.0 * row + 8;
             const std::string shape = item.shape;
-            if (shape == "box") {
+            if (shape == "bar") {
+                out_ << "<rect x=\"" << left << "\" y=\"" << middle - 3.5
+                     << "\" width=\"18\" height=\"7\" rx=\"2\" fill=\"" << item.colour << "\"/>\n";
+                if (item.colour == unmetColour) {
+                    out_ << "<path d=\"M" << left + 11 << ' ' << middle - 6 << " V" << middle + 6
+                         << "\" stroke=\"#000\" stroke-width=\"2.5\"/>\n";
+                }
+            } else if (shape == "box") {
                 out_ << "<rect x=\"" << left << "\" y=\"" << middle - 6 << "\" width=\"18\" height=\"12\" fill=\""
                      << item.colour << "\" fill-opacity=\"0.75\"/>\n";
             } else if (shape == "gradient") {

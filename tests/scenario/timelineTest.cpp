@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -318,7 +319,8 @@ TEST(TimelinePicture, AFailedExpectationIsDrawnOverTheMetOnesCheckedAtTheSameMom
     sim::Timeline timeline;
     timeline.length = 10;
     for (int line = 1; line <= 8; ++line) {
-        timeline.expectations.push_back(sim::ExpectationMark{5.0, line, "check " + std::to_string(line), line != 3});
+        timeline.expectations.push_back(sim::ExpectationMark{
+            5.0, line, "check " + std::to_string(line), line != 3, {}, {}});
     }
     const std::string svg = pictureOf(timeline);
     const std::size_t failed = svg.find("<title>line 3: check 3 (NOT met)</title>");
@@ -428,6 +430,151 @@ TEST_F(TimelineTest, AKeyPressedWithoutRepeatIsToldWhenItStopsCountingAsHeld) {
     for (const auto& c : cases) {
         const LiveRun run = play(std::string("run 8s\n") + c.keys);
         EXPECT_EQ(run.story.find(line) != std::string::npos, c.told) << c.keys << run.story;
+        sim::resetHost();
+    }
+}
+
+// Every diamond on the settings row names the statements that changed the file in its frame, and
+// only those: not another statement of the same frame, nor one edit of two.
+TEST_F(TimelineTest, EverySettingsEditMarkSaysWhatChangedTheFile) {
+    const LiveRun run = play(R"(run 4s
+at 1s setting [Settings] Fire Ammo = 0
+at 1s camera position (0, -4, 3)
+at 2s setting [Settings] Fire Ammo = 1
+at 2s setting [Settings] Muzzle Fire = 0
+at 2.5s setting [Settings] Muzzle Fire = 0
+at 3s settings none
+at 3.5s camera position (0, -4, 2)
+at 3.5s settings directory
+)");
+    const std::string svg = pictureOf(run.timeline);
+    const std::regex diamond("<polygon points=\"[^\"]*\" fill=\"#6a3d9a\"><title>([^<]*)</title>");
+    std::vector<std::string> titles;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), diamond); it != std::sregex_iterator(); ++it) {
+        titles.push_back((*it)[1]);
+    }
+    titles.pop_back();  // the legend's
+    const std::vector<std::string> expected = {
+        "the settings file now says [Settings] Fire Ammo=0",
+        "the settings file now says [Settings] Fire Ammo=1; the settings file now says [Settings] Muzzle Fire=0",
+        "there is no settings file",
+        "a directory takes the settings file's place",
+    };
+    EXPECT_EQ(titles, expected);
+}
+
+// A span check is a bar over its range, green when met and red when broken with a marker where it
+// broke; a broken one is drawn after (over) the met ones.
+TEST_F(TimelineTest, ASpanCheckIsABarOverItsRangeWithAMarkerWhereItBroke) {
+    const LiveRun run = play(std::string("run 14s\n") + toggle +
+                             "from 11s to 14s expect transformed\n"      // line 5: met
+                             "from 0.1s to 5s expect not transformed\n"  // 6: broken at the toggle
+                             "at 13s expect transformed\n");             // 7: one moment
+    const std::string svg = pictureOf(run.timeline);
+    const auto xOf = [&run](double seconds) { return 130 + 830 * seconds / run.timeline.length; };
+    const std::regex bar("<rect x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"([0-9.]+)\" height=\"[0-9.]+\" rx=\"[0-9.]+\" "
+                         "fill=\"(#[0-9a-f]+)\"[^>]*><title>line ([0-9]+): ([^<]*)</title>");
+    std::map<int, std::smatch> bars;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), bar); it != std::sregex_iterator(); ++it) {
+        bars[std::stoi((*it)[4])] = *it;
+    }
+    ASSERT_EQ(bars.size(), 2u) << "two span checks, two bars:\n" << svg;
+    EXPECT_EQ(bars[5][3], "#1a9850");
+    EXPECT_NEAR(std::stod(bars[5][1]), xOf(11), 0.2);
+    EXPECT_NEAR(std::stod(bars[5][1]) + std::stod(bars[5][2]), xOf(14), 0.2);
+    EXPECT_EQ(bars[6][3], "#e41a1c");
+    EXPECT_NEAR(std::stod(bars[6][1]), xOf(0.1), 0.2);
+    EXPECT_NEAR(std::stod(bars[6][1]) + std::stod(bars[6][2]), xOf(5), 0.2);
+    EXPECT_NE(bars[6][5].str().find("first broken at 0.72 s"), std::string::npos) << bars[6][5];
+    EXPECT_LT(bars[5].position(0), bars[6].position(0)) << "the broken bar is drawn over the met one";
+    // The marker where it broke, and no dot for either span, only for the single moment.
+    const std::regex marker("<path d=\"M([0-9.]+) [^\"]*\"[^>]*><title>line 6: first broken at 0.72 s");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(svg, found, marker)) << svg;
+    EXPECT_NEAR(std::stod(found[1]), xOf(0.72), 5);
+    EXPECT_EQ(countOf(svg, "</title></circle>"), 1u);
+    EXPECT_NE(svg.find("<title>line 7: transformed (met)</title></circle>"), std::string::npos);
+}
+
+// Key labels over the keys row: one per combination, the keys held when the last of them went
+// down ("Ctrl+G"), never two combinations run together, and never two labels on top of each other
+// however close the presses fall at the picture's scale.
+TEST_F(TimelineTest, KeyLabelsNameOneCombinationEachAndNeverOverlap) {
+    std::string text = std::string("run 30s\n") + toggle +
+                       "at 1.1s tap t\nat 1.3s tap t\n"  // T alone, right after the toggle
+                       "at 20s press shift\nat 20.1s press ctrl\nat 20.2s tap g\nat 21s release ctrl\n"
+                       "at 21s release shift\n";
+    for (int i = 0; i < 10; ++i) text += "at 25." + std::to_string(i) + "s tap f\n";  // a burst
+    const LiveRun run = play(text);
+    const std::string svg = pictureOf(run.timeline);
+    const std::regex label("<text x=\"([0-9.]+)\" y=\"([0-9.]+)\" font-size=\"10\" fill=\"#1f4e9c\">([^<]*)</text>");
+    struct Box {
+        double left, right, y;
+        std::string text;
+    };
+    std::vector<Box> boxes;
+    std::map<std::string, int> counts;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[3];
+        const double left = std::stod((*it)[1]);
+        // About six pixels a character at this size; a label is as wide as that or less.
+        boxes.push_back(Box{left, left + 6.0 * static_cast<double>(name.size()), std::stod((*it)[2]), name});
+        ++counts[name];
+    }
+    const std::map<std::string, int> expected = {{"Ctrl+G", 1}, {"T", 1}, {"Shift+Ctrl+G", 1}, {"F", 1}};
+    for (const auto& [name, count] : counts) {
+        ASSERT_EQ(expected.count(name), 1u) << "a label of no single combination: " << name << "\n" << svg;
+        EXPECT_GE(count, expected.at(name)) << name;
+    }
+    for (const auto& [name, count] : expected) EXPECT_GE(counts[name], count) << name << " is missing";
+    EXPECT_EQ(counts["Ctrl+G"], 1) << "one toggle, one label";
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const bool sameRow = std::abs(boxes[i].y - boxes[j].y) < 10;
+            const bool apart = boxes[i].right <= boxes[j].left || boxes[j].right <= boxes[i].left;
+            EXPECT_TRUE(!sameRow || apart)
+                << boxes[i].text << " at " << boxes[i].left << " overlaps " << boxes[j].text << " at " << boxes[j].left;
+        }
+    }
+    // Every press keeps its key as the tooltip, labelled or not.
+    EXPECT_EQ(countOf(svg, "<title>F pressed at "), 10u);
+}
+
+// Rolls the plug-in lost: a bullet next to the player rolled for and not absorbed. With the
+// calendar of armedBeforeAWall the seconds from 21 on lose every roll; by 17 s three bandits have
+// filled the counter to its cap.
+TEST_F(TimelineTest, LostAbsorptionRollsAreToldOneLinePerStretch) {
+    const std::string bandit1 = "at 20s ped bandit1 position (-5, 12, 1)\nat 20s ped bandit1 targets player\n";
+    const struct {
+        const char* name;
+        std::string scenario;
+        const char* told;  // empty: no line of lost rolls
+    } cases[] = {
+        {"a second of lost rolls",
+         "run 24s\n" + bandit1 +
+             "at 20s ped bandit1 fires every 250ms spread 0.6\nat 22.5s ped bandit1 targets nobody\n",
+         "21.00 s  plug-in   rolled for 75 bullets next to the player in 1.50 s and lost: none absorbed (all rolls "
+         "within one calendar second come out alike)"},
+        {"an impact too far from the player is not rolled for",
+         "run 24s\n" + bandit1 + "at 20s ped bandit1 impact (3, 0, 1)\n", ""},
+        {"the counter at its cap",
+         std::string("run 18s\n") +
+             "at 11s ped bandit1 position (-5, 12, 1)\nat 11s ped bandit2 position (0, 14, 1)\n"
+             "at 11s ped bandit3 position (5, 13, 1)\nat 11s ped bandit1 targets player\n"
+             "at 11s ped bandit2 targets player\nat 11s ped bandit3 targets player\n"
+             "at 11s ped bandit1 fires every 250ms spread 0.6\nat 11s ped bandit2 fires every 300ms spread 0.6\n"
+             "at 11s ped bandit3 fires every 350ms spread 0.6\n",
+         "13.24 s  plug-in   rolled for 717 bullets next to the player in 4.78 s but absorbed none: the counter is "
+         "at its cap of 1000"},
+    };
+    for (const auto& c : cases) {
+        const LiveRun run = play(c.scenario + armedBeforeAWall);
+        if (*c.told == '\0') {
+            EXPECT_EQ(run.story.find("rolled for"), std::string::npos) << c.name << "\n" << run.story;
+        } else {
+            EXPECT_NE(run.story.find(c.told), std::string::npos) << c.name << "\n" << run.story;
+            EXPECT_EQ(countOf(run.story, "rolled for"), 1u) << c.name << ": one line for the stretch\n" << run.story;
+        }
         sim::resetHost();
     }
 }
