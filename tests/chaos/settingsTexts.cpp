@@ -46,9 +46,10 @@ std::string defaultSettingsText() {
     for (const SettingRow& row : settingTable) {
         if (section == nullptr || std::string(section) != row.section) {
             section = row.section;
-            text += "[" + std::string(section) + "]\r\n";
+            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal put in front of a string.
+            text.append("[").append(section).append("]\r\n");
         }
-        text += std::string(row.key) + "=" + defaultText(row) + "\r\n";
+        text.append(row.key).append("=").append(defaultText(row)).append("\r\n");
     }
     return text;
 }
