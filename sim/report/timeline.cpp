@@ -494,28 +494,18 @@ struct TimelineBuilder::State {
 
     // Absorption goes on frame after frame while impacts stay near the player: one entry per stretch.
     void absorbed(const FrameSample& now, std::int32_t gain, std::int32_t counter) {
-        TimelineEntry* open = absorbing_ ? story_.openLine(absorbing_->serial) : nullptr;
-        if (open != nullptr && absorbing_->lastFrame + 1 == now.frame) {
-            absorbing_->lastFrame = now.frame;
-            absorbing_->gain += gain;
-        } else {
-            const std::uint64_t serial = story_.open(TimelineEntry{now.frame, now.frame, "plug-in", "", 1, 0});
-            absorbing_ = Absorbing{serial, now.frame, now.frame, gain, counter};
-            open = story_.openLine(serial);
-        }
-        TimelineEntry& entry = *open;
-        entry.lastFrame = now.frame;
-        const std::string bullets = absorbing_->gain == 1 ? "1 bullet" : std::to_string(absorbing_->gain) + " bullets";
+        TimelineEntry& entry = stretchLine(absorbing_, now.frame, true,
+                                           Absorbing{{0, now.frame, now.frame}, 0, counter});
+        absorbing_->gain += gain;
+        const std::string bullets = bulletWords(absorbing_->gain);
         // The line stands at the stretch's first frame, so the counter it names first is the one of
         // that frame; lines told meanwhile (spitting) move it on before the stretch ends.
         if (absorbing_->lastFrame == absorbing_->firstFrame) {
             entry.text = "absorbed " + bullets + ", counter " + std::to_string(counter);
         } else {
-            entry.text = "absorbed " + bullets + " in " +
-                         formatSeconds(at(absorbing_->lastFrame) - at(absorbing_->firstFrame) +
-                                       timeline_.frameMs / 1000.0) +
-                         ", counter " + std::to_string(absorbing_->firstCounter) + " at its start and " +
-                         std::to_string(counter) + " at " + formatSeconds(at(absorbing_->lastFrame));
+            entry.text = "absorbed " + bullets + " in " + formatSeconds(lasting(*absorbing_)) + ", counter " +
+                         std::to_string(absorbing_->firstCounter) + " at its start and " + std::to_string(counter) +
+                         " at " + formatSeconds(at(absorbing_->lastFrame));
         }
     }
 
@@ -523,22 +513,13 @@ struct TimelineBuilder::State {
     // stretch. Every roll within one calendar second comes out the same, so a lost one means a
     // whole second lost, frame after frame.
     void lostRolls(const FrameSample& now, bool full) {
-        TimelineEntry* open = losing_ ? story_.openLine(losing_->serial) : nullptr;
-        if (open != nullptr && losing_->lastFrame + 1 == now.frame && losing_->full == full) {
-            losing_->lastFrame = now.frame;
-            losing_->rolls += rollsThisFrame_;
-        } else {
-            const std::uint64_t serial = story_.open(TimelineEntry{now.frame, now.frame, "plug-in", "", 1, 0});
-            losing_ = Losing{serial, now.frame, now.frame, rollsThisFrame_, full};
-            open = story_.openLine(serial);
-        }
-        open->lastFrame = now.frame;
-        const std::string bullets = losing_->rolls == 1 ? "1 bullet" : std::to_string(losing_->rolls) + " bullets";
-        const std::string over = losing_->lastFrame == losing_->firstFrame
-                                     ? ""
-                                     : " in " + formatSeconds(at(losing_->lastFrame) - at(losing_->firstFrame) +
-                                                              timeline_.frameMs / 1000.0);
-        open->text = "rolled for " + bullets + " next to the player" + over +
+        TimelineEntry& entry = stretchLine(losing_, now.frame, !losing_ || losing_->full == full,
+                                           Losing{{0, now.frame, now.frame}, 0, full});
+        losing_->rolls += rollsThisFrame_;
+        const std::string over = losing_->lastFrame == losing_->firstFrame ? ""
+                                                                           : " in " + formatSeconds(lasting(*losing_));
+        entry.text = "rolled for " + bulletWords(static_cast<std::int64_t>(losing_->rolls)) + " next to the player" +
+                     over +
                      (full ? " but absorbed none: the counter is at its cap of " + std::to_string(bulletCap)
                            : " and lost: none absorbed (all rolls within one calendar second come out alike)");
     }
@@ -590,20 +571,43 @@ struct TimelineBuilder::State {
         return std::move(timeline_);
     }
 
-    struct Absorbing {
-        std::uint64_t serial;
+    // Consecutive frames told as one line of the story.
+    struct Stretch {
+        std::uint64_t serial;  // its line in the story
         std::uint64_t firstFrame;
         std::uint64_t lastFrame;
+    };
+    struct Absorbing : Stretch {
         std::int32_t gain;
         std::int32_t firstCounter;  // after the stretch's first frame
     };
-    struct Losing {
-        std::uint64_t serial;
-        std::uint64_t firstFrame;
-        std::uint64_t lastFrame;
+    struct Losing : Stretch {
         std::size_t rolls;
         bool full;  // the counter at its cap, rather than the rolls lost
     };
+
+    // The line of the stretch that this frame continues (the next frame, of the same kind, its line
+    // still open), or else of a new stretch begun as `fresh`.
+    template <class Kind>
+    TimelineEntry& stretchLine(std::optional<Kind>& stretch, std::uint64_t frame, bool sameKind, const Kind& fresh) {
+        TimelineEntry* open = stretch ? story_.openLine(stretch->serial) : nullptr;
+        if (open != nullptr && sameKind && stretch->lastFrame + 1 == frame) {
+            stretch->lastFrame = frame;
+        } else {
+            stretch = fresh;
+            stretch->serial = story_.open(TimelineEntry{frame, frame, "plug-in", "", 1, 0});
+            open = story_.openLine(stretch->serial);
+        }
+        open->lastFrame = frame;
+        return *open;
+    }
+    // A stretch's length in seconds, its last frame included.
+    double lasting(const Stretch& stretch) const {
+        return at(stretch.lastFrame) - at(stretch.firstFrame) + timeline_.frameMs / 1000.0;
+    }
+    static std::string bulletWords(std::int64_t count) {
+        return count == 1 ? "1 bullet" : std::to_string(count) + " bullets";
+    }
     struct LostCombination {
         std::uint64_t frame;
         std::string keys;
