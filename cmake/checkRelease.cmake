@@ -1,5 +1,6 @@
 # Makes the release archive as tools/demo does and checks what a player gets: exactly the plug-in,
-# the default settings file as the plug-in writes it, and a README, with the version in the DLL.
+# the default settings file as the plug-in writes it, and a README, with the version in the DLL, and
+# SHA256SUMS that sha256sum -c accepts for the zip and each file in it.
 # Usage: cmake -DASI=... -DSIM=... -DREADME=... -DVERSION_FILE=... -DWORK_DIR=... -P cmake/checkRelease.cmake
 get_filename_component(here "${CMAKE_CURRENT_LIST_FILE}" DIRECTORY)
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -29,6 +30,19 @@ endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${ASI}" "${unpacked}/Cinderhoof.asi" RESULT_VARIABLE differs)
 if(differs)
     list(APPEND problems "Cinderhoof.asi in the archive is not the one built")
+endif()
+
+# The checksums as a player checks them: sha256sum -c beside the zip and its unpacked files, every
+# line matched and no file missing.
+set(checked "${WORK_DIR}/checked")
+file(MAKE_DIRECTORY "${checked}")
+file(COPY "${zip}" "${WORK_DIR}/SHA256SUMS" "${unpacked}/" DESTINATION "${checked}")
+execute_process(COMMAND sha256sum -c --strict SHA256SUMS WORKING_DIRECTORY "${checked}"
+                OUTPUT_VARIABLE sums_said ERROR_VARIABLE sums_said RESULT_VARIABLE failed)
+file(STRINGS "${WORK_DIR}/SHA256SUMS" sums_lines)
+list(LENGTH sums_lines sums_count)
+if(failed OR NOT sums_count EQUAL 4)
+    list(APPEND problems "SHA256SUMS (${sums_count} lines) does not check the zip and the three files in it:\n${sums_said}")
 endif()
 
 # Byte for byte what WritePrivateProfileStringA leaves in a new file, in the plug-in's order. Read

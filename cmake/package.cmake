@@ -1,5 +1,6 @@
-# Makes the release archive dist/Cinderhoof-<version>.zip: the plug-in, the Cinderhoof.ini that
-# its own start-up writes (played in the simulator), and the players' README.txt.
+# Makes the release: dist/Cinderhoof-<version>.zip with the plug-in, the Cinderhoof.ini that its own
+# start-up writes (played in the simulator) and the players' README.txt, and dist/SHA256SUMS for the
+# zip and each file in it. One commit gives the same bytes in any folder, at any time, for any user.
 # Usage: cmake -DASI=Cinderhoof.asi -DSIM=cinderhoof-sim -DREADME=docs/README.txt
 #              -DVERSION_FILE=VERSION -DOUT_DIR=dist -P cmake/package.cmake
 foreach(input ASI SIM README VERSION_FILE OUT_DIR)
@@ -13,13 +14,38 @@ endif()
 if(NOT EXISTS "${SIM}")
     message(FATAL_ERROR "${SIM} is missing: build the simulator first (cmake --preset host && cmake --build --preset host --target cinderhoof-sim, or the windows preset's cinderhoof-sim.exe)")
 endif()
+find_program(ZIP zip)
+if(NOT ZIP)
+    message(FATAL_ERROR "zip is missing: tools/setup installs it (Debian package zip)")
+endif()
+
+# The date the archive gives its files: SOURCE_DATE_EPOCH when the builder sets it, else the last
+# commit's, so that the bytes depend on the commit alone. A zip cannot hold dates before 1980.
+set(zip_epoch 315532800)
+get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(source_date "$ENV{SOURCE_DATE_EPOCH}")
+    if(NOT source_date MATCHES "^[0-9]+$" OR source_date LESS zip_epoch)
+        message(FATAL_ERROR "SOURCE_DATE_EPOCH=${source_date} is not a date a zip can hold: give seconds since 1970, at least ${zip_epoch} (1980-01-01)")
+    endif()
+else()
+    execute_process(COMMAND git -C "${source_dir}" log -1 --format=%ct
+                    OUTPUT_VARIABLE source_date OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
+    if(failed OR NOT source_date MATCHES "^[0-9]+$")
+        set(source_date ${zip_epoch})
+        message(STATUS "${source_dir} has no git history: the archive's files are dated 1980-01-01. To rebuild "
+                       "a release byte for byte, set SOURCE_DATE_EPOCH to its commit's date (git log -1 --format=%ct)")
+    endif()
+endif()
 
 file(STRINGS "${VERSION_FILE}" version LIMIT_COUNT 1)
 get_filename_component(out_dir "${OUT_DIR}" ABSOLUTE)
 set(stage "${out_dir}/Cinderhoof-${version}")
-set(zip "${out_dir}/Cinderhoof-${version}.zip")
+set(zip_name "Cinderhoof-${version}.zip")
+set(zip "${out_dir}/${zip_name}")
+set(sums "${out_dir}/SHA256SUMS")
 file(REMOVE_RECURSE "${stage}")
-file(REMOVE "${zip}")
+file(REMOVE "${zip}" "${sums}")
 file(MAKE_DIRECTORY "${stage}")
 
 file(COPY_FILE "${ASI}" "${stage}/Cinderhoof.asi")
@@ -41,10 +67,31 @@ string(REPLACE "\r\n" "\n" readme "${readme}")
 string(REPLACE "\n" "\r\n" readme "${readme}")
 file(WRITE "${stage}/README.txt" "${readme}")
 
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${zip}" --format=zip Cinderhoof.asi Cinderhoof.ini README.txt
+# What a zip keeps of a file besides its bytes is made the same for every build: its mode, its
+# date, and the order of the entries. -X leaves out the owner's ids and the extra time fields; a
+# zip holds local time, so the date is written in UTC whatever the builder's time zone.
+set(contents Cinderhoof.asi Cinderhoof.ini README.txt)
+foreach(name IN LISTS contents)
+    file(CHMOD "${stage}/${name}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    execute_process(COMMAND touch -d "@${source_date}" "${stage}/${name}" RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "could not set the date of ${stage}/${name} (see above)")
+    endif()
+endforeach()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC0 "${ZIP}" -q -X -D "${zip}" ${contents}
                 WORKING_DIRECTORY "${stage}" RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "could not write ${zip}: check that ${out_dir} is writable")
 endif()
+
+# One line per file in the form sha256sum -c reads: the archive, then what it holds.
+file(SHA256 "${zip}" hash)
+set(lines "${hash}  ${zip_name}\n")
+foreach(name IN LISTS contents)
+    file(SHA256 "${stage}/${name}" hash)
+    string(APPEND lines "${hash}  ${name}\n")
+endforeach()
+file(WRITE "${sums}" "${lines}")
+
 file(REMOVE_RECURSE "${stage}")
-message(STATUS "release archive: ${zip}")
+message(STATUS "release archive: ${zip}, checksums: ${sums}")

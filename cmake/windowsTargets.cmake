@@ -5,6 +5,12 @@ find_program(CINDERHOOF_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
 
 # No DLL a player would lack: the C++ runtime and its helpers are linked in.
 set(static_runtime -static -static-libgcc -static-libstdc++)
+# The shipped DLL is stripped and exports nothing. Any build of one commit gives the same bytes: no
+# link time (the PE header's and the export directory's time stamps are 0), and the usual image base
+# 0x180000000 rather than one hashed from the output path the linker is given. Windows moves it
+# anyway (dynamic base).
+set(asi_link_options ${static_runtime} -s -Wl,--exclude-all-symbols -Wl,--no-insert-timestamp
+    -Wl,--disable-auto-image-base)
 
 # The import library for the script host, mapping our plain names onto its decorated exports.
 set(scripthook_implib ${CMAKE_CURRENT_BINARY_DIR}/libScriptHookRDR2.a)
@@ -26,7 +32,7 @@ add_library(Cinderhoof SHARED src/plugin/dllMain.cpp src/platform/windowsPlatfor
     ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
 set_target_properties(Cinderhoof PROPERTIES PREFIX "" SUFFIX ".asi" OUTPUT_NAME Cinderhoof)
 target_link_libraries(Cinderhoof PRIVATE cinderhoof_plugin scripthook_import)
-target_link_options(Cinderhoof PRIVATE ${static_runtime} -s -Wl,--exclude-all-symbols)
+target_link_options(Cinderhoof PRIVATE ${asi_link_options})
 cinderhoof_warnings(Cinderhoof)
 
 enable_testing()
@@ -41,6 +47,24 @@ add_test(NAME release-zip
             -DREADME=${CMAKE_SOURCE_DIR}/docs/README.txt -DVERSION_FILE=${CMAKE_SOURCE_DIR}/VERSION
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/release-check -P ${CMAKE_SOURCE_DIR}/cmake/checkRelease.cmake)
 set_tests_properties(release-zip PROPERTIES ENVIRONMENT "WINEDEBUG=-all" FIXTURES_REQUIRED wine_server)
+
+# The same DLL linked with its time stamp put back, for proving that tools/check-reproducible
+# catches a build that differs.
+set(planted_link_options ${asi_link_options})
+list(REMOVE_ITEM planted_link_options -Wl,--no-insert-timestamp)
+add_library(planted_timestamp SHARED src/plugin/dllMain.cpp src/platform/windowsPlatform.cpp
+    ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
+set_target_properties(planted_timestamp PROPERTIES PREFIX "" SUFFIX ".asi" OUTPUT_NAME Cinderhoof
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted-timestamp
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted-timestamp)
+target_link_libraries(planted_timestamp PRIVATE cinderhoof_plugin scripthook_import)
+target_link_options(planted_timestamp PRIVATE ${planted_link_options})
+cinderhoof_warnings(planted_timestamp)
+add_test(NAME release-planted-timestamp
+    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DPLANTED=$<TARGET_FILE:planted_timestamp>
+            -DSIM=$<TARGET_FILE:cinderhoof-sim-windows> -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+            -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/planted-timestamp-check -P ${CMAKE_SOURCE_DIR}/cmake/checkPlantedTimestamp.cmake)
+set_tests_properties(release-planted-timestamp PROPERTIES ENVIRONMENT "WINEDEBUG=-all" FIXTURES_REQUIRED wine_server)
 
 add_subdirectory(tests/codegen)
 add_subdirectory(tests/wine)
