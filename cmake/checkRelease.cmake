@@ -63,6 +63,9 @@ endif()
 if(NOT readme MATCHES "Cinderhoof ${version}" OR readme MATCHES "@VERSION@")
     list(APPEND problems "README.txt does not name the version ${version}")
 endif()
+if(NOT readme MATCHES "made from its commit[\r\n ]+[0-9a-f]+" OR readme MATCHES "@COMMIT@")
+    list(APPEND problems "README.txt does not name the commit it was made from")
+endif()
 
 # Controller and handheld players need to hear that the keys are keyboard keys to be mapped onto
 # buttons, or changed in the settings file. The section runs to the next heading (two blank lines);

@@ -19,22 +19,36 @@ if(NOT ZIP)
     message(FATAL_ERROR "zip is missing: tools/setup installs it (Debian package zip)")
 endif()
 
-# The date the archive gives its files: SOURCE_DATE_EPOCH when the builder sets it, else the last
+# The commit the release is made from, named in README.txt ("-dirty" when files differ from it), and
+# the date the archive gives its files: SOURCE_DATE_EPOCH when the builder sets it, else the
 # commit's, so that the bytes depend on the commit alone. A zip cannot hold dates before 1980.
 set(zip_epoch 315532800)
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+execute_process(COMMAND git -C "${source_dir}" log -1 --format=%ct
+                OUTPUT_VARIABLE commit_date OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_VARIABLE git_said RESULT_VARIABLE no_git)
+if(NOT no_git AND commit_date MATCHES "^[0-9]+$")
+    execute_process(COMMAND git -C "${source_dir}" describe --always --dirty --abbrev=40
+                    OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_VARIABLE git_said RESULT_VARIABLE no_git)
+endif()
+if(no_git OR NOT commit_date MATCHES "^[0-9]+$")
+    string(STRIP "${git_said}" git_said)
+    set(commit "an unknown commit")
+    set(commit_date ${zip_epoch})
+    set(no_git_reason "git could not read the last commit of ${source_dir} (${git_said})")
+endif()
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(source_date "$ENV{SOURCE_DATE_EPOCH}")
     if(NOT source_date MATCHES "^[0-9]+$" OR source_date LESS zip_epoch)
         message(FATAL_ERROR "SOURCE_DATE_EPOCH=${source_date} is not a date a zip can hold: give seconds since 1970, at least ${zip_epoch} (1980-01-01)")
     endif()
+    if(NOT source_date EQUAL commit_date)
+        message(STATUS "the archive's files are dated from SOURCE_DATE_EPOCH=${source_date}, not from the last commit (${commit_date}): unset it to make the release as published")
+    endif()
 else()
-    execute_process(COMMAND git -C "${source_dir}" log -1 --format=%ct
-                    OUTPUT_VARIABLE source_date OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
-    if(failed OR NOT source_date MATCHES "^[0-9]+$")
-        set(source_date ${zip_epoch})
-        message(STATUS "${source_dir} has no git history: the archive's files are dated 1980-01-01. To rebuild "
-                       "a release byte for byte, set SOURCE_DATE_EPOCH to its commit's date (git log -1 --format=%ct)")
+    set(source_date ${commit_date})
+    if(no_git_reason)
+        message(STATUS "${no_git_reason}: the archive's files are dated 1980-01-01. To rebuild a release byte "
+                       "for byte, build it from a git clone, or set SOURCE_DATE_EPOCH to its commit's date (git log -1 --format=%ct)")
     endif()
 endif()
 
@@ -60,16 +74,18 @@ if(failed)
     message(FATAL_ERROR "cinderhoof-sim could not write the default Cinderhoof.ini (see above)")
 endif()
 
-# Players open it in Notepad: Windows line endings, and the version filled in.
+# Players open it in Notepad: Windows line endings, and the version and commit filled in.
 file(READ "${README}" readme)
 string(REPLACE "@VERSION@" "${version}" readme "${readme}")
+string(REPLACE "@COMMIT@" "${commit}" readme "${readme}")
 string(REPLACE "\r\n" "\n" readme "${readme}")
 string(REPLACE "\n" "\r\n" readme "${readme}")
 file(WRITE "${stage}/README.txt" "${readme}")
 
 # What a zip keeps of a file besides its bytes is made the same for every build: its mode, its
 # date, and the order of the entries. -X leaves out the owner's ids and the extra time fields; a
-# zip holds local time, so the date is written in UTC whatever the builder's time zone.
+# zip holds local time, so the date is written in UTC whatever the builder's time zone; and zip's
+# own defaults from the environment (ZIP, ZIPOPT) are set aside.
 set(contents Cinderhoof.asi Cinderhoof.ini README.txt)
 foreach(name IN LISTS contents)
     file(CHMOD "${stage}/${name}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
@@ -78,7 +94,7 @@ foreach(name IN LISTS contents)
         message(FATAL_ERROR "could not set the date of ${stage}/${name} (see above)")
     endif()
 endforeach()
-execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC0 "${ZIP}" -q -X -D "${zip}" ${contents}
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=ZIP --unset=ZIPOPT TZ=UTC0 LC_ALL=C "${ZIP}" -q -X -D "${zip}" ${contents}
                 WORKING_DIRECTORY "${stage}" RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "could not write ${zip}: check that ${out_dir} is writable")
