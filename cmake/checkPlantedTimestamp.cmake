@@ -1,23 +1,23 @@
 # Proves that tools/check-reproducible catches a release that differs: packaged twice from
 # Cinderhoof.asi the releases must compare equal, and packaged from the same DLL linked with its
 # time stamp put back they must differ, named at the PE header's time stamp.
-# Usage: cmake -DASI=... -DPLANTED=... -DSIM=... -DSOURCE_DIR=... -DWORK_DIR=... -P cmake/checkPlantedTimestamp.cmake
+# Usage: cmake -DASI=... -DPLANTED=... -DSIM=... -DWORK_DIR=... -P cmake/checkPlantedTimestamp.cmake
+get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 file(REMOVE_RECURSE "${WORK_DIR}")
 foreach(release shipped again planted)
     set(asi "${ASI}")
     if(release STREQUAL planted)
         set(asi "${PLANTED}")
     endif()
-    execute_process(COMMAND "${CMAKE_COMMAND}" -DASI=${asi} -DSIM=${SIM} -DREADME=${SOURCE_DIR}/docs/README.txt
-                            -DVERSION_FILE=${SOURCE_DIR}/VERSION -DOUT_DIR=${WORK_DIR}/${release}
-                            -P "${SOURCE_DIR}/cmake/package.cmake"
+    execute_process(COMMAND "${CMAKE_COMMAND}" -DASI=${asi} -DSIM=${SIM} -DOUT_DIR=${WORK_DIR}/${release}
+                            -P "${source_dir}/cmake/package.cmake"
                     RESULT_VARIABLE failed)
     if(failed)
         message(FATAL_ERROR "packaging the ${release} release failed (see above)")
     endif()
 endforeach()
 
-set(compare bash "${SOURCE_DIR}/tools/check-reproducible" --compare "${WORK_DIR}/shipped")
+set(compare bash "${source_dir}/tools/check-reproducible" --compare "${WORK_DIR}/shipped")
 execute_process(COMMAND ${compare} "${WORK_DIR}/again" OUTPUT_VARIABLE same RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "two packagings of one Cinderhoof.asi were called different (exit ${status}):\n${same}")

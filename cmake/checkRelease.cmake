@@ -1,17 +1,16 @@
 # Makes the release archive as tools/demo does and checks what a player gets: exactly the plug-in,
 # the default settings file as the plug-in writes it, and a README, with the version in the DLL, and
 # SHA256SUMS that sha256sum -c accepts for the zip and each file in it.
-# Usage: cmake -DASI=... -DSIM=... -DREADME=... -DVERSION_FILE=... -DWORK_DIR=... -P cmake/checkRelease.cmake
+# Usage: cmake -DASI=... -DSIM=... -DWORK_DIR=... -P cmake/checkRelease.cmake
 get_filename_component(here "${CMAKE_CURRENT_LIST_FILE}" DIRECTORY)
 file(REMOVE_RECURSE "${WORK_DIR}")
-execute_process(COMMAND "${CMAKE_COMMAND}" -DASI=${ASI} -DSIM=${SIM} -DREADME=${README}
-                        -DVERSION_FILE=${VERSION_FILE} -DOUT_DIR=${WORK_DIR} -P "${here}/package.cmake"
+execute_process(COMMAND "${CMAKE_COMMAND}" -DASI=${ASI} -DSIM=${SIM} -DOUT_DIR=${WORK_DIR} -P "${here}/package.cmake"
                 RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "packaging failed (see above)")
 endif()
 
-file(STRINGS "${VERSION_FILE}" version LIMIT_COUNT 1)
+file(STRINGS "${here}/../VERSION" version LIMIT_COUNT 1)
 set(zip "${WORK_DIR}/Cinderhoof-${version}.zip")
 set(unpacked "${WORK_DIR}/unpacked")
 file(MAKE_DIRECTORY "${unpacked}")

@@ -1,9 +1,9 @@
 # Makes the release: dist/Cinderhoof-<version>.zip with the plug-in, the Cinderhoof.ini that its own
 # start-up writes (played in the simulator) and the players' README.txt, and dist/SHA256SUMS for the
 # zip and each file in it. One commit gives the same bytes in any folder, at any time, for any user.
-# Usage: cmake -DASI=Cinderhoof.asi -DSIM=cinderhoof-sim -DREADME=docs/README.txt
-#              -DVERSION_FILE=VERSION -DOUT_DIR=dist -P cmake/package.cmake
-foreach(input ASI SIM README VERSION_FILE OUT_DIR)
+# The version and README.txt come from the source tree this script belongs to.
+# Usage: cmake -DASI=Cinderhoof.asi -DSIM=cinderhoof-sim -DOUT_DIR=dist -P cmake/package.cmake
+foreach(input ASI SIM OUT_DIR)
     if(NOT DEFINED ${input})
         message(FATAL_ERROR "package.cmake needs -D${input}=...; see the usage at the top of the script")
     endif()
@@ -14,6 +14,7 @@ endif()
 if(NOT EXISTS "${SIM}")
     message(FATAL_ERROR "${SIM} is missing: build the simulator first (cmake --preset host && cmake --build --preset host --target cinderhoof-sim, or the windows preset's cinderhoof-sim.exe)")
 endif()
+get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 find_program(ZIP zip)
 if(NOT ZIP)
     message(FATAL_ERROR "zip is missing: tools/setup installs it (Debian package zip)")
@@ -23,7 +24,6 @@ endif()
 # the date the archive gives its files: SOURCE_DATE_EPOCH when the builder sets it, else the
 # commit's, so that the bytes depend on the commit alone. A zip cannot hold dates before 1980.
 set(zip_epoch 315532800)
-get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 execute_process(COMMAND git -C "${source_dir}" log -1 --format=%ct
                 OUTPUT_VARIABLE commit_date OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_VARIABLE git_said RESULT_VARIABLE no_git)
 if(NOT no_git AND commit_date MATCHES "^[0-9]+$")
@@ -52,7 +52,7 @@ else()
     endif()
 endif()
 
-file(STRINGS "${VERSION_FILE}" version LIMIT_COUNT 1)
+file(STRINGS "${source_dir}/VERSION" version LIMIT_COUNT 1)
 get_filename_component(out_dir "${OUT_DIR}" ABSOLUTE)
 set(stage "${out_dir}/Cinderhoof-${version}")
 set(zip_name "Cinderhoof-${version}.zip")
@@ -75,7 +75,7 @@ if(failed)
 endif()
 
 # Players open it in Notepad: Windows line endings, and the version and commit filled in.
-file(READ "${README}" readme)
+file(READ "${source_dir}/docs/README.txt" readme)
 string(REPLACE "@VERSION@" "${version}" readme "${readme}")
 string(REPLACE "@COMMIT@" "${commit}" readme "${readme}")
 string(REPLACE "\r\n" "\n" readme "${readme}")

@@ -28,8 +28,10 @@ add_dependencies(scripthook_import scripthook_implib_file)
 enable_language(RC)
 configure_file(${CMAKE_SOURCE_DIR}/src/plugin/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)
 
-add_library(Cinderhoof SHARED src/plugin/dllMain.cpp src/platform/windowsPlatform.cpp
+# What the DLL adds to the plug-in library: the entry point, the Windows backend, the version.
+set(asi_sources ${CMAKE_SOURCE_DIR}/src/plugin/dllMain.cpp ${CMAKE_SOURCE_DIR}/src/platform/windowsPlatform.cpp
     ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
+add_library(Cinderhoof SHARED ${asi_sources})
 set_target_properties(Cinderhoof PROPERTIES PREFIX "" SUFFIX ".asi" OUTPUT_NAME Cinderhoof)
 target_link_libraries(Cinderhoof PRIVATE cinderhoof_plugin scripthook_import)
 target_link_options(Cinderhoof PRIVATE ${asi_link_options})
@@ -44,7 +46,6 @@ add_test(NAME import-table
 # comes from this build's own cinderhoof-sim.exe under Wine, so no native build is needed.
 add_test(NAME release-zip
     COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DSIM=$<TARGET_FILE:cinderhoof-sim-windows>
-            -DREADME=${CMAKE_SOURCE_DIR}/docs/README.txt -DVERSION_FILE=${CMAKE_SOURCE_DIR}/VERSION
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/release-check -P ${CMAKE_SOURCE_DIR}/cmake/checkRelease.cmake)
 set_tests_properties(release-zip PROPERTIES ENVIRONMENT "WINEDEBUG=-all" FIXTURES_REQUIRED wine_server)
 
@@ -52,8 +53,7 @@ set_tests_properties(release-zip PROPERTIES ENVIRONMENT "WINEDEBUG=-all" FIXTURE
 # catches a build that differs.
 set(planted_link_options ${asi_link_options})
 list(REMOVE_ITEM planted_link_options -Wl,--no-insert-timestamp)
-add_library(planted_timestamp SHARED src/plugin/dllMain.cpp src/platform/windowsPlatform.cpp
-    ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
+add_library(planted_timestamp SHARED ${asi_sources})
 set_target_properties(planted_timestamp PROPERTIES PREFIX "" SUFFIX ".asi" OUTPUT_NAME Cinderhoof
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted-timestamp
     ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted-timestamp)
@@ -62,7 +62,7 @@ target_link_options(planted_timestamp PRIVATE ${planted_link_options})
 cinderhoof_warnings(planted_timestamp)
 add_test(NAME release-planted-timestamp
     COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DPLANTED=$<TARGET_FILE:planted_timestamp>
-            -DSIM=$<TARGET_FILE:cinderhoof-sim-windows> -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+            -DSIM=$<TARGET_FILE:cinderhoof-sim-windows>
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/planted-timestamp-check -P ${CMAKE_SOURCE_DIR}/cmake/checkPlantedTimestamp.cmake)
 set_tests_properties(release-planted-timestamp PROPERTIES ENVIRONMENT "WINEDEBUG=-all" FIXTURES_REQUIRED wine_server)
 
