@@ -44,23 +44,23 @@ def peSections(data, fileHeader):
             end = data.find(b"\0", start)
             if 0 <= start < len(data) and end > start:
                 name = data[start:end].decode("latin-1")
-        virtualSize, virtualAddress, rawSize, rawStart = struct.unpack_from("<IIII", data, entry + 8)
-        sections.append((name, virtualAddress, max(virtualSize, rawSize), rawStart, rawSize))
+        virtualAddress, rawSize, rawStart = struct.unpack_from("<III", data, entry + 12)
+        sections.append((name, virtualAddress, rawStart, rawSize))
     return sections
 
 
 def fileOffset(sections, rva):
-    for _, virtualAddress, virtualSize, rawStart, rawSize in sections:
-        if rawStart and virtualAddress <= rva < virtualAddress + min(virtualSize, rawSize):
+    for _, virtualAddress, rawStart, rawSize in sections:
+        if rawStart and virtualAddress <= rva < virtualAddress + rawSize:
             return rawStart + rva - virtualAddress
     return None
 
 
-def sectionOf(sections, offset):
-    for name, _, _, rawStart, rawSize in sections:
+def sectionAt(sections, offset):
+    for section in sections:
         # A section with no bytes in the file (.bss) has offset 0.
-        if rawStart and within(offset, rawStart, rawSize):
-            return name
+        if section[2] and within(offset, section[2], section[3]):
+            return section
     return None
 
 
@@ -89,8 +89,8 @@ def pePlace(data, offset):
         start = fileOffset(sections, rva) if rva else None
         if start is None:
             continue
-        where = sectionOf(sections, start)
-        entries = size // 28 if what == "debug" else 1
+        where = sectionAt(sections, start)[0]
+        entries = min(size // 28, 16) if what == "debug" else 1
         for entry in range(entries):
             stamp = start + 28 * entry + 4
             label = f"debug directory entry {entry}" if what == "debug" else f"{what} directory"
@@ -99,10 +99,10 @@ def pePlace(data, offset):
         if within(offset, start, 4):
             return name
 
-    for name, _, _, rawStart, rawSize in sections:
-        if rawStart and within(offset, rawStart, rawSize):
-            return f"section {name}, 0x{offset - rawStart:x} bytes in"
-    starts = [section[3] for section in sections if section[3]]
+    section = sectionAt(sections, offset)
+    if section:
+        return f"section {section[0]}, 0x{offset - section[2]:x} bytes in"
+    starts = [section[2] for section in sections if section[2]]
     if not starts or offset < min(starts):
         return "the PE headers"
     return "past the sections (the COFF symbols or data appended to the image)"
@@ -151,7 +151,7 @@ def zipPlace(data, offset):
     for _ in range(count):
         if data[record:record + 4] != b"PK\x01\x02":
             break
-        nameSize, extraSize, commentSize = (readNumber(data, record + at, 2) for at in (28, 30, 32))
+        nameSize, extraSize, commentSize = (readNumber(data, record + at, 2) or 0 for at in (28, 30, 32))
         name = data[record + 46:record + 46 + nameSize].decode("utf-8", "replace")
         records.append((record, name, readNumber(data, record + 42, 4)))
         record += 46 + nameSize + extraSize + commentSize
@@ -187,24 +187,55 @@ def sumsPlace(data, offset):
 
 
 places = {"asi": pePlace, "zip": zipPlace, "sums": sumsPlace}
+shownPlaces = 6  # beyond these, other places where the two differ are only counted
+
+
+def differingRuns(a, b):
+    """The offsets where a run of differing bytes starts, and how many bytes differ in all; a
+    longer one's tail is one run."""
+    common = min(len(a), len(b))
+    starts, count, at = [], 0, 0
+    while at < common:
+        if a[at] == b[at]:
+            at += 1
+            continue
+        starts.append(at)
+        while at < common and a[at] != b[at]:
+            at += 1
+            count += 1
+    if len(a) != len(b):
+        starts.append(common)
+    return starts, count
 
 
 def difference(label, a, b, kind=None):
-    """None when A and B are the same bytes; otherwise where they part, in one line."""
+    """None when A and B are the same bytes; otherwise where they part: the first offset and what
+    is there, then each other place (a field, a section, an entry, a line) where they differ."""
     if a == b:
         return None
     common = min(len(a), len(b))
-    first = next((at for at in range(common) if a[at] != b[at]), common)
-    count = sum(1 for at in range(first, common) if a[at] != b[at])
-    place = ""
-    if kind:
-        # Past the end of the shorter one, the longer one says what is there.
-        place = ": " + places[kind](a if first < len(a) else b, first)
+    starts, count = differingRuns(a, b)
+    first = starts[0]
     extent = "1 byte differs" if count == 1 else f"{count} bytes differ"
     if len(a) != len(b):
         extent = f"{extent} in the first {common}" if count else f"the first {common} bytes are the same"
         extent += f", and the sizes are {len(a)} and {len(b)}"
-    return f"{label} differs: first at offset 0x{first:x} ({first}){place}; {extent}"
+    if not kind:
+        return f"{label} differs: first at offset 0x{first:x} ({first}); {extent}"
+    # Past the end of the shorter one, the longer one says what is there. Runs in one place (one
+    # section, one entry's compressed bytes) are one place. Past a difference in size the bytes no
+    # longer line up, so only the first place means something.
+    seen = {}
+    for start in starts if len(a) == len(b) else starts[:1]:
+        place = places[kind](a if start < len(a) else b, start)
+        seen.setdefault(re.sub(r", 0x[0-9a-f]+ (bytes )?in$", "", place), (start, place))
+    found = list(seen.values())
+    indent = " " * (len(label) - len(label.lstrip()) + 4)
+    lines = [f"{label} differs: first at offset 0x{first:x} ({first}): {found[0][1]}; {extent}"]
+    lines += [f"{indent}and at 0x{start:x} ({start}): {place}" for start, place in found[1:shownPlaces]]
+    if len(found) > shownPlaces:
+        lines.append(f"{indent}and in {len(found) - shownPlaces} more places")
+    return "\n".join(lines)
 
 
 def readZip(path):
@@ -212,7 +243,10 @@ def readZip(path):
     try:
         with zipfile.ZipFile(path) as archive:
             return {info.filename: archive.read(info) for info in archive.infolist() if not info.is_dir()}, None
-    except (zipfile.BadZipFile, zlib.error, EOFError, NotImplementedError, ValueError) as error:
+    # What a damaged zip raises depends on where it is damaged: in zipfile's checks, in zlib, in
+    # unpacking a header.
+    except (zipfile.BadZipFile, zlib.error, EOFError, NotImplementedError, ValueError, struct.error,
+            OverflowError) as error:
         return None, str(error) or type(error).__name__
 
 
@@ -249,7 +283,8 @@ def sumsProblems(folder, zipName, zipBytes, files, damaged):
         elif name not in files:
             problems.append(f"{folder}/SHA256SUMS has a line for {name}, which is neither the zip nor a file in it")
         elif hashlib.sha256(files[name]).hexdigest() != digest:
-            problems.append(f"{name} in {folder}/{zipName} does not have the checksum its SHA256SUMS gives")
+            problems.append(f"{name} in {folder}/{zipName} does not have the checksum its SHA256SUMS gives: "
+                            "the two are not from one release. Download both again, or build them again")
     return problems
 
 
@@ -319,7 +354,11 @@ def main(arguments):
     if len(arguments) != 2:
         print("usage: tools/check-reproducible --compare RELEASE-FOLDER-A RELEASE-FOLDER-B", file=sys.stderr)
         return 2
-    status = compareReleases(*arguments)
+    try:
+        status = compareReleases(*arguments)
+    except OSError as error:
+        print(f"could not read {error.filename}: {error.strerror}", file=sys.stderr)
+        return 2
     if status == 0:
         print(f"{arguments[0]} and {arguments[1]} hold the same release, byte for byte")
     return status

@@ -88,6 +88,18 @@ class PlaceTest(unittest.TestCase):
                 self.assertIn(f"first at offset 0x{offset:x} ({offset}): {place}", said)
                 self.assertTrue(said.endswith("; 1 byte differs"), said)
 
+    def testEveryPlaceOnce(self):
+        # What a link time stamp changes, and two runs in one section, which count as one place.
+        image = minimalPe()
+        changed = image
+        for offset in (0x48, 0x98, 0x604, 0x410, 0x420):
+            changed = flipped(changed, offset)
+        self.assertEqual(releaseCompare.difference("  Cinderhoof.asi inside", image, changed, "asi").splitlines(), [
+            "  Cinderhoof.asi inside differs: first at offset 0x48 (72): the PE header's time stamp; 5 bytes differ",
+            "      and at 0x98 (152): the PE header's checksum",
+            "      and at 0x410 (1040): section .text, 0x10 bytes in",
+            "      and at 0x604 (1540): the time stamp of the export directory (section .edata)"])
+
     def testZip(self):
         shipped = makeZip(files)
         readmeStart = shipped.index(b"Cinderhoof 1.0")
@@ -131,6 +143,11 @@ class CompareTest(unittest.TestCase):
                              capture_output=True, text=True)
         return run.returncode, run.stdout + run.stderr
 
+    def middleOfDll(self):
+        with zipfile.ZipFile(io.BytesIO(self.zip)) as archive:
+            entry = archive.getinfo("Cinderhoof.asi")
+        return entry.header_offset + 30 + len(entry.filename) + entry.compress_size // 2
+
     def testSameRelease(self):
         status, said = self.compare()
         self.assertEqual((status, said.strip()), (0, f"{self.folders[0]} and {self.folders[1]} hold the same "
@@ -152,7 +169,7 @@ class CompareTest(unittest.TestCase):
         for damaged in (0, 1):
             # A zip that still unpacks is caught by its own SHA256SUMS line.
             for what, broken, verdict in (
-                    ("a byte of the DLL's compressed bytes", flipped(self.zip, 100), "is damaged ("),
+                    ("a byte of the DLL's compressed bytes", flipped(self.zip, self.middleOfDll()), "is damaged ("),
                     ("cut short", self.zip[:len(self.zip) // 2], "is damaged ("),
                     ("the system that made an entry", flipped(self.zip, self.zip.index(b"PK\1\2") + 5),
                      "does not have the checksum its SHA256SUMS gives")):
