@@ -1,6 +1,9 @@
 # Makes the release archive as tools/demo does and checks what a player gets: exactly the plug-in,
 # the default settings file as the plug-in writes it, and a README, with the version in the DLL, and
-# SHA256SUMS that sha256sum -c accepts for the zip and each file in it.
+# SHA256SUMS that sha256sum -c accepts for the zip and each file in it. Whether two builds give the
+# same bytes is not checked here: a DLL linked with its time stamp, zip entries dated from the build
+# or modes left to the umask pass this check, and only tools/check-reproducible (a stage of
+# tools/test, which must stay one) catches them.
 # Usage: cmake -DASI=... -DSIM=... -DWORK_DIR=... -P cmake/checkRelease.cmake
 get_filename_component(here "${CMAKE_CURRENT_LIST_FILE}" DIRECTORY)
 file(REMOVE_RECURSE "${WORK_DIR}")
