@@ -1,6 +1,7 @@
 // The plug-in's own cost in a transformed frame: the real loop iteration against a reference that
-// replays exactly the same native calls and settings reads through the same simulated host and
-// platform, with no logic around them.
+// replays exactly the same native calls, settings reads and clock reads through the same simulated
+// host and platform, with no logic around them.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
 #include "sim/natives/nativeTable.h"
+#include "sim/platform/recordLocks.h"
 #include "sim/platform/simFiles.h"
 #include "state/scriptState.h"
 
@@ -29,6 +31,9 @@ struct RecordedCall {
 };
 
 std::vector<RecordedCall> recorded;
+// The tick count reads of the recorded frame (the key queries' GetTickCount): calls to the platform
+// like the settings reads, so the reference makes them too.
+int clockReads = 0;
 std::uint64_t scratch[16][8];
 int pedBuffer[1024];
 
@@ -70,7 +75,12 @@ void recordOneFrame() {
     recorded.clear();
     sim::trace().records.clear();
     sim::trace().enabled = true;
+    clockReads = 0;
+    sim::watchRecordLocks([](sim::LockStep step, const std::atomic<bool>*) {
+        if (step == sim::LockStep::tickRead) ++clockReads;
+    });
     runFrame();
+    sim::watchRecordLocks({});
     sim::trace().enabled = false;
     clearFrameRecords();
     for (const sim::TraceRecord& record : sim::trace().records) {
@@ -130,13 +140,16 @@ void replayOneFrame() {
         }
         benchmark::DoNotOptimize(result);
     }
+    for (int i = 0; i < clockReads; ++i) {
+        benchmark::DoNotOptimize(platformTickCount());
+    }
 }
 
 // One transformed frame of the plug-in against the replay of the calls it made.
 void transformedFrame(benchmark::State& state) {
     setUpTransformedFrame(static_cast<int>(state.range(0)));
     recordOneFrame();
-    state.counters["calls"] = static_cast<double>(recorded.size());
+    state.counters["calls"] = static_cast<double>(recorded.size() + static_cast<std::size_t>(clockReads));
     const int block = state.range(0) >= 1024 ? 4 : 64;
     measureRatio(
         state, block,

@@ -69,13 +69,16 @@ expect(twoOutputsOneFile 2 "--trace .*o.svg and --svg .*o.svg are the same file"
        run "${kept}" --quiet --svg "${WORK_DIR}/o.svg" --trace "${WORK_DIR}/./o.svg")
 expect(twoOutputsThroughALink 2 "are the same file" "summary"
        run "${kept}" --quiet --svg "${WORK_DIR}/later.svg" --calls "${WORK_DIR}/to-later.svg")
-expect(outputIsTheApprovedLog 2 "is the approved call log" "summary"
-       run "${kept}" --quiet --check-calls --calls "${WORK_DIR}/kept.calls")
+# --check-calls reads the approved log and --approve writes it: an output over it is refused with either.
+foreach(option IN ITEMS check-calls approve)
+    expect(outputIsTheApprovedLog-${option} 2 "--calls .*kept.calls is the approved call log .*, which --${option} "
+           "summary|approved: " run "${kept}" --quiet --${option} --calls "${WORK_DIR}/kept.calls")
+endforeach()
 file(READ "${kept}" keptText)
 if(NOT keptText STREQUAL "run 1s\nexpect not transformed\n")
     list(APPEND failures "the scenario kept.txt was written over:\n${keptText}")
 endif()
-if(EXISTS "${WORK_DIR}/o.svg" OR EXISTS "${WORK_DIR}/later.svg")
+if(EXISTS "${WORK_DIR}/o.svg" OR EXISTS "${WORK_DIR}/later.svg" OR EXISTS "${WORK_DIR}/kept.calls")
     list(APPEND failures "an output was written although the run was refused")
 endif()
 

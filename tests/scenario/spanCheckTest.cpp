@@ -43,8 +43,9 @@ TEST_F(SpanCheckTest, ASpanIsOneExpectationWithItsRangeAndTheFirstFrameThatBroke
                                        "from 11s to 14s expect transformed\n"      // 5: met
                                        "from 0.1s to 5s expect not transformed\n"  // 6: broken at the toggle
                                        "always expect not invincible\n"            // 7: broken when the sequence ends
-                                       "at 13s expect transformed\n");             // 8: one moment
-    ASSERT_EQ(result.expectations.size(), 4u) << "a span check counts once";
+                                       "at 13s expect transformed\n"               // 8: one moment
+                                       "from 0.1s to 14s expect not sequence running\n");  // 9: broken, then met again
+    ASSERT_EQ(result.expectations.size(), 5u) << "a span check counts once";
     EXPECT_EQ(result.expectationsMet(), 2u);
 
     const sim::ExpectationResult& met = onLine(result, 5);
@@ -64,6 +65,11 @@ TEST_F(SpanCheckTest, ASpanIsOneExpectationWithItsRangeAndTheFirstFrameThatBroke
     EXPECT_EQ(always.frame, 1u);
     EXPECT_EQ(always.lastFrame, result.frames);
     EXPECT_GT(always.brokenAt, broken.brokenAt) << "invincible only once the sequence is done";
+
+    // Once broken a span stays broken: the frames after the sequence, which meet it again, clear nothing.
+    const sim::ExpectationResult& healed = onLine(result, 9);
+    EXPECT_EQ(healed.brokenAt, broken.brokenAt);
+    EXPECT_EQ(healed.failure, "a transformation sequence was running");
 
     const sim::ExpectationResult& moment = onLine(result, 8);
     EXPECT_EQ(moment.lastFrame, 0u) << "a single moment has no range";

@@ -259,6 +259,18 @@ TEST(CallLogCheck, ALogThatEndsEarlyOnEitherSideDiffers) {
                                   "    > frames 2-9"),
               std::string::npos)
         << shorter.report;
+
+    // A run that stops doing the last things it did: its whole log is the start of the approved one.
+    std::string whole = approved;
+    for (std::size_t i = 4; i < runLog.size(); ++i) whole += runLog[i] + "\n";
+    const Checked prefix = check(whole + "frame 10 at 0.200 s\n  playerPed()\n", runLog);
+    EXPECT_FALSE(prefix.matches);
+    EXPECT_NE(prefix.report.find("first difference at line 6 of x.calls"), std::string::npos) << prefix.report;
+    EXPECT_NE(prefix.report.find("    > frame 10 at 0.200 s\n"), std::string::npos) << prefix.report;
+    EXPECT_NE(prefix.report.find("  this run:\n      frames 2-9 at 0.040-0.180 s (8 frames): as frame 1\n"
+                                 "    > (the log ends here)\n"),
+              std::string::npos)
+        << prefix.report;
 }
 
 }  // namespace

@@ -98,3 +98,13 @@ TEST_F(KeyLockStepsTest, AReleaseJustAfterAConsumingQueryLetsGoOfTheLockIsKept) 
     ASSERT_TRUE(wasKeyJustReleased(vkG));
     EXPECT_TRUE(wasKeyJustReleased(vkG)) << "the release that landed after the lock was let go was wiped";
 }
+
+// T released the moment a query lets go of T's lock: the query answers from the record it read while
+// it held the lock, so the key still reads as held. Copying the record after letting go would read
+// the new release, or half of it.
+TEST_F(KeyLockStepsTest, AMessageJustAfterAQueryLetsGoOfTheLockIsNotInItsAnswer) {
+    down(vkT);
+    landAt(sim::LockStep::released, vkT, [] { up(vkT); });
+    EXPECT_TRUE(isKeyHeld(vkT)) << "the record was read after the lock was let go";
+    EXPECT_FALSE(isKeyHeld(vkT)) << "the release that landed after the first query is the next one's";
+}

@@ -159,6 +159,9 @@ TEST(ScenarioFile, ReadsTheClockTimesAndTheSettingsBlock) {
     EXPECT_EQ(scenario.expectations[1].description, "counter >= 2");
     EXPECT_FALSE(scenario.expectations[1].timeMs) << "checked at the end";
     EXPECT_EQ(scenario.runLengthMs(), 4000u) << "one second past the last time named";
+    EXPECT_EQ(sim::parseScenario("at 2s press ctrl\nfrom 1s to 6s expect not transformed\n", "span.txt").runLengthMs(),
+              7000u)
+        << "a span's end is a time named too: a run that stopped before it would drop the span unchecked";
 }
 
 TEST(ScenarioFile, KnowsTheKeysByNameAndByCode) {

@@ -1,7 +1,7 @@
 # What `cinderhoof-sim run FILE --asi PATH` says about a DLL it cannot play: each case's exit code
 # and a part of its message, and never PASSED.
 # Usage: cmake -DSIM=cinderhoof-sim.exe -DASI=Cinderhoof.asi -DFAULT=... -DSILENT=... -DMISSING=...
-#              -DSCENARIO=scenarios/open-sky.txt -DWORK_DIR=... -P asiBadInput.cmake
+#              -DOTHER_CLOCK=... -DOBJDUMP=... -DSCENARIO=scenarios/open-sky.txt -DWORK_DIR=... -P asiBadInput.cmake
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
@@ -29,6 +29,7 @@ function(expect name code wanted)
         list(APPEND failures "${name}: the output says PASSED:\n${all}")
     endif()
     set(failures "${failures}" PARENT_SCOPE)
+    set(output "${all}" PARENT_SCOPE)
 endfunction()
 
 expect(missing 2 "cannot open .*nowhere.asi: check the path" --asi "${WORK_DIR}/nowhere.asi")
@@ -37,8 +38,29 @@ expect(program 2 "is a program, not a DLL" --asi "${SIM}")
 expect(bits32 2 "i386.asi is a 32-bit DLL" --asi "${WORK_DIR}/i386.asi")
 expect(missingImport 2 "does not have: scriptTeleport" --asi "${MISSING}")
 expect(noScript 2 "registered no script with the host.*game folder of the run is kept" --asi "${SILENT}")
+expect(otherClock 2 "imports KERNEL32.dll!QueryPerformanceCounter, a clock the virtual clock does not cover"
+       --asi "${OTHER_CLOCK}")
 expect(fault 1 "FAILED: the plug-in faulted \\(exception 0xc0000005\\) at address 0x[0-9a-f]+, .*\\+0x[0-9a-f]+, in frame [0-9]+.*game folder of the run is kept"
        --asi "${FAULT}")
+# The fault's place is an offset into the DLL, as addr2line and objdump take it: added to the DLL's
+# own image base it lands in the script that wrote through the null pointer.
+if(output MATCHES "\\+0x([0-9a-f]+), in frame")
+    set(offset "${CMAKE_MATCH_1}")
+    execute_process(COMMAND ${OBJDUMP} -p "${FAULT}" OUTPUT_VARIABLE headers)
+    string(REGEX MATCH "ImageBase[ \t]+([0-9a-f]+)" ignored "${headers}")
+    set(base "${CMAKE_MATCH_1}")
+    if(base STREQUAL "")
+        list(APPEND failures "fault: objdump -p shows no image base for ${FAULT}")
+    else()
+        math(EXPR at "0x${base} + 0x${offset}" OUTPUT_FORMAT HEXADECIMAL)
+        math(EXPR after "${at} + 1" OUTPUT_FORMAT HEXADECIMAL)
+        execute_process(COMMAND ${OBJDUMP} -d --start-address=${at} --stop-address=${after} "${FAULT}"
+                        OUTPUT_VARIABLE place)
+        if(NOT place MATCHES "<[A-Za-z0-9_]*faultingScript[A-Za-z0-9_]*(\\+0x[0-9a-f]+)?>:")
+            list(APPEND failures "fault: +0x${offset} does not lead into the faulting script of ${FAULT}:\n${place}")
+        endif()
+    endif()
+endif()
 expect(approve 2 "--approve takes its log from the native build only" --asi "${ASI}" --approve)
 
 if(failures)

@@ -1,6 +1,7 @@
 // Script plug-ins that are wrong in one way each, for what `cinderhoof-sim run --asi` says about
 // them: ODD_FAULT registers a script that writes through a null pointer in its first frame,
-// ODD_SILENT registers nothing, ODD_MISSING_IMPORT calls a host function no script host has.
+// ODD_SILENT registers nothing, ODD_MISSING_IMPORT calls a host function no script host has,
+// ODD_OTHER_CLOCK's script reads QueryPerformanceCounter, a clock the virtual clock does not drive.
 #include <windows.h>
 
 #include <ctime>
@@ -19,6 +20,16 @@ void faultingScript() {
     *nowhere = 1;
 }
 
+#ifdef ODD_OTHER_CLOCK
+void clockScript() {
+    for (;;) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        scriptWait(0);
+    }
+}
+#endif
+
 }  // namespace
 
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
@@ -27,6 +38,9 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason != DLL_PROCESS_ATTACH) return TRUE;
 #if defined(ODD_FAULT)
     scriptRegister(module, faultingScript);
+#elif defined(ODD_OTHER_CLOCK)
+    (void)faultingScript;
+    scriptRegister(module, clockScript);
 #elif defined(ODD_MISSING_IMPORT)
     (void)faultingScript;
     scriptRegister(module, scriptTeleport);
