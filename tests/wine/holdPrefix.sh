@@ -14,13 +14,12 @@
 set -u
 export WINEDEBUG=-all
 
-# hold PREFIX STATE WAIT_EXE: starts WAIT_EXE in PREFIX and returns once it runs.
+# hold PREFIX STATE WAIT_EXE: starts WAIT_EXE in PREFIX and returns once it runs; 1 if it could not.
 hold() {
     # A hold left behind by an interrupted run is let go first.
     [ -f "$2/pid" ] && let_go "$2" >/dev/null 2>&1
     prefix=$1 state=$2 exe=$3
-    mkdir -p "$state" || exit 1
-    : >"$state/hold" && rm -f "$state/hold.running" || exit 1
+    mkdir -p "$state" && : >"$state/hold" && rm -f "$state/hold.running" || return 1
     echo "$prefix" >"$state/prefix"
     # Its output cut off, and its input: it outlives this script, and ctest waits for whatever holds
     # a test's output open.
@@ -32,7 +31,7 @@ hold() {
             echo "holdPrefix.sh: $exe ended at once in the Wine prefix $prefix: run it by hand" \
                 "(WINEPREFIX=$prefix wine $exe $state/hold) to see why" >&2
             rm -f "$state/pid"
-            exit 1
+            return 1
         fi
         sleep 0.1
     done
@@ -74,7 +73,7 @@ start)
             "to see why, or remove the folder to have it made again" >&2
         exit 1
     fi
-    hold "$2" "$3" "$4"
+    hold "$2" "$3" "$4" || exit 1
     ;;
 guest)
     [ $# = 3 ] || { echo "usage: holdPrefix.sh guest STATE WAIT_EXE" >&2; exit 2; }
@@ -84,7 +83,8 @@ guest)
         echo "no Wine prefix at $prefix: there are no programs of yours to run beside"
         exit 0
     fi
-    hold "$prefix" "$2" "$3"
+    # A prefix of the user's in which no program starts has nothing running to protect either.
+    hold "$prefix" "$2" "$3" || echo "so no program of yours runs beside the suite this time"
     ;;
 stop)
     [ $# = 2 ] || { echo "usage: holdPrefix.sh stop STATE" >&2; exit 2; }
