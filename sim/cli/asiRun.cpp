@@ -93,7 +93,7 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
     if (!std::filesystem::exists(runner, error)) {
         err << "cinderhoof-sim run --asi: the Windows build of cinderhoof-sim is missing (looked for " << runner
             << "): build it with 'cmake --preset windows && cmake --build --preset windows --target "
-               "cinderhoof-sim-windows' (about 5 minutes on two cores the first time), or name one in "
+               "cinderhoof-sim-windows' (5 to 6 minutes on two cores the first time), or name one in "
                "CINDERHOOF_WINDOWS_SIM\n";
         return 2;
     }
