@@ -17,7 +17,7 @@ endfunction()
 
 expect(noWine "Wine is not installed \\(no 'wine' on PATH\\)"
        PATH=/nonexistent "${SIM}" run "${SCENARIO}" --asi Cinderhoof.asi)
-expect(noWindowsBuild "the Windows build of cinderhoof-sim is missing \\(looked for /nonexistent/cinderhoof-sim.exe\\)"
+expect(noWindowsBuild "the Windows build of cinderhoof-sim is missing \\(looked for /nonexistent/cinderhoof-sim.exe\\): build it with 'cmake --preset windows && cmake --build --preset windows --target cinderhoof-sim-windows'"
        CINDERHOOF_WINDOWS_SIM=/nonexistent/cinderhoof-sim.exe "${SIM}" run "${SCENARIO}" --asi Cinderhoof.asi)
 expect(approve "--approve takes its log from the native build only"
        "${SIM}" run "${SCENARIO}" --asi Cinderhoof.asi --approve)

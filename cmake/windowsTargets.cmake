@@ -1,7 +1,21 @@
-# The Windows build: the shipped Cinderhoof.asi, and for the Wine suite a stand-in
-# ScriptHookRDR2.dll built from the simulator plus the harness that loads both.
+# The Windows build: the shipped Cinderhoof.asi; the simulator's stand-in ScriptHookRDR2.dll and
+# cinderhoof-sim.exe (sim/); and the Wine suite (tests/wine/).
 find_program(CINDERHOOF_DLLTOOL NAMES x86_64-w64-mingw32-dlltool REQUIRED)
 find_program(CINDERHOOF_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
+# Every program and DLL in one folder, the build's own: Windows looks for a program's DLLs beside it.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The project's own Wine prefix, which every Wine test runs in (and tools/bench, and `run --asi`
+# unless WINEPREFIX names another): never the prefix a user's own Wine programs use. One for all of
+# this user's clones, in their cache folder, as making one takes about half a minute and 700 MB;
+# the suite never starts or stops its server (tests/wine/holdPrefix.sh), so clones can share it.
+if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(user_cache "$ENV{XDG_CACHE_HOME}")
+else()
+    set(user_cache "$ENV{HOME}/.cache")
+endif()
+set(CINDERHOOF_WINE_PREFIX "${user_cache}/cinderhoof/wine-prefix" CACHE PATH "The Wine prefix the Wine tests run in")
+set(wine_environment "WINEDEBUG=-all;WINEPREFIX=${CINDERHOOF_WINE_PREFIX}")
 
 # No DLL a player would lack: the C++ runtime and its helpers are linked in.
 set(static_runtime -static -static-libgcc -static-libstdc++)
@@ -47,7 +61,7 @@ add_test(NAME import-table
 add_test(NAME release-zip
     COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DSIM=$<TARGET_FILE:cinderhoof-sim-windows>
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/release-check -P ${CMAKE_SOURCE_DIR}/cmake/checkRelease.cmake)
-set_tests_properties(release-zip PROPERTIES ENVIRONMENT "WINEDEBUG=-all" FIXTURES_REQUIRED wine_server)
+set_tests_properties(release-zip PROPERTIES ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine_server)
 
 # The same DLL linked with its time stamp put back, for proving that tools/check-reproducible
 # catches a build that differs.
@@ -64,7 +78,8 @@ add_test(NAME release-planted-timestamp
     COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DPLANTED=$<TARGET_FILE:planted_timestamp>
             -DSIM=$<TARGET_FILE:cinderhoof-sim-windows>
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/planted-timestamp-check -P ${CMAKE_SOURCE_DIR}/cmake/checkPlantedTimestamp.cmake)
-set_tests_properties(release-planted-timestamp PROPERTIES ENVIRONMENT "WINEDEBUG=-all" FIXTURES_REQUIRED wine_server)
+set_tests_properties(release-planted-timestamp PROPERTIES ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine_server)
 
+add_subdirectory(sim)
 add_subdirectory(tests/codegen)
 add_subdirectory(tests/wine)

@@ -34,7 +34,7 @@ int endDllRun(int code) { shipped::endProcess(code); }
 namespace {
 
 // The first existing file of: $CINDERHOOF_WINDOWS_SIM, cinderhoof-sim.exe next to this program, the
-// one the windows preset builds in this source tree.
+// one the windows preset builds for this source tree.
 std::string windowsBuild() {
     std::error_code error;
     if (const char* configured = std::getenv("CINDERHOOF_WINDOWS_SIM"); configured != nullptr && *configured != 0) {
@@ -64,6 +64,18 @@ std::string onPath(const std::string& program) {
     return {};
 }
 
+// The Wine prefix the run happens in: the one WINEPREFIX names, else the project's own, which the
+// Wine tests use as well ($XDG_CACHE_HOME, or ~/.cache, then cinderhoof/wine-prefix), so that a run
+// never lands among the user's own Wine programs. Empty when there is no home to keep it in.
+std::string winePrefix() {
+    if (const char* named = std::getenv("WINEPREFIX"); named != nullptr && *named != 0) return named;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    if (cache != nullptr && *cache != 0) return std::string(cache) + "/cinderhoof/wine-prefix";
+    if (home != nullptr && *home != 0) return std::string(home) + "/.cache/cinderhoof/wine-prefix";
+    return {};
+}
+
 // Wine shows the Unix root as drive Z:.
 std::string forWine(const std::string& argument) { return argument.starts_with("/") ? "Z:" + argument : argument; }
 
@@ -80,9 +92,19 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
     std::error_code error;
     if (!std::filesystem::exists(runner, error)) {
         err << "cinderhoof-sim run --asi: the Windows build of cinderhoof-sim is missing (looked for " << runner
-            << "): build it with 'cmake --preset windows && cmake --build --preset windows', or name it in "
+            << "): build it with 'cmake --preset windows && cmake --build --preset windows --target "
+               "cinderhoof-sim-windows' (5 to 6 minutes on two cores the first time), or name one in "
                "CINDERHOOF_WINDOWS_SIM\n";
         return 2;
+    }
+    const std::string prefix = winePrefix();
+    if (!prefix.empty()) {
+        if (!std::filesystem::exists(prefix + "/drive_c", error)) {
+            err << "cinderhoof-sim run --asi: making the Wine prefix " << prefix
+                << " for the first run (about half a minute; WINEPREFIX names another)\n";
+            std::filesystem::create_directories(std::filesystem::path(prefix).parent_path(), error);
+        }
+        setenv("WINEPREFIX", prefix.c_str(), 1);
     }
     std::vector<std::string> words{wine, runner, "run"};
     for (const std::string& argument : runArguments) words.push_back(forWine(argument));

@@ -1,5 +1,5 @@
 // What a chaos run drives: the plug-in linked into the simulator (nativeTarget.cpp), or the shipped
-// Cinderhoof.asi under Wine on the stand-in host (WineTarget in tests/wine/wineChaos.cpp). The event stream and
+// Cinderhoof.asi under Wine on the stand-in host (WineTarget in tests/wine/wineProgram.cpp). The event stream and
 // the invariants are the same for both; the game folder, the ways keys arrive and what can be seen
 // of the plug-in's own record differ.
 #pragma once

@@ -588,22 +588,13 @@ int main(int argc, char** argv) {
     asiPath = windowsPath(argv[2]);
     casesPath = windowsPath(argv[3]);
     const std::map<std::string, std::function<void()>> cases = {
-        {"registration", registration},
-        {"settings-cases", settingsCases},
-        {"bench-settings", benchSettings},
-        {"settings-read-only", settingsReadOnly},
-        {"folder-without-write-access", folderWithoutWriteAccess},
-        {"fiber-and-window-thread", fiberAndWindowThread},
-        {"virtual-clock", virtualClock},
-        {"key-codes-out-of-range", keyCodesOutOfRange},
-        {"key-during-native", keyDuringNative},
-        {"unload-during-key", unloadDuringKey},
-        {"settings-locked-by-another-process", settingsLockedByAnotherProcess},
-        {"settings-edited-mid-frame", settingsEditedMidFrame},
+#define HARNESS_CASE(name, function, how) {(name), (function)},
+#include "tests/wine/harnessCases.h"
+#undef HARNESS_CASE
     };
     const auto found = cases.find(name);
     if (found == cases.end()) {
-        std::printf("unknown case %s\n", name.c_str());
+        std::printf("unknown case %s: tests/wine/harnessCases.h lists the cases\n", name.c_str());
         return 2;
     }
     // Each case works in a scratch folder of its own: the settings file is relative to it.

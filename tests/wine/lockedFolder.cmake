@@ -1,5 +1,5 @@
-# Runs the harness case folder-without-write-access in a scratch folder that refuses new files.
-# Usage: cmake -DHARNESS=... -DASI=... -DCASES=... -DFOLDER=... -P lockedFolder.cmake
+# Runs a harness case in a scratch folder that refuses new files.
+# Usage: cmake -DHARNESS=... -DCASE=... -DASI=... -DCASES=... -DFOLDER=... -P lockedFolder.cmake
 find_program(CHATTR chattr)
 if(NOT CHATTR)
     message(FATAL_ERROR "chattr (Debian's e2fsprogs) is needed to make ${FOLDER} unwritable")
@@ -13,8 +13,8 @@ execute_process(COMMAND ${CHATTR} +i ${FOLDER} RESULT_VARIABLE locked ERROR_VARI
 if(NOT locked EQUAL 0)
     message(FATAL_ERROR "could not make ${FOLDER} immutable (${why}): the file system or the user does not allow it")
 endif()
-execute_process(COMMAND wine ${HARNESS} folder-without-write-access ${ASI} ${CASES} RESULT_VARIABLE result)
+execute_process(COMMAND wine ${HARNESS} ${CASE} ${ASI} ${CASES} RESULT_VARIABLE result)
 execute_process(COMMAND ${CHATTR} -i ${FOLDER})
 if(NOT result EQUAL 0)
-    message(FATAL_ERROR "the harness case folder-without-write-access failed (${result})")
+    message(FATAL_ERROR "the harness case ${CASE} failed (${result})")
 endif()
