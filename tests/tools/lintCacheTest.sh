@@ -49,20 +49,20 @@ expectLint() {
     local gotChecked gotUnchanged
     gotChecked=$(sed -n 's/^checked src\///p' <<<"$output" | sort | xargs)
     gotUnchanged=$(sed -n 's/^unchanged src\///p' <<<"$output" | sort | xargs)
+    local problem=""
     if [[ $actual != "$status" || $gotChecked != "$checked" || $gotUnchanged != "$unchanged" ]]; then
-        echo "FAIL $what: expected exit $status, checked [$checked], unchanged [$unchanged];" \
-            "got exit $actual, checked [$gotChecked], unchanged [$gotUnchanged]. tools/lint said:"
-        sed 's/^/    /' <<<"$output"
-        failures=$((failures + 1))
+        problem="expected exit $status, checked [$checked], unchanged [$unchanged];"
+        problem+=" got exit $actual, checked [$gotChecked], unchanged [$gotUnchanged]"
+    elif ((status != 0)) && ! grep -q "misc-redundant-expression" <<<"$output"; then
+        problem="the finding is not reported"
+    fi
+    if [[ -z $problem ]]; then
+        echo "ok   $what"
         return
     fi
-    if ((status != 0)) && ! grep -q "misc-redundant-expression" <<<"$output"; then
-        echo "FAIL $what: the finding is not reported. tools/lint said:"
-        sed 's/^/    /' <<<"$output"
-        failures=$((failures + 1))
-        return
-    fi
-    echo "ok   $what"
+    echo "FAIL $what: $problem. tools/lint said:"
+    sed 's/^/    /' <<<"$output"
+    failures=$((failures + 1))
 }
 
 expectLint "$one" 0 "a.cpp b.cpp c.cpp w.cpp" "" "a first run checks every source, the Windows-only one too"
