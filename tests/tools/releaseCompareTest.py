@@ -13,7 +13,7 @@ import zipfile
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-tools = Path(__file__).resolve().parent.parent
+tools = Path(__file__).resolve().parent.parent.parent / "tools"
 sys.path.insert(0, str(tools))
 import releaseCompare  # noqa: E402
 
