@@ -171,10 +171,13 @@ bool relay(int from, int to) {
 std::optional<int> verdictIn(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr) return std::nullopt;
-    int code = -1;
-    const bool read = std::fscanf(file, "%d", &code) == 1;
+    char text[16] = {};
+    const bool read = std::fgets(text, sizeof text, file) != nullptr;
     std::fclose(file);
-    return read ? std::optional<int>(code) : std::nullopt;
+    char* end = nullptr;
+    const long code = std::strtol(text, &end, 10);
+    if (!read || end == text || code < 0 || code > 255) return std::nullopt;
+    return static_cast<int>(code);
 }
 
 }  // namespace

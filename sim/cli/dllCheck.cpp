@@ -36,7 +36,7 @@ std::string dllProblem(const std::string& path) {
     };
     const auto word = [&byte](std::size_t at) { return byte(at) | byte(at + 1) << 8u; };
     const auto dword = [&word](std::size_t at) { return word(at) | word(at + 2) << 16u; };
-    const std::string notPe = shown + " is not a Windows DLL (no PE header): name the Cinderhoof.asi you built";
+    std::string notPe = shown + " is not a Windows DLL (no PE header): name the Cinderhoof.asi you built";
     if (bytes.size() < 0x40 || bytes[0] != 'M' || bytes[1] != 'Z') return notPe;
     const std::size_t pe = dword(0x3c);
     if (pe > bytes.size() || bytes.size() - pe < 24 || bytes.compare(pe, 4, std::string("PE\0\0", 4)) != 0) {

@@ -645,7 +645,6 @@ struct Statement {
     const char* head;
     bool setupOnly;  // sets up the whole run: takes no `at`
     void (*read)(Line& line);
-    bool once = true;  // a set-up statement given at most once
 };
 
 constexpr Statement statements[] = {
@@ -669,7 +668,7 @@ constexpr Statement statements[] = {
     {"fault", false, readFault},
     {"kill", false, readKill},
     {"model-switch-delay", false, readSwitchDelay},
-    {"model", true, readModelStatement, false},
+    {"model", true, readModelStatement},
     {"expect", false, readExpect},
 };
 
@@ -701,7 +700,8 @@ void readStatement(Cursor& in, Reading& reading) {
             if (statement.setupOnly && at) {
                 in.error("'" + line.head + "' sets up the whole run and takes no 'at'");
             }
-            if (statement.setupOnly && statement.once) {
+            // A set-up statement comes once, but `model` as often as models are brought in.
+            if (statement.setupOnly && statement.read != readModelStatement) {
                 const auto [earlier, first] = reading.setupLines.emplace(line.head, in.line());
                 if (!first) {
                     in.error("'" + line.head + "' was already given on line " + std::to_string(earlier->second) +
