@@ -69,6 +69,20 @@ expect(twoOutputsOneFile 2 "--trace .*o.svg and --svg .*o.svg are the same file"
        run "${kept}" --quiet --svg "${WORK_DIR}/o.svg" --trace "${WORK_DIR}/./o.svg")
 expect(twoOutputsThroughALink 2 "are the same file" "summary"
        run "${kept}" --quiet --svg "${WORK_DIR}/later.svg" --calls "${WORK_DIR}/to-later.svg")
+# The DLL given to --asi is an input too: refused before anything runs, however it is spelt.
+file(WRITE "${WORK_DIR}/plugin.asi" "not really a DLL")
+file(CREATE_LINK "${WORK_DIR}/plugin.asi" "${WORK_DIR}/plugin-link.asi" RESULT ignored SYMBOLIC)
+foreach(case IN ITEMS "svg;${WORK_DIR}/plugin.asi" "trace;${WORK_DIR}/a-folder/../plugin.asi"
+                      "calls;${WORK_DIR}/plugin-link.asi")
+    list(GET case 0 option)
+    list(GET case 1 path)
+    expect(outputIsTheDll-${option} 2 "--${option} .* is the DLL given to --asi" "summary|Playing|PASSED"
+           run "${kept}" --quiet --asi "${WORK_DIR}/plugin.asi" --${option} "${path}")
+endforeach()
+file(READ "${WORK_DIR}/plugin.asi" dllText)
+if(NOT dllText STREQUAL "not really a DLL")
+    list(APPEND failures "the DLL plugin.asi was written over:\n${dllText}")
+endif()
 # --check-calls reads the approved log and --approve writes it: an output over it is refused with either.
 foreach(option IN ITEMS check-calls approve)
     expect(outputIsTheApprovedLog-${option} 2 "--calls .*kept.calls is the approved call log .*, which --${option} "

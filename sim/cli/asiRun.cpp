@@ -7,12 +7,24 @@
 #include <filesystem>
 #include <iostream>
 
+#include "sim/cli/dllCheck.h"
+
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
 #include "sim/shipped/shippedPlugin.h"
 #else
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX names it, no header declares it
 #endif
@@ -21,7 +33,19 @@ namespace sim {
 
 #ifdef _WIN32
 
-std::optional<int> playDllElsewhere(const std::vector<std::string>&, std::ostream&) { return std::nullopt; }
+namespace {
+
+// Lines end in "\n" alone, byte for byte as the native run writes them: in text mode Windows would
+// make each "\r\n". Set before main, ahead of any output.
+const bool binaryOutput = [] {
+    return _setmode(_fileno(stdout), _O_BINARY) != -1 && _setmode(_fileno(stderr), _O_BINARY) != -1;
+}();
+
+}  // namespace
+
+std::optional<int> playDllElsewhere(const std::vector<std::string>&, const std::string&, std::ostream&) {
+    return std::nullopt;
+}
 
 bool playDllHere(const std::string& asiPath, const std::string& scenarioPath, RunOptions& options, std::ostream& err) {
     return shipped::prepare(asiPath, scenarioPath, options, err);
@@ -67,21 +91,104 @@ std::string onPath(const std::string& program) {
 // The Wine prefix the run happens in: the one WINEPREFIX names, else the project's own, which the
 // Wine tests use as well ($XDG_CACHE_HOME, or ~/.cache, then cinderhoof/wine-prefix), so that a run
 // never lands among the user's own Wine programs. Empty when there is no home to keep it in.
-std::string winePrefix() {
+std::filesystem::path winePrefix() {
     if (const char* named = std::getenv("WINEPREFIX"); named != nullptr && *named != 0) return named;
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
-    if (cache != nullptr && *cache != 0) return std::string(cache) + "/cinderhoof/wine-prefix";
-    if (home != nullptr && *home != 0) return std::string(home) + "/.cache/cinderhoof/wine-prefix";
+    if (cache != nullptr && *cache != 0) return std::filesystem::path(cache) / "cinderhoof" / "wine-prefix";
+    if (home != nullptr && *home != 0) return std::filesystem::path(home) / ".cache" / "cinderhoof" / "wine-prefix";
     return {};
 }
 
-// Wine shows the Unix root as drive Z:.
-std::string forWine(const std::string& argument) { return argument.starts_with("/") ? "Z:" + argument : argument; }
+// Wine shows the Unix root as drive Z:. When the working folder lies on Z: as well (not inside
+// another drive, such as the prefix's drive_c), Wine reads "/work/t.txt" as Z:\work\t.txt, so an
+// absolute path goes as it is and every message names it as the native run does; otherwise it
+// goes with Z: in front.
+bool workingFolderOnRootDrive() {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::canonical(std::filesystem::current_path(error), error);
+    const std::filesystem::path devices = winePrefix() / "dosdevices";
+    std::vector<std::filesystem::path> roots;
+    if (std::filesystem::is_directory(devices, error)) {
+        for (const auto& entry : std::filesystem::directory_iterator(devices, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() == 2 && name[1] == ':') roots.push_back(std::filesystem::canonical(entry.path(), error));
+        }
+    } else {
+        roots.push_back(winePrefix() / "drive_c");  // what Wine makes when it creates the prefix
+    }
+    for (const std::filesystem::path& root : roots) {
+        if (root.empty() || root == root.root_path()) continue;
+        const auto [rootEnd, hereAt] = std::mismatch(root.begin(), root.end(), here.begin(), here.end());
+        if (rootEnd == root.end()) return false;
+    }
+    return true;
+}
+
+std::string forWine(const std::string& argument, bool rootDrive) {
+    return argument.starts_with("/") && !rootDrive ? "Z:" + argument : argument;
+}
+
+// Whether the Wine server of the prefix runs: it holds a lock on the file "lock" in its folder,
+// server-DEVICE-INODE after the prefix's device and inode, which lies in /tmp/.wine-UID or (as
+// Debian's Wine makes it) in a folder /tmp/wine-XXXXXX of its own. None when the prefix is missing.
+std::optional<bool> wineServerRunning() {
+    struct stat prefix {};
+    if (stat(winePrefix().c_str(), &prefix) != 0) return std::nullopt;
+    char serverFolder[64];
+    std::snprintf(serverFolder, sizeof serverFolder, "server-%llx-%llx", static_cast<unsigned long long>(prefix.st_dev),
+                  static_cast<unsigned long long>(prefix.st_ino));
+    const std::string ownTmp = ".wine-" + std::to_string(getuid());
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name != ownTmp && !name.starts_with("wine-")) continue;
+        const int fd = open((entry.path() / serverFolder / "lock").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 1;
+        const bool locked = fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        close(fd);
+        if (locked) return true;
+    }
+    return false;
+}
+
+// Copies what is waiting in the pipe to the descriptor; false once the pipe is closed.
+bool relay(int from, int to) {
+    char buffer[1 << 14];
+    for (;;) {
+        const ssize_t got = read(from, buffer, sizeof buffer);
+        if (got == 0) return false;
+        if (got < 0) return errno == EINTR || errno == EAGAIN;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = write(to, buffer + written, static_cast<std::size_t>(got - written));
+            if (put < 0 && errno != EINTR) return true;  // our own output is gone: the child still runs on
+            written += put > 0 ? put : 0;
+        }
+    }
+}
+
+// The exit code the Windows build wrote as it ended, when it did.
+std::optional<int> verdictIn(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return std::nullopt;
+    char text[16] = {};
+    const bool read = std::fgets(text, sizeof text, file) != nullptr;
+    std::fclose(file);
+    char* end = nullptr;
+    const long code = std::strtol(text, &end, 10);
+    if (!read || end == text || code < 0 || code > 255) return std::nullopt;
+    return static_cast<int>(code);
+}
 
 }  // namespace
 
-std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments, std::ostream& err) {
+std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments, const std::string& asiPath,
+                                    std::ostream& err) {
     const std::string wine = onPath("wine");
     if (wine.empty()) {
         err << "cinderhoof-sim run --asi: Wine is not installed (no 'wine' on PATH): the DLL runs under Wine; "
@@ -97,7 +204,7 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
                "CINDERHOOF_WINDOWS_SIM\n";
         return 2;
     }
-    const std::string prefix = winePrefix();
+    const std::string prefix = winePrefix().string();
     if (!prefix.empty()) {
         if (!std::filesystem::exists(prefix + "/drive_c", error)) {
             err << "cinderhoof-sim run --asi: making the Wine prefix " << prefix
@@ -106,31 +213,121 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
         }
         setenv("WINEPREFIX", prefix.c_str(), 1);
     }
+    if (const std::string problem = dllProblem(asiPath); !problem.empty()) {
+        err << "cinderhoof-sim run --asi: " << problem << '\n';
+        return 2;
+    }
+    const bool rootDrive = workingFolderOnRootDrive();
     std::vector<std::string> words{wine, runner, "run"};
-    for (const std::string& argument : runArguments) words.push_back(forWine(argument));
+    for (const std::string& argument : runArguments) words.push_back(forWine(argument, rootDrive));
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     if (std::getenv("WINEDEBUG") == nullptr) setenv("WINEDEBUG", "-all", 1);
-    std::cout.flush();
-    pid_t child = 0;
-    if (posix_spawn(&child, wine.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-        err << "cinderhoof-sim run --asi: could not start " << wine << "\n";
+    if (isatty(STDERR_FILENO) != 0) setenv("CINDERHOOF_ERRORS_ON_TERMINAL", "1", 1);
+
+    // The Windows build writes its exit code here as it ends: a Wine process that ends without it
+    // (its server gone, or interrupted) never passes for a verdict.
+    char verdictPath[] = "/tmp/cinderhoof-verdict-XXXXXX";
+    const int verdictFd = mkstemp(verdictPath);
+    if (verdictFd < 0) {
+        err << "cinderhoof-sim run --asi: cannot make a file in /tmp for the run's verdict: " << std::strerror(errno)
+            << ": check that /tmp is writable\n";
         return 2;
     }
+    close(verdictFd);
+    setenv("CINDERHOOF_VERDICT_FILE", ("Z:" + std::string(verdictPath)).c_str(), 1);
+    struct VerdictFile {
+        const char* path;
+        ~VerdictFile() { unlink(path); }
+    } verdictFile{verdictPath};
+
+    // The output comes through pipes, never a terminal: on one, Wine's console would break lines at
+    // its width and the bytes would differ from the native run's.
+    int out[2];
+    int errPipe[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+        err << "cinderhoof-sim run --asi: cannot make a pipe for Wine's output: " << std::strerror(errno) << '\n';
+        return 2;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    std::cout.flush();
+    err.flush();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, wine.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(errPipe[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        close(errPipe[0]);
+        err << "cinderhoof-sim run --asi: could not start " << wine << ": " << std::strerror(spawned) << '\n';
+        return 2;
+    }
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
+
+    // The output is relayed while the Wine server is watched: a Wine process whose server ended can
+    // hang on a thread that waits for it, so a few seconds after the server went it is stopped.
+    constexpr int pollMs = 100;
+    constexpr int serverGoneLimit = 3000 / pollMs;
+    bool serverSeen = wineServerRunning().value_or(false);
+    int serverGoneFor = 0;
+    bool stopped = false;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
+    bool outOpen = true;
+    bool errOpen = true;
+    for (;;) {
+        pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? errPipe[0] : -1, POLLIN, 0}};
+        poll(fds, 2, pollMs);
+        if (outOpen) outOpen = relay(out[0], 1);
+        if (errOpen) errOpen = relay(errPipe[0], 2);
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child) break;
+        if (ended < 0 && errno != EINTR) {
             err << "cinderhoof-sim run --asi: lost track of the Wine process: " << std::strerror(errno) << "\n";
             return 2;
         }
+        const std::optional<bool> running = wineServerRunning();
+        serverSeen = serverSeen || running.value_or(false);
+        serverGoneFor = serverSeen && running == false ? serverGoneFor + 1 : 0;
+        if (serverGoneFor >= serverGoneLimit) {
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            stopped = true;
+            break;
+        }
     }
-    if (!WIFEXITED(status)) {
-        err << "cinderhoof-sim run --asi: Wine ended without an exit code (signal " << WTERMSIG(status) << ")\n";
+    // What the process wrote before it ended is still in the pipes; a program it left behind that
+    // holds them open is not waited for.
+    if (outOpen) relay(out[0], 1);
+    if (errOpen) relay(errPipe[0], 2);
+    close(out[0]);
+    close(errPipe[0]);
+
+    const std::optional<int> verdict = verdictIn(verdictPath);
+    if (stopped) {
+        err << "cinderhoof-sim run --asi: the Wine server ended during the run (wineserver -k, or it crashed) and "
+               "the Wine process hung without it, so it was stopped: the run has no verdict; run it again\n";
         return 2;
     }
-    return WEXITSTATUS(status);
+    if (!WIFEXITED(status)) {
+        err << "cinderhoof-sim run --asi: the Wine process was ended by signal " << WTERMSIG(status) << " ("
+            << strsignal(WTERMSIG(status)) << ") before its verdict: nothing was checked; run it again\n";
+        return 2;
+    }
+    if (!verdict || *verdict != WEXITSTATUS(status)) {
+        err << "cinderhoof-sim run --asi: the Wine process ended (exit code " << WEXITSTATUS(status)
+            << ") without giving its verdict: the Wine server ended or the process was interrupted during the run, "
+               "so nothing was checked; run it again\n";
+        return 2;
+    }
+    return *verdict;
 }
 
 bool playDllHere(const std::string&, const std::string&, RunOptions&, std::ostream& err) {

@@ -12,9 +12,11 @@
 
 namespace sim {
 
-// Where the run happens elsewhere (Linux: under Wine), runs it there with the same arguments and
-// returns its exit code; nothing where this build plays the DLL itself.
-std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments, std::ostream& err);
+// Where the run happens elsewhere (Linux: under Wine), checks the DLL, runs it there with the same
+// arguments, relaying its output, and returns its exit code: 2 with the reason when the run ended
+// without its verdict. Nothing where this build plays the DLL itself.
+std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments, const std::string& asiPath,
+                                    std::ostream& err);
 
 // This build plays the DLL: checks it and sets the run's options up. False after saying why not.
 bool playDllHere(const std::string& asiPath, const std::string& scenarioPath, RunOptions& options, std::ostream& err);

@@ -16,6 +16,7 @@
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
+#include "sim/record/utf8Path.h"
 #include "sim/report/scenarioCallLog.h"
 #include "sim/report/timeline.h"
 #include "sim/scenario/scenarioFile.h"
@@ -56,11 +57,11 @@ std::string seconds(double value) {
 // for appending (which leaves an existing file as it is) and removes it again if it was not there.
 bool checkWritable(const std::string& option, const std::string& path) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    if (std::filesystem::is_directory(sim::utf8Path(path), error)) {
         std::cerr << "cinderhoof-sim run: " << option << " " << path << " is a directory: name a file to write\n";
         return false;
     }
-    const bool existed = std::filesystem::exists(path, error);
+    const bool existed = std::filesystem::exists(sim::utf8Path(path), error);
     errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "ab");
     if (file == nullptr) {
@@ -70,7 +71,7 @@ bool checkWritable(const std::string& option, const std::string& path) {
         return false;
     }
     std::fclose(file);
-    if (!existed) std::filesystem::remove(path, error);
+    if (!existed) std::filesystem::remove(sim::utf8Path(path), error);
     return true;
 }
 
@@ -99,9 +100,9 @@ struct Output {
     std::string path;
 };
 
-// An output may be neither the scenario nor another output, however the paths are spelt: the run
-// would replace the scenario, or two outputs would write over each other.
-bool checkOutputsApart(const std::string& scenarioPath, const std::vector<Output>& outputs,
+// An output may be neither an input (the scenario, the DLL) nor another output, however the paths
+// are spelt: the run would replace an input, or two outputs would write over each other.
+bool checkOutputsApart(const std::string& scenarioPath, const std::string& asiPath, const std::vector<Output>& outputs,
                        const sim::CallLogRequest& calls) {
     const std::string approved = sim::approvedCallLogPath(scenarioPath);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -109,6 +110,11 @@ bool checkOutputsApart(const std::string& scenarioPath, const std::vector<Output
         if (sim::sameFile(output.path, scenarioPath)) {
             std::cerr << "cinderhoof-sim run: " << output.option << " " << output.path
                       << " is the scenario file itself, which the run would replace: name another file\n";
+            return false;
+        }
+        if (!asiPath.empty() && sim::sameFile(output.path, asiPath)) {
+            std::cerr << "cinderhoof-sim run: " << output.option << " " << output.path
+                      << " is the DLL given to --asi, which the run would replace: name another file\n";
             return false;
         }
         if ((calls.check || calls.approve) && sim::sameFile(output.path, approved)) {
@@ -193,10 +199,6 @@ int runCommand(const std::vector<std::string>& args) {
                      "the approved log with --asi PATH --check-calls\n";
         return exitUsage;
     }
-    if (!asiPath.empty()) {
-        if (const std::optional<int> code = sim::playDllElsewhere(args, std::cerr)) return *code;
-    }
-
     sim::Scenario scenario;
     try {
         scenario = sim::loadScenarioFile(scenarioPath);
@@ -208,10 +210,15 @@ int runCommand(const std::vector<std::string>& args) {
     if (!tracePath.empty()) outputs.push_back({"--trace", tracePath});
     if (!svgPath.empty()) outputs.push_back({"--svg", svgPath});
     if (!callsPath.empty()) outputs.push_back({"--calls", callsPath});
-    if (!checkOutputsApart(scenarioPath, outputs, calls)) return exitUsage;
+    if (!checkOutputsApart(scenarioPath, asiPath, outputs, calls)) return exitUsage;
     for (const Output& output : outputs) {
         if (!checkWritable(output.option, output.path)) return exitUsage;
     }
+    // The scenario and the outputs are checked here first, so that a mistake reads as in a native run.
+    if (!asiPath.empty()) {
+        if (const std::optional<int> code = sim::playDllElsewhere(args, asiPath, std::cerr)) return *code;
+    }
+    for (const std::string& note : scenario.notes) std::cerr << note << '\n';
 
     sim::ScenarioCallLog callLog;
     if (calls.any() && !callLog.open(scenarioPath, scenario.frameMs, calls, std::cerr)) return exitUsage;

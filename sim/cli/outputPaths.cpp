@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "sim/record/utf8Path.h"
+
 namespace sim {
 namespace {
 
@@ -10,7 +12,7 @@ namespace {
 // yet, which writing the file would create), made absolute, without "." and "..".
 std::filesystem::path destination(const std::string& text) {
     std::error_code error;
-    std::filesystem::path path = std::filesystem::absolute(text, error);
+    std::filesystem::path path = std::filesystem::absolute(utf8Path(text), error);
     for (int hops = 0; hops < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)); ++hops) {
         const std::filesystem::path target = std::filesystem::read_symlink(path, error);
         if (error) break;
@@ -24,7 +26,7 @@ std::filesystem::path destination(const std::string& text) {
 
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code error;
-    if (std::filesystem::equivalent(a, b, error) && !error) return true;
+    if (std::filesystem::equivalent(utf8Path(a), utf8Path(b), error) && !error) return true;
     return destination(a) == destination(b);
 }
 

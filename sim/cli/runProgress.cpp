@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace sim {
 namespace {
@@ -18,7 +19,8 @@ RunProgress::RunProgress(std::string name, std::uint64_t frames, std::uint32_t f
     : name_(std::move(name)),
       frames_(frames),
       frameMs_(frameMs),
-      terminal_(isatty(STDERR_FILENO) != 0),
+      // Under Wine the output reaches the terminal through the native command's pipe, which says so.
+      terminal_(isatty(STDERR_FILENO) != 0 || std::getenv("CINDERHOOF_ERRORS_ON_TERMINAL") != nullptr),
       start_(Clock::now()),
       lastShown_(start_) {}
 

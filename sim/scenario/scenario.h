@@ -43,6 +43,8 @@ struct Scenario {
     std::optional<std::uint32_t> lengthMs;  // none: one second past the last time the file names
     std::vector<ScenarioAction> actions;
     std::vector<ScenarioExpectation> expectations;
+    // What the reader noticed without refusing the file ("mine.txt:4: note: ..."), told before the run.
+    std::vector<std::string> notes;
 
     std::uint32_t runLengthMs() const;
 };

@@ -183,12 +183,35 @@ std::uint32_t Cursor::time(const std::string& expected, std::uint32_t lowMs, std
     const std::string unit = lower(text);
     const bool ms = unit.ends_with("ms");
     const bool s = !ms && unit.ends_with("s");
-    double value = 0;
-    const std::size_t digits = text.size() - (ms ? 2 : s ? 1 : 0);
-    const auto [end, status] = std::from_chars(text.data(), text.data() + digits, value);
-    const double milliseconds = s ? value * 1000.0 : value;
-    if ((!ms && !s) || digits == 0 || status != std::errc{} || end != text.data() + digits || !std::isfinite(value) ||
-        milliseconds != std::round(milliseconds) || milliseconds < lowMs || milliseconds > highMs) {
+    // Read as the decimal it is written as, digits and one point: 16.1s is 16100 ms exactly, which
+    // no binary fraction of a second would promise.
+    const std::string_view number = std::string_view(text).substr(0, text.size() - (ms ? 2 : s ? 1 : 0));
+    const std::size_t point = std::min(number.find('.'), number.size());
+    const std::string_view whole = number.substr(0, point);
+    const std::string_view fraction = number.substr(std::min(point + 1, number.size()));
+    const auto digitsOnly = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    // Beyond the unit's whole milliseconds (three decimals of a second, none of a millisecond) only
+    // zeros may follow.
+    const std::size_t kept = std::min<std::size_t>(fraction.size(), s ? 3 : 0);
+    const bool wellFormed = (ms || s) && whole.size() + fraction.size() > 0 && digitsOnly(whole) &&
+                            digitsOnly(fraction) &&
+                            fraction.substr(kept).find_first_not_of('0') == std::string_view::npos;
+    std::uint64_t milliseconds = 0;
+    bool inRange = wellFormed && whole.size() <= 12;
+    if (inRange) {
+        for (const char c : whole) milliseconds = milliseconds * 10 + static_cast<std::uint64_t>(c - '0');
+        if (s) {
+            std::uint64_t thousandths = 0;
+            for (std::size_t i = 0; i < 3; ++i) {
+                thousandths = thousandths * 10 + (i < kept ? static_cast<std::uint64_t>(fraction[i] - '0') : 0);
+            }
+            milliseconds = milliseconds * 1000 + thousandths;
+        }
+        inRange = milliseconds >= lowMs && milliseconds <= highMs;
+    }
+    if (!inRange) {
         error("expected " + expected + ", " + range + ", but found '" + text + "'");
     }
     return static_cast<std::uint32_t>(milliseconds);

@@ -87,6 +87,10 @@ Effect playerModel(const std::string& name) {
             }};
 }
 
+Effect knownModel(const std::string& name) {
+    return {"the game has the model " + name, [name](ScenarioRun&) { ensureModel(world(), name); }};
+}
+
 Effect playerPosition(Vec3 at) {
     return {"the player moves to " + formatVec(at), [at](ScenarioRun&) { playerEntity(world()).position = at; }};
 }

@@ -37,6 +37,8 @@ Effect settingsText(const std::shared_ptr<const std::vector<std::string>>& lines
 Effect setting(const std::string& section, const std::string& key, const std::string& value);
 
 Effect playerModel(const std::string& name);
+// The game has the model, as one it can switch to and spawn (`model NAME`).
+Effect knownModel(const std::string& name);
 Effect playerPosition(Vec3 at);
 Effect playerSpeed(float speed);
 Effect playerFires();

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "input/settings.h"
+#include "sim/record/utf8Path.h"
 #include "sim/scenario/scenarioChecks.h"
 #include "sim/scenario/scenarioCursor.h"
 #include "sim/scenario/scenarioEffects.h"
@@ -32,6 +34,7 @@ struct Reading {
     // The text of the settings file a bare `settings` statement gives, one '|' line at a time.
     std::shared_ptr<std::vector<std::string>> pendingSettings;
     std::set<std::string> declaredPeds;
+    std::set<std::string> broughtInModels;  // by `model NAME` lines so far, in lower case
     std::map<std::string, int> setupLines;  // the line of each set-up statement given so far
 };
 
@@ -53,16 +56,26 @@ struct Line {
     }
 };
 
-// A model the simulated world knows, in any case; another name is a mistake (a misspelt model
-// would otherwise pass every `expect not model` line).
-std::string readModel(Cursor& in) {
+// A model the simulated world knows or a `model` line above brought in, in any case; another name
+// is a mistake (a misspelt model would otherwise pass every `expect not model` line).
+std::string readModel(Cursor& in, const Reading& reading) {
     std::string name = lower(in.word("a model name"));
-    const std::vector<std::string_view> known = defaultModelNames();
-    if (std::find(known.begin(), known.end(), name) == known.end()) {
+    std::vector<std::string_view> known = defaultModelNames();
+    if (std::find(known.begin(), known.end(), name) == known.end() && reading.broughtInModels.count(name) == 0) {
+        known.insert(known.end(), reading.broughtInModels.begin(), reading.broughtInModels.end());
         in.error("unknown model '" + name + "': the simulated world knows " + wordList(known) +
+                 "; for another model of the game, bring it in with 'model " + name + "' on a line above" +
                  nearestWordHint(name, known));
     }
     return name;
+}
+
+// model NAME: the game has this model too, for a scenario's set-up (a ped, a player model, a fault).
+void readModelStatement(Line& line) {
+    const std::string name = lower(line.in.word("a model name, e.g. 'model a_c_horse_morgan_bay'"));
+    line.in.end();
+    line.reading.broughtInModels.insert(name);
+    line.add(effects::knownModel(name));
 }
 
 // ---- Statements that set up the whole run ----
@@ -177,7 +190,7 @@ void readPlayer(Line& line) {
     Cursor& in = line.in;
     const std::string what = in.choice("player", {"model", "position", "speed", "fires", "holds", "releases"});
     if (what == "model") {
-        const std::string name = readModel(in);
+        const std::string name = readModel(in, line.reading);
         in.end();
         line.add(effects::playerModel(name));
     } else if (what == "position") {
@@ -295,7 +308,7 @@ void readPed(Line& line) {
         const Vec3 at = in.vector("the ped's position");
         std::string model = pedModel;
         if (in.accept("model")) {
-            model = readModel(in);
+            model = readModel(in, line.reading);
         }
         in.end();
         line.reading.declaredPeds.insert(name);
@@ -365,7 +378,7 @@ void readFault(Line& line) {
         in.end();
         line.add(effects::animDictionaryFault(never));
     } else {
-        const std::string name = readModel(in);
+        const std::string name = readModel(in, line.reading);
         const std::string how = in.choice("fault model " + name, {"unknown", "invalid", "never-takes", "normal"});
         in.end();
         line.add(effects::modelFault(name, how));
@@ -429,8 +442,9 @@ Check expectSettings(Cursor& in, const std::string&, bool negated) {
     return checks::settingsPlace(kind, negated);
 }
 
-Check expectModel(Cursor& in, const std::string&, bool negated) {
-    const std::string name = readModel(in);
+Check expectModel(Line& line, bool negated) {
+    Cursor& in = line.in;
+    const std::string name = readModel(in, line.reading);
     in.end();
     return checks::playerModel(name, negated);
 }
@@ -504,8 +518,28 @@ Check expectText(Cursor& in, const std::string&, bool negated) {
     return checks::text(text, at, tolerance, negated);
 }
 
-Check expectSetting(Cursor& in, const std::string&, bool) {
+// The plug-in's own settings, "[Settings] Fire Ammo", for the note on a key it never reads.
+std::vector<std::string> pluginSettingNames() {
+    std::vector<std::string> names;
+    for (const SettingRow& row : settingTable) names.push_back("[" + std::string(row.section) + "] " + row.key);
+    return names;
+}
+
+Check expectSetting(Line& line, bool) {
+    Cursor& in = line.in;
     const SettingText setting = readSettingText(in, "expect setting");
+    // The profile functions match sections and keys in any case. Another program's key may share
+    // the file, so one the plug-in never reads is only noted, with the plug-in's nearest.
+    const std::string named = "[" + setting.section + "] " + setting.key;
+    const std::vector<std::string> ours = pluginSettingNames();
+    if (std::none_of(ours.begin(), ours.end(),
+                     [&named](const std::string& own) { return lower(own) == lower(named); })) {
+        const std::vector<std::string_view> words(ours.begin(), ours.end());
+        std::string hint = nearestWordHint(named, words);
+        if (hint.empty()) hint = "; the plug-in's are " + wordList(words);
+        line.scenario().notes.push_back(printable(in.file()) + ":" + std::to_string(in.line()) + ": note: " +
+                                        printable(shortened(named)) + " is not one of the plug-in's settings" + hint);
+    }
     if (lower(setting.value) == "missing") return checks::setting(setting.section, setting.key, std::nullopt);
     Cursor value(in.file(), in.line(), setting.value);
     const std::int64_t number = [&value] {
@@ -524,40 +558,7 @@ Check expectSequence(Cursor& in, const std::string&, bool negated) {
     return checks::sequenceRunning(negated);
 }
 
-// The words that may follow `expect` (after an optional `not` or `no`).
-struct Subject {
-    const char* word;
-    const char* shown;  // how the list of accepted words in a message writes it; null: not listed
-    // Whether `not` or `no` may come before it; a count takes a comparison such as != instead.
-    bool negatable;
-    Check (*read)(Cursor& in, const std::string& word, bool negated);
-};
-
-constexpr Subject subjects[] = {
-    {"transformed", "[not] transformed", true, expectFlag},
-    {"invincible", "[not] invincible", true, expectFlag},
-    {"sequence", "[not] sequence running", true, expectSequence},
-    {"toggles", "toggles N", false, nullptr},
-    {"body-flame", "[not] body-flame", true, expectFlame},
-    {"muzzle-flame", "[not] muzzle-flame", true, expectFlame},
-    {"hooves", "[not] hooves [last|current]", true, expectHooves},
-    {"light", "[no] light [near (x, y, z)]", true, expectLight},
-    {"text", "[no] text TEXT [at (x, y)]", true, expectText},
-    {"setting", "setting [Section] Key = N|missing", false, expectSetting},
-    {"model", "[not] model NAME", true, expectModel},
-    {"settings", "[not] settings file|none|directory", true, expectSettings},
-    {"counter", "counter N", false, expectCount},
-    {"explosions", "explosions N", false, expectCount},
-    {"bullets", "bullets N", false, expectCount},
-    {"calls", "calls NATIVE N", false, expectCalls},
-    {"explosion", "[no] explosion near (x, y, z)", true, expectNear},
-    {"bullet", "[no] bullet near (x, y, z)", true, expectNear},
-    {"script", "[not] script running|ended", true, expectScript},
-    {"running", nullptr, true, expectScriptWord},
-    {"ended", nullptr, true, expectScriptWord},
-};
-
-Check expectToggles(Line& line) {
+Check expectToggles(Line& line, bool) {
     const Comparison comparison = readComparison(line.in, "the expected number of sequences begun");
     line.in.end();
     if (!line.reading.toggles) {
@@ -568,6 +569,41 @@ Check expectToggles(Line& line) {
     }
     return checks::toggles(line.reading.toggles, comparison);
 }
+
+// The words that may follow `expect` (after an optional `not` or `no`).
+struct Subject {
+    const char* word;
+    const char* shown;  // how the list of accepted words in a message writes it; null: not listed
+    // Whether `not` or `no` may come before it; a count takes a comparison such as != instead.
+    bool negatable;
+    Check (*read)(Cursor& in, const std::string& word, bool negated);
+    // Instead of read, for a check that needs what the lines above gave or adds to the scenario.
+    Check (*readLine)(Line& line, bool negated);
+};
+
+constexpr Subject subjects[] = {
+    {"transformed", "[not] transformed", true, expectFlag, nullptr},
+    {"invincible", "[not] invincible", true, expectFlag, nullptr},
+    {"sequence", "[not] sequence running", true, expectSequence, nullptr},
+    {"toggles", "toggles N", false, nullptr, expectToggles},
+    {"body-flame", "[not] body-flame", true, expectFlame, nullptr},
+    {"muzzle-flame", "[not] muzzle-flame", true, expectFlame, nullptr},
+    {"hooves", "[not] hooves [last|current]", true, expectHooves, nullptr},
+    {"light", "[no] light [near (x, y, z)]", true, expectLight, nullptr},
+    {"text", "[no] text TEXT [at (x, y)]", true, expectText, nullptr},
+    {"setting", "setting [Section] Key = N|missing", false, nullptr, expectSetting},
+    {"model", "[not] model NAME", true, nullptr, expectModel},
+    {"settings", "[not] settings file|none|directory", true, expectSettings, nullptr},
+    {"counter", "counter N", false, expectCount, nullptr},
+    {"explosions", "explosions N", false, expectCount, nullptr},
+    {"bullets", "bullets N", false, expectCount, nullptr},
+    {"calls", "calls NATIVE N", false, expectCalls, nullptr},
+    {"explosion", "[no] explosion near (x, y, z)", true, expectNear, nullptr},
+    {"bullet", "[no] bullet near (x, y, z)", true, expectNear, nullptr},
+    {"script", "[not] script running|ended", true, expectScript, nullptr},
+    {"running", nullptr, true, expectScriptWord, nullptr},
+    {"ended", nullptr, true, expectScriptWord, nullptr},
+};
 
 void readExpect(Line& line) {
     Cursor& in = line.in;
@@ -583,7 +619,8 @@ void readExpect(Line& line) {
                 message.append(" != 3' or 'expect ").append(what).append(" < 3'");
                 in.error(message);
             }
-            Check check = subject.read != nullptr ? subject.read(in, what, !negation.empty()) : expectToggles(line);
+            Check check = subject.read != nullptr ? subject.read(in, what, !negation.empty())
+                                                  : subject.readLine(line, !negation.empty());
             line.scenario().expectations.push_back(ScenarioExpectation{
                 in.line(), line.at, line.until, line.always, printable(check.description), std::move(check.check)});
             return;
@@ -631,6 +668,7 @@ constexpr Statement statements[] = {
     {"fault", false, readFault},
     {"kill", false, readKill},
     {"model-switch-delay", false, readSwitchDelay},
+    {"model", true, readModelStatement},
     {"expect", false, readExpect},
 };
 
@@ -662,7 +700,8 @@ void readStatement(Cursor& in, Reading& reading) {
             if (statement.setupOnly && at) {
                 in.error("'" + line.head + "' sets up the whole run and takes no 'at'");
             }
-            if (statement.setupOnly) {
+            // A set-up statement comes once, but `model` as often as models are brought in.
+            if (statement.setupOnly && statement.read != readModelStatement) {
                 const auto [earlier, first] = reading.setupLines.emplace(line.head, in.line());
                 if (!first) {
                     in.error("'" + line.head + "' was already given on line " + std::to_string(earlier->second) +
@@ -679,6 +718,49 @@ void readStatement(Cursor& in, Reading& reading) {
              nearestWordHint(line.head, heads));
 }
 
+// Notepad's "Unicode" and "Unicode big endian": UTF-16 after its byte-order mark, as UTF-8. A file
+// that is not whole UTF-16 is refused, saying what it claims to be.
+std::string fromUtf16(std::string_view bytes, bool bigEndian, const std::string& fileName) {
+    const auto refuse = [&fileName](const std::string& why) {
+        throw ScenarioError(printable(fileName) + ": the file starts as UTF-16 (Notepad's \"Unicode\") but " + why +
+                            ": save it as UTF-8 and run again");
+    };
+    if (bytes.size() % 2 != 0) refuse("ends in half a character");
+    const auto unit = [&bytes, bigEndian](std::size_t at) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<std::uint32_t>(bigEndian ? first << 8u | second : second << 8u | first);
+    };
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size(); at += 2) {
+        std::uint32_t code = unit(at);
+        if (code >= 0xD800 && code <= 0xDFFF) {
+            const std::uint32_t low = at + 3 < bytes.size() ? unit(at + 2) : 0;
+            if (code > 0xDBFF || low < 0xDC00 || low > 0xDFFF) {
+                refuse("holds half of a character pair at byte " + std::to_string(at + 2));
+            }
+            code = 0x10000 + ((code - 0xD800) << 10u) + (low - 0xDC00);
+            at += 2;
+        }
+        if (code < 0x80) {
+            text += static_cast<char>(code);
+        } else if (code < 0x800) {
+            text += static_cast<char>(0xC0 | code >> 6u);
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            text += static_cast<char>(0xE0 | code >> 12u);
+            text += static_cast<char>(0x80 | (code >> 6u & 0x3F));
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | code >> 18u);
+            text += static_cast<char>(0x80 | (code >> 12u & 0x3F));
+            text += static_cast<char>(0x80 | (code >> 6u & 0x3F));
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 std::uint32_t Scenario::runLengthMs() const {
@@ -690,13 +772,15 @@ std::uint32_t Scenario::runLengthMs() const {
     for (const ScenarioExpectation& expectation : expectations) {
         last = std::max({last, expectation.timeMs.value_or(0), expectation.untilMs.value_or(0)});
     }
-    return last + 1000;
+    return std::min(last + 1000, longestRunMs);
 }
 
-Scenario parseScenario(const std::string& text, const std::string& fileName) {
+Scenario parseScenario(const std::string& bytes, const std::string& fileName) {
+    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+    const std::string text = utf16 ? fromUtf16(std::string_view(bytes).substr(2), bytes[0] == '\xFE', fileName) : bytes;
     Scenario scenario;
     scenario.fileName = fileName;
-    Reading reading{scenario, nullptr, nullptr, {}, {}};
+    Reading reading{scenario, nullptr, nullptr, {}, {}, {}};
     // Notepad starts a UTF-8 file with a byte-order mark.
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     std::istringstream lines(text.starts_with(byteOrderMark) ? text.substr(byteOrderMark.size()) : text);
@@ -752,7 +836,7 @@ Scenario parseScenario(const std::string& text, const std::string& fileName) {
 Scenario loadScenarioFile(const std::string& path) {
     const std::string shown = printable(path);
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    const std::filesystem::file_status status = std::filesystem::status(utf8Path(path), error);
     if (!std::filesystem::exists(status)) {
         throw ScenarioError(shown + ": there is no such scenario file: check the path");
     }

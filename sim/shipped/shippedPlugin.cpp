@@ -8,14 +8,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
 
 #include "platform/platform.h"
+#include "sim/cli/dllCheck.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 #include "sim/record/runRecord.h"
@@ -32,7 +33,8 @@ constexpr int exitFailed = 1;
 
 struct Loaded {
     std::string asiPath;
-    std::string gameFolder;  // the scratch folder the plug-in runs in
+    std::string shownAsiPath;  // as the command line gave it
+    std::string gameFolder;    // the scratch folder the plug-in runs in
     std::string previousFolder;
     HMODULE module = nullptr;
     std::uintptr_t base = 0;
@@ -45,34 +47,21 @@ Loaded& loaded() {
     return instance;
 }
 
-// What the file is, from its headers: empty when it is a 64-bit DLL.
-std::string headerProblem(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return "cannot open " + path + ": check the path (the DLL you built is usually build/windows/Cinderhoof.asi)";
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto word = [&bytes](std::size_t at) {
-        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
-               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8u;
-    };
-    std::string notPe = path + " is not a Windows DLL (no PE header): name the Cinderhoof.asi you built";
-    if (bytes.size() < 0x40 || bytes[0] != 'M' || bytes[1] != 'Z') return notPe;
-    const std::size_t pe = word(0x3c) | static_cast<std::size_t>(word(0x3e)) << 16u;
-    if (pe + 24 > bytes.size() || bytes.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return notPe;
-    const unsigned machine = word(pe + 4);
-    if (machine == 0x14c) {
-        return path + " is a 32-bit DLL; the game and its script host are 64-bit: build it with the 64-bit "
-                      "compiler (the windows preset's x86_64-w64-mingw32)";
-    }
-    if (machine != 0x8664) {
-        char text[160];
-        std::snprintf(text, sizeof text, " is built for machine 0x%04x, not x86-64: build it with the windows preset",
-                      machine);
-        return path + text;
-    }
-    if ((word(pe + 22) & 0x2000u) == 0) return path + " is a program, not a DLL: name the Cinderhoof.asi you built";
-    return {};
+// A path as the user knows it: under Wine, where the DLL and its kept game folder are on the Unix
+// side, the Unix path; on Windows, the path as it is.
+std::string shownPath(const std::string& path) {
+    using UnixName = char*(__cdecl*)(const WCHAR*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) return path;
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(length, 1)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
+    char* name = unixName(wide.c_str());
+    if (name == nullptr) return path;
+    std::string shown = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return shown;
 }
 
 // The host functions the DLL imports that the stand-in does not export, read without running it.
@@ -95,7 +84,7 @@ std::string missingHostImports(const std::string& path) {
 
 [[noreturn]] void giveUp(const std::string& problem) {
     std::cerr << "cinderhoof-sim run --asi: " << problem
-              << "\n  the game folder of the run is kept: " << loaded().gameFolder << '\n';
+              << "\n  the game folder of the run is kept: " << shownPath(loaded().gameFolder) << '\n';
     loaded().folderTold = true;
     endProcess(exitUsage);
 }
@@ -185,8 +174,8 @@ LONG CALLBACK faultInPlugin(EXCEPTION_POINTERS* pointers) {
                  "FAILED: the plug-in faulted (exception 0x%08lx) at address 0x%llx, %s+0x%llx, in frame %llu\n"
                  "  the game folder of the run is kept: %s\n",
                  static_cast<unsigned long>(fault.ExceptionCode), static_cast<unsigned long long>(address),
-                 plugin.asiPath.c_str(), static_cast<unsigned long long>(address - plugin.base),
-                 static_cast<unsigned long long>(hostFrame()), plugin.gameFolder.c_str());
+                 plugin.shownAsiPath.c_str(), static_cast<unsigned long long>(address - plugin.base),
+                 static_cast<unsigned long long>(hostFrame()), shownPath(plugin.gameFolder).c_str());
     loaded().folderTold = true;
     endProcess(exitFailed);
 }
@@ -233,19 +222,20 @@ std::string gameFolderFor(const std::string& scenarioPath) {
     stem = stem.substr(0, stem.rfind('.'));
     const std::string parent = std::string(temp) + "cinderhoof-asi";
     CreateDirectoryA(parent.c_str(), nullptr);
-    // One folder per run, so two runs of one scenario side by side (ctest -j) never share a file.
-    std::string folder = parent + "\\" + stem + "-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    const std::string settings = folder + "\\" + settingsFile;
-    DeleteFileA(settings.c_str());
-    RemoveDirectoryA(settings.c_str());
-    return folder;
+    // A new folder for every run, made by this run: two runs side by side (ctest -j) never share a
+    // file, and a kept folder is never reused or removed by a later run (Wine hands out the same
+    // few process ids again and again).
+    for (unsigned number = 1;; ++number) {
+        const std::string folder = parent + "\\" + stem + "-" + std::to_string(number);
+        if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return folder;  // the load then says what is wrong
+    }
 }
 
 }  // namespace
 
 bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOptions& options, std::ostream& err) {
-    if (const std::string problem = headerProblem(asiPath); !problem.empty()) {
+    if (const std::string problem = dllProblem(asiPath); !problem.empty()) {
         err << "cinderhoof-sim run --asi: " << problem << '\n';
         return false;
     }
@@ -258,6 +248,7 @@ bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOpt
     Loaded& plugin = loaded();
     char full[MAX_PATH];
     plugin.asiPath = GetFullPathNameA(asiPath.c_str(), MAX_PATH, full, nullptr) != 0 ? full : asiPath;
+    plugin.shownAsiPath = asiPath;
     plugin.gameFolder = gameFolderFor(scenarioPath);
     AddVectoredExceptionHandler(1, faultInPlugin);
     static StateFromCalls state;
@@ -274,11 +265,18 @@ void endProcess(int code) {
         RemoveDirectoryA(settings.c_str());
         RemoveDirectoryA(folder.c_str());
     } else if (!folder.empty() && !loaded().folderTold) {
-        std::cout << "  the game folder of the run is kept: " << folder << '\n';
+        std::cout << "  the game folder of the run is kept: " << shownPath(folder) << '\n';
     }
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
+    // Run from Linux, the launcher learns here that the run ended with its verdict told.
+    if (const char* verdict = std::getenv("CINDERHOOF_VERDICT_FILE"); verdict != nullptr && *verdict != 0) {
+        if (std::FILE* file = std::fopen(verdict, "w")) {
+            std::fprintf(file, "%d\n", code);
+            std::fclose(file);
+        }
+    }
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
     for (;;) {
     }

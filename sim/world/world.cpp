@@ -77,7 +77,8 @@ std::uint64_t* globalSlots(World& world, int index) {
 }
 
 std::vector<std::string_view> defaultModelNames() {
-    return {"player_zero", "cinder_hoof", "a_c_horse_arabian_white", "w_revolver_cattleman01", "cs_bandit_01"};
+    return {"player_zero", "player_three", "cinder_hoof", "a_c_horse_arabian_white", "w_revolver_cattleman01",
+            "cs_bandit_01"};
 }
 
 void setUpDefaultWorld(World& world) {

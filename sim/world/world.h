@@ -217,8 +217,8 @@ struct World {
     std::uint32_t shotSeed = 12345;  // for the spread of peds' shots
 };
 
-// The models the simulated game knows: the player's, the plug-in's, the horse's, the revolver's and
-// the bandits'. A scenario may name no other.
+// The models the simulated game knows: the player's two (Arthur's and John's), the plug-in's, the
+// horse's, the revolver's and the bandits'. A scenario names another only after bringing it in.
 std::vector<std::string_view> defaultModelNames();
 
 // A world with the player (model "player_zero") standing at the origin, the models the plug-in

@@ -90,6 +90,24 @@ TEST_F(ScenarioRunTest, KeysGoOutInTheFrameOfTheirTime) {
     EXPECT_EQ(ups[0]->frame, 75u);
 }
 
+// The game's other player model: the way in saves it and the way back restores it, as it does
+// player_zero; and a model a scenario brings in becomes one the game can switch to.
+TEST_F(ScenarioRunTest, ThePlayerComesBackAsTheModelHeWasBeforeTheWayIn) {
+    for (const char* model : {"player_three", "mp_male"}) {
+        const sim::RunResult result = play(std::string("run 24s\nmodel mp_male\nplayer model ") + model +
+                                           "\n"
+                                           "at 0.5s press ctrl\nat 0.7s tap g\nat 1s release ctrl\n"
+                                           "at 11s expect model cinder_hoof\n"
+                                           "at 12s press ctrl\nat 12.2s tap g\nat 12.5s release ctrl\n"
+                                           "at 23s expect not transformed\n"
+                                           "expect model " +
+                                           model + "\n");
+        EXPECT_TRUE(result.passed()) << model;
+        EXPECT_EQ(result.expectationsMet(), 3u) << model;
+        for (const sim::ExpectationResult& e : result.expectations) EXPECT_EQ(e.failure, "") << model << e.description;
+    }
+}
+
 TEST_F(ScenarioRunTest, AnExpectationThatDoesNotHoldFailsTheRunWithItsLineAndWhatWasFound) {
     const sim::RunResult result = play("run 1s\n\nat 0.5s expect transformed\nexpect counter 3\nexpect explosions 0\n");
     ASSERT_EQ(result.expectations.size(), 3u);

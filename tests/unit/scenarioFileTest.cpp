@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "sim/scenario/scenarioFile.h"
@@ -88,6 +89,10 @@ const BadLine badLines[] = {
     {"playerModelMisspelt", "player model cinder_hooof", 1, "did you mean 'cinder_hoof'?"},
     {"pedModelMisspelt", "ped b position (0, 0, 0) model cs_bandit_1", 1, "did you mean 'cs_bandit_01'?"},
     {"faultModelMisspelt", "fault model cinder_hof never-takes", 1, "did you mean 'cinder_hoof'?"},
+    {"modelNotBroughtIn", "expect model a_c_horse_morgan_bay", 1, "bring it in with 'model a_c_horse_morgan_bay'"},
+    {"modelBroughtInBelow", "ped h position (0, 0, 0) model mp_male\nmodel mp_male", 1, "unknown model 'mp_male'"},
+    {"modelWithAt", "at 1s model mp_male", 1, "takes no 'at'"},
+    {"modelWithoutName", "model", 1, "expected a model name"},
     // Words run together with a comparison.
     {"togglesJoined", "expect toggles=0", 1, "words are separated by spaces, so write 'toggles = 0'"},
     {"comparisonJoined", "expect counter >=10", 1, "words are separated by spaces, so write '>= 10'"},
@@ -215,6 +220,12 @@ TEST(ScenarioFile, ReadsWhatTheReadmePromises) {
         {"notModel", "expect not model cinder_hoof\n", 0, 1},
         {"notSettings", "expect not settings directory\n", 0, 1},
         {"gameNameOfANative", "expect calls ADD_EXPLOSION 0\nexpect calls add_explosion 0\n", 0, 2},
+        // The game's two player models, and one a scenario brings in for its set-up.
+        {"playerThree", "player model player_three\nexpect not model player_zero\n", 1, 1},
+        {"modelBroughtIn",
+         "model A_C_Horse_Morgan_Bay\nped h position (0, 0, 0) model a_c_horse_morgan_bay\n"
+         "at 1s player model a_c_horse_morgan_bay\nexpect not model a_c_horse_morgan_bay\n",
+         3, 1},
     };
     for (const auto& c : cases) {
         try {
@@ -261,6 +272,103 @@ TEST(ScenarioFile, AcceptsWordsInAnyCaseQuotedHashesSpansAndTextAlone) {
     EXPECT_FALSE(scenario.expectations[2].always);
     EXPECT_TRUE(scenario.expectations[3].always);
     EXPECT_EQ(scenario.expectations[4].description, "calls addExplosion = 0");
+}
+
+// Without a `run` line a run lasts one second past the last time named, but never over a day.
+TEST(ScenarioFile, ARunWithoutARunLineLastsAtMostADay) {
+    EXPECT_EQ(sim::parseScenario("at 86400s press ctrl\n", "mine.txt").runLengthMs(), 86'400'000u);
+    EXPECT_EQ(sim::parseScenario("at 86399.5s press ctrl\n", "mine.txt").runLengthMs(), 86'400'000u);
+    EXPECT_EQ(sim::parseScenario("from 1s to 86400s expect not transformed\n", "mine.txt").runLengthMs(), 86'400'000u);
+    EXPECT_EQ(sim::parseScenario("at 85000s press ctrl\n", "mine.txt").runLengthMs(), 85'001'000u);
+}
+
+// A time with up to three decimals of a second is read as the decimal it is written as, so no
+// binary fraction can make it fall between two milliseconds: a large random sample, and the times
+// that once were refused.
+TEST(ScenarioFile, ReadsEveryTimeWithUpToThreeDecimalsExactly) {
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<std::uint32_t> anyMs(0, 86'400'000);
+    std::uniform_int_distribution<int> anyDecimals(0, 3);
+    std::vector<std::pair<std::string, std::uint32_t>> cases = {
+        {"16.1s", 16'100},      {"1.001s", 1'001},  {"258.333s", 258'333}, {"0.5s", 500},
+        {"2.500s", 2'500},      {"2.5000s", 2'500}, {"1200ms", 1'200},     {"1200.00ms", 1'200},
+        {"86400s", 86'400'000}, {"0s", 0},          {".25s", 250},         {"7.S", 7'000},
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const int decimals = anyDecimals(random);
+        const std::uint32_t step = decimals == 0 ? 1000 : decimals == 1 ? 100 : decimals == 2 ? 10 : 1;
+        const std::uint32_t ms = anyMs(random) / step * step;
+        std::string text = std::to_string(ms / 1000);
+        if (decimals > 0) text += "." + std::to_string(1000 + ms % 1000).substr(1, static_cast<std::size_t>(decimals));
+        cases.emplace_back(text + "s", ms);
+    }
+    for (const auto& [text, ms] : cases) {
+        try {
+            const sim::Scenario scenario = sim::parseScenario("run 86400s\nat " + text + " press ctrl\n", "mine.txt");
+            EXPECT_EQ(scenario.actions.at(0).timeMs, ms) << text;
+        } catch (const sim::ScenarioError& error) {
+            ADD_FAILURE() << text << ": " << error.what();
+        }
+    }
+}
+
+// A key the plug-in never reads may be checked (another program's keys share the file), but a
+// note names the plug-in's nearest setting, so a typo does not pass unseen.
+TEST(ScenarioFile, NotesASettingKeyThePluginDoesNotRead) {
+    const struct {
+        const char* line;
+        const char* note;  // empty: none
+    } cases[] = {
+        {"expect setting [Controls] Hold Kye = missing", "did you mean '[Controls] Hold Key'?"},
+        {"expect setting [Contrls] Hold Key = 17", "did you mean '[Controls] Hold Key'?"},
+        {"expect setting [Extra] Colour = 3", "not one of the plug-in's settings"},
+        {"expect setting [Controls] Hold Key = missing", ""},
+        {"expect setting [settings] fire ammo = 0", ""},
+    };
+    for (const auto& c : cases) {
+        const sim::Scenario scenario = sim::parseScenario(std::string("run 1s\n") + c.line + "\n", "mine.txt");
+        if (*c.note == 0) {
+            EXPECT_TRUE(scenario.notes.empty()) << c.line << ": " << scenario.notes.front();
+            continue;
+        }
+        ASSERT_EQ(scenario.notes.size(), 1u) << c.line;
+        EXPECT_EQ(scenario.notes[0].rfind("mine.txt:2: note: ", 0), 0u) << scenario.notes[0];
+        EXPECT_NE(scenario.notes[0].find(c.note), std::string::npos) << scenario.notes[0];
+    }
+}
+
+// Notepad's "Unicode" is UTF-16 with a byte-order mark, little- or big-endian: read as its text.
+TEST(ScenarioFile, ReadsUtf16WithAByteOrderMark) {
+    const std::u16string text = u"run 2s\r\nped b\u00E9 position (0, 0, 0)\r\nexpect text \"\U0001F525\"\r\n";
+    for (const bool bigEndian : {false, true}) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t unit : text) {
+            const char high = static_cast<char>(unit >> 8);
+            const char low = static_cast<char>(unit & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        try {
+            const sim::Scenario scenario = sim::parseScenario(bytes, "mine.txt");
+            EXPECT_EQ(scenario.lengthMs, 2000u);
+            ASSERT_EQ(scenario.actions.size(), 1u);
+            EXPECT_EQ(scenario.actions[0].description, "b\xC3\xA9 stands at (0, 0, 0)");
+            ASSERT_EQ(scenario.expectations.size(), 1u);
+            EXPECT_EQ(scenario.expectations[0].description, "text \"\xF0\x9F\x94\xA5\"");
+        } catch (const sim::ScenarioError& error) {
+            ADD_FAILURE() << (bigEndian ? "big-endian: " : "little-endian: ") << error.what();
+        }
+    }
+    // One that cannot be read as UTF-16 (cut short in a character, a lone half of a pair) is named as
+    // what it claims to be, with what to do.
+    for (const std::string& bytes : {std::string("\xFF\xFEr\0u\0n", 7), std::string("\xFF\xFEr\0\x3D\xD8 \0", 8)}) {
+        try {
+            sim::parseScenario(bytes, "mine.txt");
+            ADD_FAILURE() << "accepted";
+        } catch (const sim::ScenarioError& error) {
+            EXPECT_NE(std::string(error.what()).find("UTF-16"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("save it as UTF-8"), std::string::npos) << error.what();
+        }
+    }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ function(expect name code wanted)
     set(output "${all}" PARENT_SCOPE)
 endfunction()
 
-expect(missing 2 "cannot open .*nowhere.asi: check the path" --asi "${WORK_DIR}/nowhere.asi")
+expect(missing 2 "nowhere.asi: there is no such file: check the path" --asi "${WORK_DIR}/nowhere.asi")
 expect(notPe 2 "is not a Windows DLL \\(no PE header\\)" --asi "${SCENARIO}")
 expect(program 2 "is a program, not a DLL" --asi "${SIM}")
 expect(bits32 2 "i386.asi is a 32-bit DLL" --asi "${WORK_DIR}/i386.asi")

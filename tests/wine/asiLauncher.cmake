@@ -1,0 +1,153 @@
+# `cinderhoof-sim run FILE --asi PATH` as a user on Linux meets it: the native command hands the run
+# to this Windows build under Wine. What it prints must be the native run's bytes (on a pipe and on
+# a terminal), names in UTF-8 and Unix paths; a DLL or a scenario it cannot use gets the native
+# plain reason; every failing run keeps a folder of its own; and a run whose Wine server ends under
+# it (wineserver -k, -k9, -k15) or whose Wine process is interrupted exits 2 saying so, never 0.
+# Usage: cmake -DLAUNCHER=build/host/cinderhoof-sim -DSIM=cinderhoof-sim.exe -DASI=Cinderhoof.asi
+#              -DWORK_DIR=... -P asiLauncher.cmake
+if(NOT EXISTS "${LAUNCHER}")
+    message(FATAL_ERROR "the native cinderhoof-sim ${LAUNCHER} is missing: build the host preset first "
+                        "(cmake --preset host && cmake --build --preset host --target cinderhoof-sim)")
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}/a-folder")
+set(ENV{CINDERHOOF_WINDOWS_SIM} "${SIM}")
+set(ENV{LC_ALL} "C.UTF-8")
+file(WRITE "${WORK_DIR}/passes.txt" "run 2s\nat 0.5s press ctrl\nexpect not transformed\n")
+file(WRITE "${WORK_DIR}/fails.txt" "run 1s\nexpect transformed\n")
+file(WRITE "${WORK_DIR}/scé nario.txt" "run 1s\nexpect transformed\n")
+execute_process(COMMAND head -c 4096 "${ASI}" OUTPUT_FILE "${WORK_DIR}/cut.asi")
+
+set(failures "")
+# run NAME [ARGS...]: the launcher's exit code, output and errors in NAME_code, NAME_out, NAME_err.
+function(run name)
+    execute_process(COMMAND "${LAUNCHER}" run ${ARGN} WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE code
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    set(${name}_code "${code}" PARENT_SCOPE)
+    set(${name}_out "${out}" PARENT_SCOPE)
+    set(${name}_err "${err}" PARENT_SCOPE)
+endfunction()
+function(fail text)
+    list(APPEND failures "${text}")
+    set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+# The same bytes as natively, for a relative and an absolute path, a pass and a failure (the failure
+# adds only the line naming its kept folder).
+foreach(scenario IN ITEMS passes.txt "${WORK_DIR}/passes.txt" "scé nario.txt")
+    run(native "${scenario}" --svg native.svg)
+    run(shipped "${scenario}" --asi "${ASI}" --svg shipped.svg)
+    string(REGEX REPLACE "  the game folder of the run is kept: [^\n]*\n" "" shippedOut "${shipped_out}")
+    file(READ "${WORK_DIR}/native.svg" nativeSvg)
+    file(READ "${WORK_DIR}/shipped.svg" shippedSvg)
+    if(NOT native_code STREQUAL shipped_code OR NOT native_out STREQUAL shippedOut OR NOT nativeSvg STREQUAL shippedSvg)
+        fail("${scenario}: the run under Wine (exit code ${shipped_code}) differs from the native run (exit code "
+             "${native_code}):\n--- native:\n${native_out}\n--- under Wine:\n${shipped_out}")
+    endif()
+endforeach()
+if(NOT shippedSvg MATCHES ">Cinderhoof: scé nario.txt: ")
+    fail("the picture's title is not the scenario's name in UTF-8")
+endif()
+if(NOT shipped_out MATCHES "\nscé nario.txt:2: at 1.00 s expected transformed")
+    fail("the failure does not name scé nario.txt in UTF-8:\n${shipped_out}")
+endif()
+
+# On a terminal too: Wine's console would break its lines at 80 columns.
+foreach(build IN ITEMS native shipped)
+    set(asi "")
+    if(build STREQUAL "shipped")
+        set(asi "--asi '${ASI}'")
+    endif()
+    execute_process(COMMAND script -qec "'${LAUNCHER}' run passes.txt ${asi}" /dev/null
+                    WORKING_DIRECTORY "${WORK_DIR}" OUTPUT_VARIABLE ${build}_terminal)
+endforeach()
+if(NOT native_terminal STREQUAL shipped_terminal)
+    fail("on a terminal the run under Wine differs:\n--- native:\n${native_terminal}\n--- under Wine:\n${shipped_terminal}")
+endif()
+
+# What it cannot use: the native plain reasons, with Unix paths.
+foreach(case IN ITEMS "a-folder;passes.txt;a-folder: is a directory, not a DLL"
+                      "cut.asi;passes.txt;cut.asi is cut short: it has 4096 bytes"
+                      "${ASI};/dev/null;^/dev/null: is not a regular file"
+                      "${ASI};a-folder;^a-folder: is a directory, not a scenario file")
+    list(GET case 0 dll)
+    list(GET case 1 scenario)
+    list(GET case 2 wanted)
+    run(bad "${scenario}" --asi "${dll}")
+    if(NOT bad_code STREQUAL "2" OR NOT "${bad_out}${bad_err}" MATCHES "${wanted}"
+       OR "${bad_out}${bad_err}" MATCHES "Z:|LoadLibrary|PASSED")
+        fail("${dll} ${scenario}: exit code ${bad_code}, not 2 with \"${wanted}\":\n${bad_out}${bad_err}")
+    endif()
+endforeach()
+
+# Two failing runs of one scenario keep two folders; a passing run after them removes neither.
+set(kept "")
+foreach(try 1 2)
+    run(failed fails.txt --asi "${ASI}" --quiet)
+    string(REGEX MATCH "the game folder of the run is kept: ([^\n]*)" ignored "${failed_out}")
+    list(APPEND kept "${CMAKE_MATCH_1}")
+endforeach()
+run(passed passes.txt --asi "${ASI}" --quiet)
+list(GET kept 0 first)
+list(GET kept 1 second)
+if(first STREQUAL second OR NOT IS_DIRECTORY "${first}" OR NOT IS_DIRECTORY "${second}" OR NOT passed_code STREQUAL "0")
+    fail("the kept folders '${first}' and '${second}' are not two folders that outlive a passing run "
+         "(exit code ${passed_code})")
+endif()
+
+# The Wine server ended during a run, or the Wine process interrupted: exit 2 with what happened. A
+# prefix of its own, so that no other test's server is killed; each run is caught once its game
+# folder exists, that is once the scenario is playing.
+set(ENV{WINEPREFIX} "${WORK_DIR}/prefix")
+set(number 0)
+foreach(stop IN ITEMS "wineserver -k" "wineserver -k9" "wineserver -k15" "interrupt")
+    math(EXPR number "${number} + 1")
+    file(WRITE "${WORK_DIR}/long${number}.txt" "run 86400s\nexpect not transformed\n")
+    if(stop STREQUAL "interrupt")
+        set(stopIt "kill -INT $(pgrep -P $launcher)")
+    else()
+        set(stopIt "${stop}")
+    endif()
+    execute_process(COMMAND sh -c "'${LAUNCHER}' run long${number}.txt --asi '${ASI}' --quiet >stopped.out 2>&1 & launcher=$!
+        until find prefix/drive_c -path '*cinderhoof-asi/long${number}-*' -type d 2>/dev/null | grep -q .; do
+            kill -0 $launcher 2>/dev/null || break
+            sleep 0.2
+        done
+        ${stopIt}
+        wait $launcher" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE code)
+    file(READ "${WORK_DIR}/stopped.out" said)
+    if(NOT code STREQUAL "2" OR NOT said MATCHES "without giving its verdict|Wine server ended|ended by signal")
+        fail("${stop} during a run: exit code ${code}, not 2 with what happened:\n${said}")
+    endif()
+endforeach()
+
+# A Wine process that hangs once its server is gone (here a stand-in for wine that never ends) is
+# stopped a few seconds after the server went, with the reason.
+file(MAKE_DIRECTORY "${WORK_DIR}/hanging")
+file(WRITE "${WORK_DIR}/hanging/wine" "#!/bin/sh\ntouch '${WORK_DIR}/hanging/started'\nexec sleep 100000\n")
+file(CHMOD "${WORK_DIR}/hanging/wine" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+execute_process(COMMAND sh -c "'${WINESERVER}' -p </dev/null >/dev/null 2>&1
+    PATH='${WORK_DIR}/hanging':$PATH '${LAUNCHER}' run passes.txt --asi '${ASI}' --quiet >stopped.out 2>&1 & launcher=$!
+    until test -e hanging/started; do
+        kill -0 $launcher 2>/dev/null || break
+        sleep 0.2
+    done
+    '${WINESERVER}' -k9
+    wait $launcher" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE code)
+file(READ "${WORK_DIR}/stopped.out" said)
+if(NOT code STREQUAL "2" OR NOT said MATCHES "the Wine server ended during the run.*it was stopped")
+    fail("a Wine process hanging after its server went: exit code ${code}, not 2 with the reason:\n${said}")
+endif()
+
+# The prefix's programs that lost their server with it (its services) end here, by their ids.
+execute_process(COMMAND sh -c "for environ in /proc/[0-9]*/environ; do
+        if tr '\\0' '\\n' <\"$environ\" 2>/dev/null | grep -qx 'WINEPREFIX=${WORK_DIR}/prefix'; then
+            pid=\${environ#/proc/}; pid=\${pid%/environ}
+            test \"$pid\" = $$ || kill -9 \"$pid\" 2>/dev/null
+        fi
+    done; true")
+
+if(failures)
+    string(JOIN "\n\n" report ${failures})
+    message(FATAL_ERROR "${report}")
+endif()
