@@ -79,8 +79,9 @@ Check count(const std::string& what, const Comparison& comparison) {
             }};
 }
 
-Check calls(const std::string& native, const Comparison& comparison) {
-    return {"calls " + native + " " + comparison.text(), [native, comparison](ScenarioRun& run) -> std::string {
+Check calls(Native native, const Comparison& comparison) {
+    return {"calls " + std::string(nativeRow(native).wrapper) + " " + comparison.text(),
+            [native, comparison](ScenarioRun& run) -> std::string {
                 const auto found = static_cast<std::int64_t>(run.callsOf(native));
                 return comparison.holds(found) ? "" : "found " + std::to_string(found) + " calls";
             }};
@@ -247,7 +248,7 @@ Check toggles(const std::shared_ptr<ToggleCount>& count, const Comparison& compa
             }};
 }
 
-std::optional<std::string> nativeWrapperName(const std::string& name) {
+std::optional<Native> nativeNamed(const std::string& name) {
     const std::string upper = [&name] {
         std::string result = name;
         for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -255,7 +256,7 @@ std::optional<std::string> nativeWrapperName(const std::string& name) {
     }();
     for (std::size_t i = 0; i < nativeRowCount(); ++i) {
         const NativeRow& row = nativeRows()[i];
-        if (lower(name) == lower(row.wrapper) || upper == row.gameName) return std::string(row.wrapper);
+        if (lower(name) == lower(row.wrapper) || upper == row.gameName) return row.id;
     }
     return std::nullopt;
 }
