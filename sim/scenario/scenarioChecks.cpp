@@ -12,6 +12,7 @@
 #include "sim/scenario/scenarioCursor.h"
 #include "sim/scenario/scenarioRunState.h"
 #include "state/scriptState.h"
+#include "transform/upkeep.h"
 
 namespace sim {
 namespace {
@@ -136,10 +137,11 @@ Check hooves(const std::string& which, bool negated) {
                                             : "the " + which + " mount is not there: it was never given with 'mount " +
                                                   which + " position', or is gone";
                 }
-                const auto flag = entity->configFlags.find(207);
+                const auto flag = entity->configFlags.find(burningHoovesFlag);
                 const bool burning = flag != entity->configFlags.end() && flag->second;
                 if (burning != negated) return "";
-                return horse + (burning ? " has" : " does not have") + " the burning-hooves flag (207)";
+                return horse + (burning ? " has" : " does not have") + " the burning-hooves flag (" +
+                       std::to_string(burningHoovesFlag) + ")";
             }};
 }
 
