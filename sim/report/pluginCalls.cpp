@@ -1,9 +1,11 @@
 // Reading the plug-in's calls, record by record.
 #include "sim/report/pluginCalls.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 
+#include "combat/bulletAbsorption.h"
 #include "combat/fireAmmo.h"
 #include "platform/platform.h"
 #include "transform/upkeep.h"
@@ -94,6 +96,27 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
 }  // namespace
 
 PluginDeed PluginCalls::read(const TraceRecord& record) {
+    if (record.is(Native::pedImpactPoint)) {
+        // The plug-in asks for the player's position next, to see whether the impact is near.
+        impactAsked_.reset();
+        if (world_ != nullptr && !record.result.empty() && record.result[0] != 0) {
+            const auto ped = world_->entities.find(record.argInt(0));
+            if (ped != world_->entities.end()) impactAsked_ = ped->second.lastImpact;
+        }
+        return {};
+    }
+    if (record.is(Native::entityPosition) && impactAsked_ && record.result.size() >= 3) {
+        const auto resultFloat = [&record](std::size_t i) {
+            return std::bit_cast<float>(static_cast<std::uint32_t>(record.result[i]));
+        };
+        const float dx = impactAsked_->x - resultFloat(0);
+        const float dy = impactAsked_->y - resultFloat(1);
+        const float dz = impactAsked_->z - resultFloat(2);
+        impactAsked_.reset();
+        PluginDeed deed;
+        if (!(dx * dx + dy * dy + dz * dz > impactRadiusSquared)) deed.kind = PluginDeed::Kind::impactRoll;
+        return deed;
+    }
     if (record.kind == RecordKind::native) return nativeDeed(record, now_);
     if (record.is(Event::fileStatus) && !record.args.empty()) {
         now_.settingsStatus = static_cast<std::uint32_t>(record.args[0]);

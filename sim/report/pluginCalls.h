@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "host/vec3.h"
 #include "sim/record/trace.h"
+#include "sim/world/world.h"
 
 namespace sim {
 
@@ -44,6 +46,8 @@ struct PluginDeed {
         bulletSpat,
         hooves,
         invincibility,
+        impactRoll,  // a ped's last impact lies within a unit of the player: a roll decides whether
+                     // its bullet is absorbed (needs the world, for the impact point)
     };
     Kind kind = Kind::none;
     bool body = false;      // flameLit: the body's flame, not the muzzle's
@@ -57,7 +61,11 @@ struct PluginDeed {
 
 class PluginCalls {
 public:
+    // The world, when given, tells where a ped's last impact lies, for the absorption's rolls.
+    explicit PluginCalls(const World* world = nullptr) : world_(world) {}
     PluginDeed read(const TraceRecord& record);
+    // Between frames: an impact asked about and not followed by the player's position is dropped.
+    void frameEnd() { impactAsked_.reset(); }
     const PluginReading& now() const { return now_; }
     // A setting's value as the plug-in last read it, or its default before any read.
     std::uint32_t setting(const char* section, const char* key, std::int32_t fallback) const;
@@ -65,7 +73,9 @@ public:
     std::string startupStop() const;
 
 private:
+    const World* world_;
     PluginReading now_;
+    std::optional<Vec3> impactAsked_;  // the impact point of the ped the plug-in just asked about
 };
 
 }  // namespace sim

@@ -3,7 +3,6 @@
 #include "sim/report/timeline.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -161,21 +160,8 @@ struct TimelineBuilder::State {
             shootingThisFrame_ = true;
         } else if (r.is(Native::startShapeTest)) {
             ++castsThisFrame_;
-        } else if (r.is(Native::pedImpactPoint)) {
-            // The plug-in asks for the player's position next, to see whether the impact is near.
-            impactAsked_.reset();
-            const auto ped = world_.entities.find(r.argInt(0));
-            if (result() != 0 && ped != world_.entities.end()) impactAsked_ = ped->second.lastImpact;
-        } else if (r.is(Native::entityPosition) && impactAsked_ && r.result.size() >= 3) {
-            const Vec3 player{std::bit_cast<float>(static_cast<std::uint32_t>(r.result[0])),
-                              std::bit_cast<float>(static_cast<std::uint32_t>(r.result[1])),
-                              std::bit_cast<float>(static_cast<std::uint32_t>(r.result[2]))};
-            const float dx = impactAsked_->x - player.x;
-            const float dy = impactAsked_->y - player.y;
-            const float dz = impactAsked_->z - player.z;
-            // Within one unit a roll decides whether the bullet is absorbed.
-            if (!(dx * dx + dy * dy + dz * dz > impactRadiusSquared)) ++rollsThisFrame_;
-            impactAsked_.reset();
+        } else if (deed.kind == Kind::impactRoll) {
+            ++rollsThisFrame_;
         }
     }
 
@@ -381,7 +367,7 @@ struct TimelineBuilder::State {
         fireExplosionThisFrame_ = false;
         castsThisFrame_ = 0;
         rollsThisFrame_ = 0;
-        impactAsked_.reset();
+        calls_.frameEnd();
         previous_ = now;
         story_.settle(now.frame);
     }
@@ -600,7 +586,7 @@ struct TimelineBuilder::State {
     };
 
     const World& world_;
-    PluginCalls calls_;
+    PluginCalls calls_{&world_};
     Timeline timeline_;
     TimelineMarks marks_{timeline_};
     TimelineStory story_{timeline_};
@@ -628,8 +614,7 @@ struct TimelineBuilder::State {
     double modelSince_ = 0;
     std::optional<Absorbing> absorbing_;
     std::optional<Losing> losing_;
-    std::optional<Vec3> impactAsked_;  // the impact point of the ped the plug-in just asked about
-    std::size_t rollsThisFrame_ = 0;   // impacts within a unit of the player: a roll each
+    std::size_t rollsThisFrame_ = 0;  // impacts within a unit of the player: a roll each
     std::vector<std::string> spatThisFrame_;
     bool shootingThisFrame_ = false;
     bool fireExplosionThisFrame_ = false;
