@@ -83,6 +83,14 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
             deed.on = record.argUnsigned(2) != 0;
             now.hooves[deed.handle] = deed.on;
             break;
+        case Native::startShapeTest: deed.kind = Kind::aimRayCast; break;
+        case Native::modelKnown:
+        case Native::modelUsable:
+            deed.kind = Kind::modelChecked;
+            deed.model = record.argUnsigned(0);
+            deed.usability = record.native == Native::modelUsable;
+            deed.on = result() != 0;
+            break;
         case Native::makePlayerInvincible:
             deed.kind = Kind::invincibility;
             deed.on = record.argUnsigned(1) != 0;
@@ -115,6 +123,15 @@ PluginDeed PluginCalls::read(const TraceRecord& record) {
         impactAsked_.reset();
         PluginDeed deed;
         if (!(dx * dx + dy * dy + dz * dz > impactRadiusSquared)) deed.kind = PluginDeed::Kind::impactRoll;
+        return deed;
+    }
+    if (record.is(Native::playerPed) && !record.result.empty()) {
+        playerPed_ = static_cast<int>(record.result[0]);
+    } else if (record.is(Native::isPedShooting)) {
+        PluginDeed deed;
+        if (record.argInt(0) == playerPed_ && !record.result.empty() && record.result[0] != 0) {
+            deed.kind = PluginDeed::Kind::playerShoots;
+        }
         return deed;
     }
     if (record.kind == RecordKind::native) return nativeDeed(record, now_);

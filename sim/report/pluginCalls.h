@@ -46,17 +46,22 @@ struct PluginDeed {
         bulletSpat,
         hooves,
         invincibility,
-        impactRoll,  // a ped's last impact lies within a unit of the player: a roll decides whether
-                     // its bullet is absorbed (needs the world, for the impact point)
+        impactRoll,    // a ped's last impact lies within a unit of the player: a roll decides whether
+                       // its bullet is absorbed (needs the world, for the impact point)
+        playerShoots,  // fire ammo asked whether the player shoots, and the game said yes
+        aimRayCast,    // fire ammo or spitting cast the aim ray
+        modelChecked,  // a sequence asked about the model it switches to: known, then usable
     };
     Kind kind = Kind::none;
-    bool body = false;      // flameLit: the body's flame, not the muzzle's
-    bool on = false;        // hooves, invincibility: set rather than cleared
-    bool fireAmmo = false;  // explosion: of fire ammo's type
-    int handle = 0;         // flameLit: the flame (0 when none started); hooves: the mount
-    int entity = 0;         // flameLit: what it burns on
-    int value = 0;          // explosion: its type; counterDrawn: the number
-    Vec3 at{};              // explosion, light: where; bulletSpat: where the bullet was aimed
+    bool body = false;        // flameLit: the body's flame, not the muzzle's
+    bool on = false;          // hooves, invincibility: set rather than cleared
+    bool fireAmmo = false;    // explosion: of fire ammo's type
+    int handle = 0;           // flameLit: the flame (0 when none started); hooves: the mount
+    int entity = 0;           // flameLit: what it burns on
+    int value = 0;            // explosion: its type; counterDrawn: the number
+    std::uint32_t model = 0;  // modelChecked: the model; `on` when the game has it (known, or usable)
+    bool usability = false;   // modelChecked: the second question, whether the model is usable
+    Vec3 at{};                // explosion, light: where; bulletSpat: where the bullet was aimed
 };
 
 class PluginCalls {
@@ -75,6 +80,7 @@ public:
 private:
     const World* world_;
     PluginReading now_;
+    int playerPed_ = 0;                // the game's last answer to which ped is the player's
     std::optional<Vec3> impactAsked_;  // the impact point of the ped the plug-in just asked about
 };
 

@@ -151,14 +151,14 @@ struct TimelineBuilder::State {
             wait(dictionaryWait_, r.frame, result() == 0, "waits for the animation dictionary to load");
         } else if (r.is(Native::effectAssetReady)) {
             wait(assetWait_, r.frame, result() == 0, "waits for the effect asset to be ready");
-        } else if (r.is(Native::modelKnown) && sequence_) {
-            target_ = r.argUnsigned(0);
-            targetRefused_ = result() == 0 ? " (the game has no such model)" : "";
-        } else if (r.is(Native::modelUsable) && sequence_ && result() == 0) {
+        } else if (deed.kind == Kind::modelChecked && sequence_ && !deed.usability) {
+            target_ = deed.model;
+            targetRefused_ = deed.on ? "" : " (the game has no such model)";
+        } else if (deed.kind == Kind::modelChecked && sequence_ && !deed.on) {
             targetRefused_ = " (the game calls that model unusable)";
-        } else if (r.is(Native::isPedShooting) && isPlayer(r.argInt(0)) && result() != 0) {
+        } else if (deed.kind == Kind::playerShoots) {
             shootingThisFrame_ = true;
-        } else if (r.is(Native::startShapeTest)) {
+        } else if (deed.kind == Kind::aimRayCast) {
             ++castsThisFrame_;
         } else if (deed.kind == Kind::impactRoll) {
             ++rollsThisFrame_;
