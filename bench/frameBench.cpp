@@ -84,12 +84,13 @@ void recordOneFrame() {
     sim::trace().enabled = false;
     clearFrameRecords();
     for (const sim::TraceRecord& record : sim::trace().records) {
-        if (record.kind == "event" && record.name != "worldGetAllPeds" && record.name != "profileRead") {
+        if (record.kind == sim::RecordKind::event && !record.is(sim::Event::worldGetAllPeds) &&
+            !record.is(sim::Event::profileRead)) {
             continue;
         }
         RecordedCall call;
-        call.listPeds = record.name == "worldGetAllPeds";
-        call.readsSetting = record.name == "profileRead";
+        call.listPeds = record.is(sim::Event::worldGetAllPeds);
+        call.readsSetting = record.is(sim::Event::profileRead);
         if (call.readsSetting) {
             call.texts.push_back(std::make_unique<std::string>(record.texts.at(0)));
             call.texts.push_back(std::make_unique<std::string>(record.texts.at(1)));
@@ -97,9 +98,9 @@ void recordOneFrame() {
         }
         call.hash = record.hash;
         call.args = record.args;
-        call.takesGameText = record.name == "drawText";
-        call.makesGameText = record.name == "literalText";
-        const sim::NativeRow* row = record.kind == "event" ? nullptr : sim::findNative(record.hash);
+        call.takesGameText = record.is(sim::Native::drawText);
+        call.makesGameText = record.is(sim::Native::literalText);
+        const sim::NativeRow* row = record.kind == sim::RecordKind::event ? nullptr : sim::findNative(record.hash);
         std::size_t pointerSlot = 0;
         for (std::size_t i = 0; row != nullptr && i < call.args.size(); ++i) {
             const char type = i < sim::fixedArgCount(*row) ? row->argTypes[i] : '.';

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,14 +136,20 @@ bool checkOutputsApart(const std::string& scenarioPath, const std::string& asiPa
     return true;
 }
 
-int runCommand(const std::vector<std::string>& args) {
+// What `run` was asked to do.
+struct RunRequest {
     std::string scenarioPath;
     std::string tracePath;
     std::string svgPath;
     std::string callsPath;
-    bool quiet = false;
     std::string asiPath;
+    bool quiet = false;
     sim::CallLogRequest calls;
+};
+
+// Reads the command line into the request; an exit code when that already ends the command (help or
+// a usage mistake).
+std::optional<int> readRunRequest(const std::vector<std::string>& args, RunRequest& request) {
     std::set<std::string> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -165,11 +172,11 @@ int runCommand(const std::vector<std::string>& args) {
                           << usage;
                 return exitUsage;
             }
-            (arg == "--trace" ? tracePath : arg == "--svg" ? svgPath : callsPath) = args[++i];
+            (arg == "--trace" ? request.tracePath : arg == "--svg" ? request.svgPath : request.callsPath) = args[++i];
         } else if (arg == "--quiet") {
-            quiet = true;
+            request.quiet = true;
         } else if (arg == "--check-calls" || arg == "--approve") {
-            (arg == "--approve" ? calls.approve : calls.check) = true;
+            (arg == "--approve" ? request.calls.approve : request.calls.check) = true;
         } else if (arg == "--asi") {
             if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
                 std::cerr << "cinderhoof-sim run: --asi needs the path of the DLL to play after it, e.g. --asi "
@@ -177,94 +184,103 @@ int runCommand(const std::vector<std::string>& args) {
                           << usage;
                 return exitUsage;
             }
-            asiPath = args[++i];
-        } else if (arg.starts_with("--") || !scenarioPath.empty()) {
+            request.asiPath = args[++i];
+        } else if (arg.starts_with("--") || !request.scenarioPath.empty()) {
             std::cerr << "cinderhoof-sim run: unexpected argument '" << arg << "'\n" << usage;
             return exitUsage;
         } else {
-            scenarioPath = arg;
+            request.scenarioPath = arg;
         }
     }
-    if (scenarioPath.empty()) {
+    if (request.scenarioPath.empty()) {
         std::cerr << "cinderhoof-sim run: name the scenario file to play\n" << usage;
         return exitUsage;
     }
-    if (calls.check && calls.approve) {
+    if (request.calls.check && request.calls.approve) {
         std::cerr << "cinderhoof-sim run: --check-calls and --approve do not go together: --check-calls compares "
                      "the calls with the approved log, --approve replaces it; give one of them\n";
         return exitUsage;
     }
-    if (!asiPath.empty() && calls.approve) {
+    if (!request.asiPath.empty() && request.calls.approve) {
         std::cerr << "cinderhoof-sim run: --approve takes its log from the native build only; check a DLL against "
                      "the approved log with --asi PATH --check-calls\n";
         return exitUsage;
     }
-    sim::Scenario scenario;
-    try {
-        scenario = sim::loadScenarioFile(scenarioPath);
-    } catch (const sim::ScenarioError& error) {
-        std::cerr << error.what() << '\n';
-        return exitUsage;
-    }
+    return std::nullopt;
+}
+
+// The outputs the request names, each with its option.
+std::vector<Output> outputsOf(const RunRequest& request) {
     std::vector<Output> outputs;
-    if (!tracePath.empty()) outputs.push_back({"--trace", tracePath});
-    if (!svgPath.empty()) outputs.push_back({"--svg", svgPath});
-    if (!callsPath.empty()) outputs.push_back({"--calls", callsPath});
-    if (!checkOutputsApart(scenarioPath, asiPath, outputs, calls)) return exitUsage;
+    if (!request.tracePath.empty()) outputs.push_back({"--trace", request.tracePath});
+    if (!request.svgPath.empty()) outputs.push_back({"--svg", request.svgPath});
+    if (!request.callsPath.empty()) outputs.push_back({"--calls", request.callsPath});
+    return outputs;
+}
+
+// Every output apart from the inputs and from each other, and writable; false after saying why.
+bool checkOutputs(const RunRequest& request) {
+    const std::vector<Output> outputs = outputsOf(request);
+    if (!checkOutputsApart(request.scenarioPath, request.asiPath, outputs, request.calls)) return false;
     for (const Output& output : outputs) {
-        if (!checkWritable(output.option, output.path)) return exitUsage;
+        if (!checkWritable(output.option, output.path)) return false;
     }
-    // The scenario and the outputs are checked here first, so that a mistake reads as in a native run.
-    if (!asiPath.empty()) {
-        if (const std::optional<int> code = sim::playDllElsewhere(args, asiPath, std::cerr)) return *code;
-    }
-    for (const std::string& note : scenario.notes) std::cerr << note << '\n';
+    return true;
+}
 
+// Everything a run writes and tells as it goes: the output files, opened before it starts, and the
+// sinks that the trace's records reach as they come, so no record is kept in memory however long
+// the run.
+struct RunWiring {
+    RunWiring(const RunRequest& request, const sim::Scenario& scenario)
+        : frames(sim::frameAt(scenario.runLengthMs(), scenario.frameMs)),
+          builder(sim::world(), scenario.frameMs, frames),
+          callsWriter(scenario.frameMs, [this](const std::string& line) { callsFile.stream() << line << '\n'; }),
+          traceSink(traceFile.stream()),
+          progress(request.scenarioPath, frames, scenario.frameMs) {}
+
+    std::uint64_t frames;
+    sim::TimelineBuilder builder;
     sim::ScenarioCallLog callLog;
-    if (calls.any() && !callLog.open(scenarioPath, scenario.frameMs, calls, std::cerr)) return exitUsage;
-
-    // The files are opened before the run and the trace and the call log written as records come.
     sim::OutputFile traceFile;
     sim::OutputFile callsFile;
-    for (auto [file, output] : {std::pair{&traceFile, &tracePath}, std::pair{&callsFile, &callsPath}}) {
-        if (!output->empty() && !file->open(*output)) {
-            std::cerr << "cinderhoof-sim: cannot write " << *output << ": " << file->error() << '\n';
-            return exitUsage;
+    sim::CallLog callsWriter;
+    JsonTraceSink traceSink;
+    sim::RunProgress progress;
+};
+
+// Opens the outputs (checkOutputs has passed them) and attaches the sinks to the run's options; false after saying why
+// on stderr.
+bool wireRun(const RunRequest& request, const sim::Scenario& scenario, RunWiring& wiring, sim::RunOptions& options) {
+    if (request.calls.any() && !wiring.callLog.open(request.scenarioPath, scenario.frameMs, request.calls, std::cerr)) {
+        return false;
+    }
+    for (auto [file, path] :
+         {std::pair{&wiring.traceFile, &request.tracePath}, std::pair{&wiring.callsFile, &request.callsPath}}) {
+        if (!path->empty() && !file->open(*path)) {
+            std::cerr << "cinderhoof-sim: cannot write " << *path << ": " << file->error() << '\n';
+            return false;
         }
     }
-    sim::CallLog callsWriter(scenario.frameMs,
-                             [&callsFile](const std::string& line) { callsFile.stream() << line << '\n'; });
-
-    // The run keeps no trace records: the timeline is built, the trace written and the call log
-    // kept as they come, so memory stays flat however long the run.
-    const std::uint64_t frames = sim::frameAt(scenario.runLengthMs(), scenario.frameMs);
-    sim::TimelineBuilder builder(sim::world(), scenario.frameMs, frames);
-    JsonTraceSink traceSink(traceFile.stream());
-    sim::RunProgress progress(scenarioPath, frames, scenario.frameMs);
-    sim::RunOptions options;
     options.keepRecords = false;
     options.keepWorldLists = false;
-    options.sinks.push_back(&builder);
-    if (!tracePath.empty()) options.sinks.push_back(&traceSink);
-    if (calls.any()) options.sinks.push_back(callLog.sink());
-    if (!callsPath.empty()) options.sinks.push_back(&callsWriter);
-    options.onNote = [&builder](const sim::ScenarioNote& note) { builder.note(note); };
-    options.onFrameEnd = [&builder, &progress](const sim::FrameSample& sample) {
-        builder.frameEnd(sample);
-        progress.frameDone(sample.frame);
+    options.sinks.push_back(&wiring.builder);
+    if (!request.tracePath.empty()) options.sinks.push_back(&wiring.traceSink);
+    if (request.calls.any()) options.sinks.push_back(wiring.callLog.sink());
+    if (!request.callsPath.empty()) options.sinks.push_back(&wiring.callsWriter);
+    options.onNote = [&wiring](const sim::ScenarioNote& note) { wiring.builder.note(note); };
+    options.onFrameEnd = [&wiring](const sim::FrameSample& sample) {
+        wiring.builder.frameEnd(sample);
+        wiring.progress.frameDone(sample.frame);
     };
-    if (!asiPath.empty() && !sim::playDllHere(asiPath, scenarioPath, options, std::cerr)) return exitUsage;
-    const sim::RunResult result = sim::runScenario(scenario, options);
-    progress.finish();
-    const sim::Timeline timeline = builder.finish(result);
-    if (!quiet) {
-        std::cout << "Playing " << scenarioPath << ": frames of " << scenario.frameMs << " ms, tick count from "
-                  << scenario.startTick << ", calendar second " << scenario.calendarStartSeconds << "\n\n";
-        sim::printTimeline(timeline, std::cout);
-        std::cout << '\n';
-    }
+    return request.asiPath.empty() || sim::playDllHere(request.asiPath, request.scenarioPath, options, std::cerr);
+}
 
-    // A write that failed (a full disk) is told after the verdict, with the system's reason.
+// After the run: the outputs closed and the picture written, the expectations, errors and
+// violations told, and the verdict with its exit code. A write that failed (a full disk) is told
+// after the verdict, with the system's reason.
+int tellVerdict(const RunRequest& request, const sim::RunResult& result, const sim::Timeline& timeline,
+                RunWiring& wiring) {
     std::vector<std::string> unwritten;
     auto closeOutput = [&unwritten](sim::OutputFile& file, const char* option, const std::string& path) {
         if (!file.close()) {
@@ -272,18 +288,19 @@ int runCommand(const std::vector<std::string>& args) {
                                 file.error());
         }
     };
-    closeOutput(traceFile, "--trace", tracePath);
-    if (!callsPath.empty()) callsWriter.finish();
-    closeOutput(callsFile, "--calls", callsPath);
-    if (!svgPath.empty()) {
+    closeOutput(wiring.traceFile, "--trace", request.tracePath);
+    if (!request.callsPath.empty()) wiring.callsWriter.finish();
+    closeOutput(wiring.callsFile, "--calls", request.callsPath);
+    if (!request.svgPath.empty()) {
         sim::OutputFile svg;
-        if (svg.open(svgPath)) {
+        if (svg.open(request.svgPath)) {
+            const std::string& scenarioPath = request.scenarioPath;
             const std::size_t slash = scenarioPath.find_last_of("/\\");
             sim::writeTimelineSvg(timeline,
                                   "Cinderhoof: " + scenarioPath.substr(slash == std::string::npos ? 0 : slash + 1),
                                   svg.stream());
         }
-        closeOutput(svg, "--svg", svgPath);
+        closeOutput(svg, "--svg", request.svgPath);
     }
 
     auto timeOf = [&result](std::uint64_t frame) {
@@ -294,12 +311,12 @@ int runCommand(const std::vector<std::string>& args) {
         const std::string when = e.lastFrame == 0 ? "at " + timeOf(e.frame)
                                                   : "from " + timeOf(e.frame) + " to " + timeOf(e.lastFrame);
         if (!e.failure.empty()) {
-            std::cout << scenarioPath << ":" << e.line << ": " << when << " expected " << e.description
+            std::cout << request.scenarioPath << ":" << e.line << ": " << when << " expected " << e.description
                       << (e.lastFrame == 0 ? "" : " at every frame") << ", but "
                       << (e.brokenAt == 0 ? ""
                                           : "at " + timeOf(e.brokenAt) + " (frame " + std::to_string(e.brokenAt) + ") ")
                       << e.failure << '\n';
-        } else if (!quiet) {
+        } else if (!request.quiet) {
             std::cout << "met: line " << e.line << ", " << when << (e.lastFrame == 0 ? "" : " (every frame)") << ": "
                       << e.description << '\n';
         }
@@ -315,19 +332,50 @@ int runCommand(const std::vector<std::string>& args) {
               << result.expectations.size() << " expectations met, " << result.violations.size() << " violations"
               << (result.errors.empty() ? "" : ", " + std::to_string(result.errors.size()) + " scenario errors")
               << '\n';
-    const bool callsGood = !calls.any() || callLog.finish(result.passed(), quiet, std::cout);
+    const bool callsGood = !request.calls.any() || wiring.callLog.finish(result.passed(), request.quiet, std::cout);
     if (!unwritten.empty()) {
         for (const std::string& message : unwritten) std::cerr << message << '\n';
         std::cerr << "the outputs above are incomplete: free some space or name another place, and run again\n";
         return exitUsage;
     }
-    if (result.passed() && callsGood && result.expectations.empty() && !calls.check) {
-        std::cout << "NOTHING CHECKED: " << scenarioPath
+    if (result.passed() && callsGood && result.expectations.empty() && !request.calls.check) {
+        std::cout << "NOTHING CHECKED: " << request.scenarioPath
                   << " has no 'expect' line, so this run proves nothing; add one, e.g. 'expect transformed'\n";
         return exitNothingChecked;
     }
     std::cout << (result.passed() && callsGood ? "PASSED" : "FAILED") << '\n';
     return result.passed() && callsGood ? exitPassed : exitFailed;
+}
+
+int runCommand(const std::vector<std::string>& args) {
+    RunRequest request;
+    if (const std::optional<int> code = readRunRequest(args, request)) return *code;
+    sim::Scenario scenario;
+    try {
+        scenario = sim::loadScenarioFile(request.scenarioPath);
+    } catch (const sim::ScenarioError& error) {
+        std::cerr << error.what() << '\n';
+        return exitUsage;
+    }
+    if (!checkOutputs(request)) return exitUsage;
+    // The scenario and the outputs are checked here first, so that a mistake reads as in a native run.
+    if (!request.asiPath.empty()) {
+        if (const std::optional<int> code = sim::playDllElsewhere(args, request.asiPath, std::cerr)) return *code;
+    }
+    for (const std::string& note : scenario.notes) std::cerr << note << '\n';
+    RunWiring wiring(request, scenario);
+    sim::RunOptions options;
+    if (!wireRun(request, scenario, wiring, options)) return exitUsage;
+    const sim::RunResult result = sim::runScenario(scenario, options);
+    wiring.progress.finish();
+    const sim::Timeline timeline = wiring.builder.finish(result);
+    if (!request.quiet) {
+        std::cout << "Playing " << request.scenarioPath << ": frames of " << scenario.frameMs << " ms, tick count from "
+                  << scenario.startTick << ", calendar second " << scenario.calendarStartSeconds << "\n\n";
+        sim::printTimeline(timeline, std::cout);
+        std::cout << '\n';
+    }
+    return tellVerdict(request, result, timeline, wiring);
 }
 
 // The plug-in's own start-up writes the file, through the simulator's profile writer, which keeps

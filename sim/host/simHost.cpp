@@ -178,7 +178,7 @@ void stepFrame() {
     if (!h.started) {
         h.started = true;
         driver::createScript(scriptBody);
-        traceEvent("scriptStarted", "the host starts the script");
+        traceEvent(Event::scriptStarted, "the host starts the script");
         driver::resumeScript();
     } else if (h.waiting && waitIsOver()) {
         driver::resumeScript();
@@ -260,14 +260,14 @@ void pressKey(unsigned long key, bool autoRepeat) {
     if (!wasDown) {
         h.heldKeys.push_back(HeldKey{key, h.tick, h.tick, autoRepeat});
     }
-    traceEvent("keyDown", "key " + hex(key).substr(14) + " down", {key, autoRepeat ? 1u : 0u});
+    traceEvent(Event::keyDown, "key " + hex(key).substr(14) + " down", {key, autoRepeat ? 1u : 0u});
     deliverKey(KeyMessage{key, 1, 0, 0, 0, wasDown ? 1 : 0, 0});
 }
 
 void releaseKey(unsigned long key) {
     Host& h = host();
     std::erase_if(h.heldKeys, [key](const HeldKey& k) { return k.key == key; });
-    traceEvent("keyUp", "key " + hex(key).substr(14) + " up", {key});
+    traceEvent(Event::keyUp, "key " + hex(key).substr(14) + " up", {key});
     deliverKey(KeyMessage{key, 1, 0, 0, 0, 1, 1});
 }
 
@@ -328,7 +328,7 @@ void scriptWait(unsigned long milliseconds) {
     const auto waitCalled = std::chrono::steady_clock::now();
     const sim::HostCodeScope hostSide;
     if (sim::trace().enabled) {
-        sim::traceEvent("wait", "the script waits " + std::to_string(milliseconds) + " ms", {milliseconds});
+        sim::traceEvent(sim::Event::wait, "the script waits " + std::to_string(milliseconds) + " ms", {milliseconds});
     }
     sim::Host& h = host();
     if (!sim::onScriptThread()) {
@@ -415,8 +415,9 @@ std::uint64_t* nativeCall() {
         sim::TraceRecord record;
         record.frame = h.frame;
         record.tick = h.tick;
-        record.kind = "native";
-        record.name = row->wrapper;
+        record.kind = sim::RecordKind::native;
+        record.native = row->id;
+        record.wrapperName = row->wrapper;
         record.hash = h.callHash;
         record.gameName = row->gameName;
         record.argTypes = row->argTypes;
@@ -445,8 +446,10 @@ int worldGetAllPeds(int* handles, int capacity) {
     const sim::HostCodeScope hostSide;
     const int count = sim::listPeds(host().world, handles, capacity);
     if (sim::trace().enabled) {
-        sim::traceEvent("worldGetAllPeds", "the host listed " + std::to_string(count) + " peds for a capacity of " +
-                                               std::to_string(capacity));
+        sim::traceEvent(sim::Event::worldGetAllPeds,
+                        "the host listed " + std::to_string(count) + " peds for a capacity of " +
+                            std::to_string(capacity),
+                        {static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(capacity)});
     }
     return count;
 }

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "sim/record/recordKinds.h"
+
 namespace sim {
 
 struct NativeContext;
 using NativeHandler = void (*)(NativeContext&);
 
 struct NativeRow {
+    Native id;  // the row's place in the table, by which readers of the trace know the native
     std::uint64_t hash;
     const char* wrapper;
     const char* gameName;
@@ -22,6 +25,7 @@ struct NativeRow {
 
 const NativeRow* findNative(std::uint64_t hash);
 const NativeRow* nativeRows();
+const NativeRow& nativeRow(Native id);
 std::size_t nativeRowCount();
 
 // How many arguments a row takes; variadic rows take at least this many.

@@ -30,4 +30,10 @@ void refuseWrites(const std::string& path, bool refuse);
 const std::vector<std::string>& profileWrites();
 std::uint64_t profileReadCount();
 
+// What the simulated INI rules answer for one integer read of path (the fallback when there is no
+// file, or a directory in its place).
+std::uint32_t simulatedProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path);
+// Counts one settings read and records it with the value the plug-in got.
+void recordProfileRead(const char* section, const char* key, std::int32_t fallback, std::uint32_t value);
+
 }  // namespace sim

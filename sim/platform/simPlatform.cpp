@@ -80,6 +80,29 @@ const std::vector<std::string>& profileWrites() { return folder().writes; }
 
 std::uint64_t profileReadCount() { return folder().reads; }
 
+std::uint32_t simulatedProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
+    const std::optional<std::string> text = fileText(path);
+    if (!text) {
+        return static_cast<std::uint32_t>(fallback);  // no file, or a directory in its place
+    }
+    return iniReadInt(*text, section, key, fallback);
+}
+
+void recordProfileRead(const char* section, const char* key, std::int32_t fallback, std::uint32_t value) {
+    ++folder().reads;
+    if (trace().enabled) {
+        TraceRecord record;
+        record.frame = hostFrame();
+        record.tick = hostTick();
+        record.kind = RecordKind::event;
+        record.event = Event::profileRead;
+        record.args = {static_cast<std::uint32_t>(fallback), value};
+        record.texts = {section, key};
+        record.detail = std::string("read ") + section + "/" + key;
+        trace().add(std::move(record));
+    }
+}
+
 }  // namespace sim
 
 // Each platform function is the simulator's code, not the plug-in's: see sim::HostCodeScope.
@@ -96,30 +119,16 @@ std::int64_t platformCalendarSeconds() {
 
 std::uint32_t platformReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
     const sim::HostCodeScope hostSide;
-    ++sim::folder().reads;
-    if (sim::trace().enabled) {
-        sim::TraceRecord record;
-        record.frame = sim::hostFrame();
-        record.tick = sim::hostTick();
-        record.kind = "event";
-        record.name = "profileRead";
-        record.args = {static_cast<std::uint32_t>(fallback)};
-        record.texts = {section, key};
-        record.detail = std::string("read ") + section + "/" + key;
-        sim::trace().add(std::move(record));
-    }
-    const std::optional<std::string> text = sim::fileText(path);
-    if (!text) {
-        return static_cast<std::uint32_t>(fallback);  // no file, or a directory in its place
-    }
-    return sim::iniReadInt(*text, section, key, fallback);
+    const std::uint32_t value = sim::simulatedProfileInt(section, key, fallback, path);
+    sim::recordProfileRead(section, key, fallback, value);
+    return value;
 }
 
 void platformWriteProfileString(const char* section, const char* key, const char* value, const char* path) {
     const sim::HostCodeScope hostSide;
     sim::Folder& f = sim::folder();
     const std::string name = sim::normalise(path);
-    sim::traceEvent("profileWrite", std::string("write ") + section + "/" + key + "=" + value, {},
+    sim::traceEvent(sim::Event::profileWrite, std::string("write ") + section + "/" + key + "=" + value, {},
                     {section, key, value});
     f.writes.push_back(std::string(section) + "/" + key + "=" + value);
     const auto refused = f.writesRefused.find(name);
@@ -138,7 +147,8 @@ std::uint32_t platformFileStatus(const char* path) {
     if (failure != f.statusFailures.end() && failure->second != 0) {
         status = failure->second;
     }
-    sim::traceEvent("fileStatus", std::string("status of ") + path + ": " + std::to_string(status), {status}, {path});
+    sim::traceEvent(sim::Event::fileStatus, std::string("status of ") + path + ": " + std::to_string(status), {status},
+                    {path});
     return status;
 }
 

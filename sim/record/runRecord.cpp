@@ -38,9 +38,7 @@ void setRecordClock(std::uint64_t frame, std::uint32_t tick) {
 std::uint64_t recordFrame() { return run().frame; }
 std::uint32_t recordTick() { return run().tick; }
 
-void traceEvent(const std::string& name, const std::string& detail) { traceEvent(name, detail, {}, {}); }
-
-void traceEvent(const std::string& name, const std::string& detail, std::vector<std::uint64_t> args,
+void traceEvent(Event event, const std::string& detail, std::vector<std::uint64_t> args,
                 std::vector<std::string> texts) {
     RunRecord& r = run();
     if (!r.trace.enabled) {
@@ -49,8 +47,8 @@ void traceEvent(const std::string& name, const std::string& detail, std::vector<
     TraceRecord record;
     record.frame = r.frame;
     record.tick = r.tick;
-    record.kind = "event";
-    record.name = name;
+    record.kind = RecordKind::event;
+    record.event = event;
     record.detail = detail;
     record.args = std::move(args);
     record.texts = std::move(texts);
@@ -60,7 +58,7 @@ void traceEvent(const std::string& name, const std::string& detail, std::vector<
 void addViolation(const std::string& message) {
     RunRecord& r = run();
     r.violations.push_back("frame " + std::to_string(r.frame) + ": " + message);
-    traceEvent("violation", message);
+    traceEvent(Event::violation, message);
 }
 
 }  // namespace sim

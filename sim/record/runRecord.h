@@ -21,10 +21,9 @@ void setRecordClock(std::uint64_t frame, std::uint32_t tick);
 std::uint64_t recordFrame();
 std::uint32_t recordTick();
 
-// Something that happened, in plain words, for the trace.
-void traceEvent(const std::string& name, const std::string& detail);
-// The same with the event's numbers and texts, for readers that need more than the words.
-void traceEvent(const std::string& name, const std::string& detail, std::vector<std::uint64_t> args,
+// Something that happened, in plain words for the trace, with the event's numbers and texts for
+// the readers that need more than the words.
+void traceEvent(Event event, const std::string& detail, std::vector<std::uint64_t> args = {},
                 std::vector<std::string> texts = {});
 // The plug-in did something the game would not accept; every test fails on one.
 void addViolation(const std::string& message);

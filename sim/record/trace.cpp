@@ -10,6 +10,38 @@ namespace sim {
 
 float TraceRecord::argFloat(std::size_t index) const { return std::bit_cast<float>(argUnsigned(index)); }
 
+const char* TraceRecord::name() const {
+    if (kind == RecordKind::event) return eventName(event);
+    return wrapperName != nullptr ? wrapperName : "?";
+}
+
+const char* eventName(Event event) {
+    switch (event) {
+        case Event::scriptStarted: return "scriptStarted";
+        case Event::keyDown: return "keyDown";
+        case Event::keyUp: return "keyUp";
+        case Event::wait: return "wait";
+        case Event::fileStatus: return "fileStatus";
+        case Event::profileRead: return "profileRead";
+        case Event::profileWrite: return "profileWrite";
+        case Event::globalPtr: return "globalPtr";
+        case Event::worldGetAllPeds: return "worldGetAllPeds";
+        case Event::fadeOut: return "fadeOut";
+        case Event::fadeIn: return "fadeIn";
+        case Event::animDictUnknown: return "animDictUnknown";
+        case Event::animFailed: return "animFailed";
+        case Event::effectStarted: return "effectStarted";
+        case Event::effectStopped: return "effectStopped";
+        case Event::effectEnded: return "effectEnded";
+        case Event::effectFailed: return "effectFailed";
+        case Event::modelSwitched: return "modelSwitched";
+        case Event::explosion: return "explosion";
+        case Event::bullet: return "bullet";
+        case Event::violation: return "violation";
+    }
+    return "?";
+}
+
 void Trace::deliver(TraceRecord&& record) {
     for (TraceSink* sink : sinks) {
         sink->record(record);
@@ -52,26 +84,34 @@ void Trace::clear() {
     nativeOpen_ = false;
 }
 
-std::vector<const TraceRecord*> Trace::named(const std::string& name) const {
+namespace {
+
+template <class Which>
+std::vector<const TraceRecord*> recordsOf(const std::vector<TraceRecord>& records, Which which) {
     std::vector<const TraceRecord*> found;
     for (const TraceRecord& record : records) {
-        if (record.name == name) {
+        if (record.is(which)) {
             found.push_back(&record);
         }
     }
     return found;
 }
 
-std::size_t Trace::count(const std::string& name) const { return named(name).size(); }
+}  // namespace
 
-std::vector<std::string> Trace::nativeNames() const {
-    std::vector<std::string> names;
+std::vector<const TraceRecord*> Trace::named(Native which) const { return recordsOf(records, which); }
+std::vector<const TraceRecord*> Trace::named(Event which) const { return recordsOf(records, which); }
+std::size_t Trace::count(Native which) const { return named(which).size(); }
+std::size_t Trace::count(Event which) const { return named(which).size(); }
+
+std::vector<Native> Trace::natives() const {
+    std::vector<Native> found;
     for (const TraceRecord& record : records) {
-        if (record.kind == "native") {
-            names.push_back(record.name);
+        if (record.kind == RecordKind::native) {
+            found.push_back(record.native);
         }
     }
-    return names;
+    return found;
 }
 
 namespace {
@@ -125,10 +165,10 @@ void writeArgument(std::ostream& out, char type, std::uint64_t slot, const std::
 void writeTraceRecordJson(const TraceRecord& record, std::ostream& out) {
     {
         out << "{\"frame\":" << record.frame << ",\"tick\":" << record.tick << ",\"kind\":";
-        writeJsonString(out, record.kind);
+        writeJsonString(out, record.kind == RecordKind::native ? "native" : "event");
         out << ",\"name\":";
-        writeJsonString(out, record.name);
-        if (record.kind == "native") {
+        writeJsonString(out, record.name());
+        if (record.kind == RecordKind::native) {
             const std::size_t fixed = record.argTypes == nullptr ? 0 : std::strcspn(record.argTypes, ".");
             char hash[24];
             std::snprintf(hash, sizeof hash, "0x%016llX", static_cast<unsigned long long>(record.hash));

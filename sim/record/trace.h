@@ -8,25 +8,32 @@
 #include <string>
 #include <vector>
 
+#include "sim/record/recordKinds.h"
+
 namespace sim {
 
 struct TraceRecord {
     std::uint64_t frame = 0;
     std::uint32_t tick = 0;
-    std::string kind;  // "native" or "event"
-    std::string name;  // the wrapper's name for a native, the event's name otherwise
+    RecordKind kind = RecordKind::event;
+    Native native = Native::playerPed;   // a native's row; meaningless for an event
+    Event event = Event::scriptStarted;  // an event's kind; meaningless for a native
     std::uint64_t hash = 0;
-    // For a native: the game's name and the natives table's argument letters (static strings).
+    // For a native: the wrapper's and the game's names and the natives table's argument letters
+    // (static strings), for the written forms of the record only.
+    const char* wrapperName = nullptr;
     const char* gameName = nullptr;
     const char* argTypes = nullptr;
-    // A native's raw argument slots as pushed; an event's numbers, which readers take from here
-    // and never from the detail's words: keyDown {key code, 1 with auto-repeat}; keyUp {key code}; effectStarted
-    // {handle, entity, bone} and texts {effect name}; effectStopped/effectEnded {handle}; modelSwitched {old ped, new
-    // ped, model hash}; wait {ms}; fileStatus {status}; profileRead {default}.
+    // A native's raw argument slots as pushed; an event's numbers (see Event for what each holds).
     std::vector<std::uint64_t> args;
     std::vector<std::string> texts;     // for text arguments, the text at call time; else empty
     std::vector<std::uint64_t> result;  // the first three result slots
     std::string detail;                 // an event's description in plain words
+
+    bool is(Native which) const { return kind == RecordKind::native && native == which; }
+    bool is(Event which) const { return kind == RecordKind::event && event == which; }
+    // The wrapper's name for a native, the event's name otherwise: for writing, not for comparing.
+    const char* name() const;
 
     std::int32_t argInt(std::size_t index) const { return static_cast<std::int32_t>(args.at(index)); }
     std::uint32_t argUnsigned(std::size_t index) const { return static_cast<std::uint32_t>(args.at(index)); }
@@ -57,10 +64,12 @@ struct Trace {
     // Forgets the records and detaches the sinks.
     void clear();
 
-    std::vector<const TraceRecord*> named(const std::string& name) const;
-    std::size_t count(const std::string& name) const;
-    // The names of the native calls in order, for sequence checks.
-    std::vector<std::string> nativeNames() const;
+    std::vector<const TraceRecord*> named(Native which) const;
+    std::vector<const TraceRecord*> named(Event which) const;
+    std::size_t count(Native which) const;
+    std::size_t count(Event which) const;
+    // The native calls in order, for sequence checks.
+    std::vector<Native> natives() const;
 
 private:
     void deliver(TraceRecord&& record);

@@ -56,7 +56,7 @@ std::string nativeLine(const TraceRecord& record) {
     const char* types = record.argTypes != nullptr ? record.argTypes : "";
     const std::size_t fixed = std::strcspn(types, ".");
     std::vector<std::uint64_t> pointers;
-    std::string line = record.name + "(";
+    std::string line = std::string(record.name()) + "(";
     for (std::size_t i = 0; i < record.args.size(); ++i) {
         const std::uint64_t slot = record.args[i];
         const char type = i < fixed ? types[i] : '.';
@@ -138,37 +138,31 @@ std::optional<std::vector<std::string>> changesFrom(const std::vector<std::strin
 }
 
 std::optional<std::string> callLogLine(const TraceRecord& record) {
-    if (record.kind == "native") {
+    if (record.kind == RecordKind::native) {
         return nativeLine(record);
     }
-    const std::string& name = record.name;
     const auto text = [&record](std::size_t i) { return i < record.texts.size() ? record.texts[i] : std::string(); };
-    if (name == "wait" && !record.args.empty()) {
-        return "wait " + std::to_string(static_cast<std::uint32_t>(record.args[0])) + " ms";
+    switch (record.event) {
+        case Event::wait:
+            if (record.args.empty()) return std::nullopt;
+            return "wait " + std::to_string(static_cast<std::uint32_t>(record.args[0])) + " ms";
+        case Event::profileRead: {
+            const std::string fallback =
+                record.args.empty()
+                    ? "?"
+                    : std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(record.args[0])));
+            return "readSetting [" + text(0) + "] " + text(1) + ", default " + fallback;
+        }
+        case Event::profileWrite: return "writeSetting [" + text(0) + "] " + text(1) + " = " + quoted(text(2));
+        case Event::fileStatus:
+            return "fileStatus(" + quoted(text(0)) + ") -> " +
+                   (record.args.empty() ? std::string("?")
+                                        : std::to_string(static_cast<std::uint32_t>(record.args[0])));
+        case Event::globalPtr: return record.detail;  // "getGlobalPtr(40)"
+        case Event::worldGetAllPeds: return std::string(record.name()) + ": " + record.detail;
+        case Event::violation: return "VIOLATION: " + record.detail;
+        default: return std::nullopt;
     }
-    if (name == "profileRead") {
-        const std::string fallback =
-            record.args.empty() ? "?"
-                                : std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(record.args[0])));
-        return "readSetting [" + text(0) + "] " + text(1) + ", default " + fallback;
-    }
-    if (name == "profileWrite") {
-        return "writeSetting [" + text(0) + "] " + text(1) + " = " + quoted(text(2));
-    }
-    if (name == "fileStatus") {
-        return "fileStatus(" + quoted(text(0)) + ") -> " +
-               (record.args.empty() ? std::string("?") : std::to_string(static_cast<std::uint32_t>(record.args[0])));
-    }
-    if (name == "globalPtr") {
-        return record.detail;  // "getGlobalPtr(40)"
-    }
-    if (name == "worldGetAllPeds") {
-        return name + ": " + record.detail;
-    }
-    if (name == "violation") {
-        return "VIOLATION: " + record.detail;
-    }
-    return std::nullopt;
 }
 
 std::string callLogHeading(std::uint64_t firstFrame, std::uint64_t lastFrame, std::uint32_t frameMs) {

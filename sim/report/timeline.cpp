@@ -3,7 +3,6 @@
 #include "sim/report/timeline.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -11,10 +10,11 @@
 #include <set>
 
 #include "combat/bulletAbsorption.h"
+#include "host/vec3.h"
 #include "input/keyStateTable.h"
 #include "input/settings.h"
-#include "sim/platform/iniFile.h"
 #include "sim/platform/simFiles.h"
+#include "sim/report/pluginCalls.h"
 #include "sim/report/timelineMarks.h"
 #include "sim/report/timelineStory.h"
 #include "sim/scenario/scenarioKeys.h"
@@ -23,16 +23,14 @@
 namespace sim {
 namespace {
 
-constexpr int hoovesFlag = 207;  // the mount's burning-hooves config flag
-constexpr int fireAmmoExplosionType = 30;
 // The picture keeps about this many marks of one kind across its width; finer detail than that
 // would fall within one pixel.
 constexpr double pictureSlots = 1000;
 
-std::string formatPoint(float x, float y, float z) {
+std::string formatPoint(Vec3 point) {
     char text[96];
-    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(x), static_cast<double>(y),
-                  static_cast<double>(z));
+    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(point.x), static_cast<double>(point.y),
+                  static_cast<double>(point.z));
     return text;
 }
 
@@ -40,12 +38,6 @@ std::string formatSeconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", seconds);
     return text;
-}
-
-// The key codes of the toggle combination as the plug-in reads them now.
-unsigned long controlKey(const char* key, std::int32_t fallback) {
-    const std::optional<std::string> text = fileText(settingsFile);
-    return text ? iniReadInt(*text, settingNames::controls, key, fallback) : static_cast<std::uint32_t>(fallback);
 }
 
 }  // namespace
@@ -118,73 +110,58 @@ struct TimelineBuilder::State {
 
     void record(const TraceRecord& r) {
         const double time = at(r.frame);
-        if (r.kind == "event") {
+        const PluginDeed deed = calls_.read(r);
+        if (r.kind == RecordKind::event) {
             event(r, time);
             return;
         }
         const auto result = [&r]() -> std::uint64_t { return r.result.empty() ? 0 : r.result[0]; };
-        if (r.name == "playTransformAnim") {
+        using Kind = PluginDeed::Kind;
+        if (deed.kind == Kind::wayInBegins && !sequence_) {
+            beginSequence(time, "turning into the burning figure", previous_.playerModel);
+            story_.add(r.frame, "plug-in", "begins the transformation");
+        }
+        if (r.is(Native::playTransformAnim)) {
             story_.add(r.frame, "plug-in", "plays the transformation animation");
-        } else if (r.name == "fadeOutScreen" || r.name == "fadeInScreen") {
-            fade(r, time);
-        } else if (r.name == "addExplosion") {
-            const float x = r.argFloat(0), y = r.argFloat(1), z = r.argFloat(2);
-            marks_.explosion(TimePoint{time, "", r.argInt(3)});
-            fireExplosionThisFrame_ = fireExplosionThisFrame_ || r.argInt(3) == fireAmmoExplosionType;
+        } else if (r.is(Native::fadeOutScreen) || r.is(Native::fadeInScreen)) {
+            fade(r, deed, time);
+        } else if (deed.kind == Kind::explosion) {
+            marks_.explosion(TimePoint{time, "", deed.value});
+            fireExplosionThisFrame_ = fireExplosionThisFrame_ || deed.fireAmmo;
             story_.add(r.frame, "plug-in",
-                       "explosion of type " + std::to_string(r.argInt(3)) + " at " + formatPoint(x, y, z));
-        } else if (r.name == "shootBullet") {
-            spatThisFrame_.push_back(formatPoint(r.argFloat(3), r.argFloat(4), r.argFloat(5)));
-        } else if (r.name == "startFireOnBone" && result() != 0) {
-            const int entity = r.argInt(1);
-            const bool body = isPlayer(entity);
-            const auto handle = static_cast<std::int32_t>(result());
-            flames_[handle] = body;
-            marks_.openSpan(body ? timeline_.bodyFlames : timeline_.muzzleFlames, body ? bodyLit_ : muzzleLit_, time);
-            story_.add(r.frame, "plug-in", "lights flame " + std::to_string(handle) + " on " + entityName(entity));
-        } else if (r.name == "makePlayerInvincible") {
-            const bool on = r.argUnsigned(1) != 0;
-            if (on) {
+                       "explosion of type " + std::to_string(deed.value) + " at " + formatPoint(deed.at));
+        } else if (deed.kind == Kind::bulletSpat) {
+            spatThisFrame_.push_back(formatPoint(deed.at));
+        } else if (deed.kind == Kind::flameLit && deed.handle != 0) {
+            flames_[deed.handle] = deed.body;
+            marks_.openSpan(deed.body ? timeline_.bodyFlames : timeline_.muzzleFlames,
+                            deed.body ? bodyLit_ : muzzleLit_, time);
+            story_.add(r.frame, "plug-in",
+                       "lights flame " + std::to_string(deed.handle) + " on " + entityName(deed.entity));
+        } else if (deed.kind == Kind::invincibility) {
+            if (deed.on) {
                 marks_.openSpan(timeline_.invincible, invincibleSince_, time);
             } else {
                 TimelineMarks::closeSpan(timeline_.invincible, invincibleSince_, time);
             }
-            story_.add(r.frame, "plug-in", on ? "makes the player invincible" : "makes the player mortal again");
-        } else if (r.name == "setPedFlag" && r.argInt(1) == hoovesFlag) {
-            hooves(r, time);
-        } else if (r.name == "animDictLoaded") {
-            // Only the way in asks for the dictionary, first of all it does with the game.
-            if (!sequence_ && !previous_.transformed) {
-                beginSequence(time, "turning into the burning figure", previous_.playerModel);
-                story_.add(r.frame, "plug-in", "begins the transformation");
-            }
+            story_.add(r.frame, "plug-in", deed.on ? "makes the player invincible" : "makes the player mortal again");
+        } else if (deed.kind == Kind::hooves) {
+            hooves(r.frame, deed, time);
+        } else if (r.is(Native::animDictLoaded)) {
             wait(dictionaryWait_, r.frame, result() == 0, "waits for the animation dictionary to load");
-        } else if (r.name == "effectAssetReady") {
+        } else if (r.is(Native::effectAssetReady)) {
             wait(assetWait_, r.frame, result() == 0, "waits for the effect asset to be ready");
-        } else if (r.name == "modelKnown" && sequence_) {
-            target_ = r.argUnsigned(0);
-            targetRefused_ = result() == 0 ? " (the game has no such model)" : "";
-        } else if (r.name == "modelUsable" && sequence_ && result() == 0) {
+        } else if (deed.kind == Kind::modelChecked && sequence_ && !deed.usability) {
+            target_ = deed.model;
+            targetRefused_ = deed.on ? "" : " (the game has no such model)";
+        } else if (deed.kind == Kind::modelChecked && sequence_ && !deed.on) {
             targetRefused_ = " (the game calls that model unusable)";
-        } else if (r.name == "isPedShooting" && isPlayer(r.argInt(0)) && result() != 0) {
+        } else if (deed.kind == Kind::playerShoots) {
             shootingThisFrame_ = true;
-        } else if (r.name == "startShapeTest") {
+        } else if (deed.kind == Kind::aimRayCast) {
             ++castsThisFrame_;
-        } else if (r.name == "pedImpactPoint") {
-            // The plug-in asks for the player's position next, to see whether the impact is near.
-            impactAsked_.reset();
-            const auto ped = world_.entities.find(r.argInt(0));
-            if (result() != 0 && ped != world_.entities.end()) impactAsked_ = ped->second.lastImpact;
-        } else if (r.name == "entityPosition" && impactAsked_ && r.result.size() >= 3) {
-            const Vec3 player{std::bit_cast<float>(static_cast<std::uint32_t>(r.result[0])),
-                              std::bit_cast<float>(static_cast<std::uint32_t>(r.result[1])),
-                              std::bit_cast<float>(static_cast<std::uint32_t>(r.result[2]))};
-            const float dx = impactAsked_->x - player.x;
-            const float dy = impactAsked_->y - player.y;
-            const float dz = impactAsked_->z - player.z;
-            // Within one unit a roll decides whether the bullet is absorbed.
-            if (!(dx * dx + dy * dy + dz * dz > 1.0f)) ++rollsThisFrame_;
-            impactAsked_.reset();
+        } else if (deed.kind == Kind::impactRoll) {
+            ++rollsThisFrame_;
         }
     }
 
@@ -198,15 +175,15 @@ struct TimelineBuilder::State {
         story_.add(frame, "plug-in", text);
     }
 
-    void hooves(const TraceRecord& r, double time) {
+    void hooves(std::uint64_t frame, const PluginDeed& deed, double time) {
         // Set in every frame; only a change is worth telling.
-        const bool burning = r.argUnsigned(2) != 0;
-        const auto known = hooves_.find(r.argInt(0));
+        const bool burning = deed.on;
+        const auto known = hooves_.find(deed.handle);
         if (known == hooves_.end() || known->second != burning) {
-            hooves_[r.argInt(0)] = burning;
+            hooves_[deed.handle] = burning;
             if (burning || known != hooves_.end()) {
-                const std::string mount = mountName(r.argInt(0));
-                story_.add(r.frame, "plug-in",
+                const std::string mount = mountName(deed.handle);
+                story_.add(frame, "plug-in",
                            burning ? "sets " + mount + "'s hooves burning" : "puts out " + mount + "'s hooves");
             }
         }
@@ -232,9 +209,9 @@ struct TimelineBuilder::State {
     }
 
     void event(const TraceRecord& r, double time) {
-        if (r.name == "keyDown" || r.name == "keyUp") {
+        if (r.is(Event::keyDown) || r.is(Event::keyUp)) {
             const unsigned long code = r.argUnsigned(0);
-            const bool down = r.name == "keyDown";
+            const bool down = r.is(Event::keyDown);
             if (down) {
                 keyCombination(code, time);
             } else {
@@ -254,19 +231,19 @@ struct TimelineBuilder::State {
                 noRepeatSince_.erase(code);
                 keyReleased(code, r.frame);
             }
-        } else if (r.name == "scriptStarted") {
+        } else if (r.is(Event::scriptStarted)) {
             story_.add(r.frame, "host", "starts the plug-in's script");
-        } else if (r.name == "modelSwitched" || r.name == "animFailed" || r.name == "effectFailed" ||
-                   r.name == "animDictUnknown") {
+        } else if (r.is(Event::modelSwitched) || r.is(Event::animFailed) || r.is(Event::effectFailed) ||
+                   r.is(Event::animDictUnknown)) {
             story_.add(r.frame, "game", r.detail);
-        } else if (r.name == "effectEnded") {
+        } else if (r.is(Event::effectEnded)) {
             story_.add(r.frame, "game", r.detail);
             flameOut(r.argInt(0), time);
-        } else if (r.name == "effectStopped") {
+        } else if (r.is(Event::effectStopped)) {
             // Every effect the plug-in starts is a flame.
             story_.add(r.frame, "plug-in", "puts out flame " + std::to_string(r.argInt(0)));
             flameOut(r.argInt(0), time);
-        } else if (r.name == "violation") {
+        } else if (r.is(Event::violation)) {
             timeline_.violations.push_back(TimePoint{time, r.detail, 0});
             story_.add(r.frame, "VIOLATION", r.detail);
         }
@@ -296,20 +273,20 @@ struct TimelineBuilder::State {
     // again, after the sequence; by then it is usually too old to count.
     void keyReleased(unsigned long code, std::uint64_t frame) {
         if (!sequence_ || lostCombination_) return;
-        const unsigned long hold = controlKey(settingNames::holdKey, defaultHoldKey);
-        const unsigned long press = controlKey(settingNames::pressKey, defaultPressKey);
+        const unsigned long hold = calls_.setting(settingNames::controls, settingNames::holdKey, defaultHoldKey);
+        const unsigned long press = calls_.setting(settingNames::controls, settingNames::pressKey, defaultPressKey);
         if (code == press && held_.count(hold) != 0) {
             lostCombination_ = LostCombination{frame, keyName(hold) + "+" + keyName(press), 0};
         }
     }
 
-    void fade(const TraceRecord& r, double time) {
-        const bool out = r.name == "fadeOutScreen";
+    void fade(const TraceRecord& r, const PluginDeed& deed, double time) {
+        const bool out = r.is(Native::fadeOutScreen);
         const double duration = r.argInt(0) / 1000.0;
         const std::string fadeText = std::string(out ? "fades the screen out" : "fades the screen in") + " over " +
                                      std::to_string(r.argInt(0)) + " ms";
         (out ? timeline_.fadeOuts : timeline_.fadeIns).push_back(TimeSpan{time, time + duration, ""});
-        if (out && !sequence_ && previous_.transformed) {
+        if (deed.kind == PluginDeed::Kind::wayBackBegins && !sequence_) {
             // The way back opens with its fade.
             beginSequence(time, "turning back", previous_.playerModel);
             story_.add(r.frame, "plug-in", "begins turning back");
@@ -390,7 +367,7 @@ struct TimelineBuilder::State {
         fireExplosionThisFrame_ = false;
         castsThisFrame_ = 0;
         rollsThisFrame_ = 0;
-        impactAsked_.reset();
+        calls_.frameEnd();
         previous_ = now;
         story_.settle(now.frame);
     }
@@ -479,15 +456,9 @@ struct TimelineBuilder::State {
         }
     }
 
-    // The plug-in's script returns only when its start-up fails; it leaves the reason behind.
+    // The plug-in's script returns only when its start-up fails; its calls tell why.
     void scriptEnded(std::uint64_t frame, double time) {
-        std::string why = "the script returned";
-        if (startupError.operation != nullptr) {
-            why = "the settings file " + std::string(startupError.path != nullptr ? startupError.path : "") +
-                  " could not be looked at (error " + std::to_string(startupError.code) + ": " + startupError.message +
-                  "), so the keys do nothing until the game starts again";
-        }
-        const std::string text = "script ended at start-up: " + why;
+        const std::string text = "script ended at start-up: " + calls_.startupStop();
         timeline_.scriptEnds.push_back(TimePoint{time, text, 0});
         story_.add(frame, "plug-in", text);
     }
@@ -615,6 +586,7 @@ struct TimelineBuilder::State {
     };
 
     const World& world_;
+    PluginCalls calls_{&world_};
     Timeline timeline_;
     TimelineMarks marks_{timeline_};
     TimelineStory story_{timeline_};
@@ -642,8 +614,7 @@ struct TimelineBuilder::State {
     double modelSince_ = 0;
     std::optional<Absorbing> absorbing_;
     std::optional<Losing> losing_;
-    std::optional<Vec3> impactAsked_;  // the impact point of the ped the plug-in just asked about
-    std::size_t rollsThisFrame_ = 0;   // impacts within a unit of the player: a roll each
+    std::size_t rollsThisFrame_ = 0;  // impacts within a unit of the player: a roll each
     std::vector<std::string> spatThisFrame_;
     bool shootingThisFrame_ = false;
     bool fireExplosionThisFrame_ = false;

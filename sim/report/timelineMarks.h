@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/report/timeline.h"
+#include "sim/report/timelineContent.h"
 
 namespace sim {
 

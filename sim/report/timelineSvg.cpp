@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "combat/fireAmmo.h"
 #include "sim/report/timeline.h"
 #include "sim/scenario/scenarioKeys.h"
 
@@ -32,8 +33,6 @@ constexpr double chartHeight = 150;
 constexpr double axisY = chartTop + chartHeight;
 constexpr double legendTop = axisY + 56;
 constexpr double height = legendTop + 142;
-
-constexpr int fireAmmoExplosionType = 30;
 
 enum Lane {
     keysLane,

@@ -12,6 +12,7 @@
 #include "sim/scenario/scenarioCursor.h"
 #include "sim/scenario/scenarioRunState.h"
 #include "state/scriptState.h"
+#include "transform/upkeep.h"
 
 namespace sim {
 namespace {
@@ -79,8 +80,9 @@ Check count(const std::string& what, const Comparison& comparison) {
             }};
 }
 
-Check calls(const std::string& native, const Comparison& comparison) {
-    return {"calls " + native + " " + comparison.text(), [native, comparison](ScenarioRun& run) -> std::string {
+Check calls(Native native, const Comparison& comparison) {
+    return {"calls " + std::string(nativeRow(native).wrapper) + " " + comparison.text(),
+            [native, comparison](ScenarioRun& run) -> std::string {
                 const auto found = static_cast<std::int64_t>(run.callsOf(native));
                 return comparison.holds(found) ? "" : "found " + std::to_string(found) + " calls";
             }};
@@ -135,10 +137,11 @@ Check hooves(const std::string& which, bool negated) {
                                             : "the " + which + " mount is not there: it was never given with 'mount " +
                                                   which + " position', or is gone";
                 }
-                const auto flag = entity->configFlags.find(207);
+                const auto flag = entity->configFlags.find(burningHoovesFlag);
                 const bool burning = flag != entity->configFlags.end() && flag->second;
                 if (burning != negated) return "";
-                return horse + (burning ? " has" : " does not have") + " the burning-hooves flag (207)";
+                return horse + (burning ? " has" : " does not have") + " the burning-hooves flag (" +
+                       std::to_string(burningHoovesFlag) + ")";
             }};
 }
 
@@ -247,7 +250,7 @@ Check toggles(const std::shared_ptr<ToggleCount>& count, const Comparison& compa
             }};
 }
 
-std::optional<std::string> nativeWrapperName(const std::string& name) {
+std::optional<Native> nativeNamed(const std::string& name) {
     const std::string upper = [&name] {
         std::string result = name;
         for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -255,7 +258,7 @@ std::optional<std::string> nativeWrapperName(const std::string& name) {
     }();
     for (std::size_t i = 0; i < nativeRowCount(); ++i) {
         const NativeRow& row = nativeRows()[i];
-        if (lower(name) == lower(row.wrapper) || upper == row.gameName) return std::string(row.wrapper);
+        if (lower(name) == lower(row.wrapper) || upper == row.gameName) return row.id;
     }
     return std::nullopt;
 }

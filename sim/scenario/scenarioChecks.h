@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/vec3.h"
+#include "sim/record/recordKinds.h"
 #include "sim/scenario/scenarioEffects.h"
 
 namespace sim {
@@ -42,7 +43,7 @@ Check settingsPlace(const std::string& kind, bool negated);
 Check playerModel(const std::string& name, bool negated);
 // what: "counter", "explosions" or "bullets".
 Check count(const std::string& what, const Comparison& comparison);
-Check calls(const std::string& native, const Comparison& comparison);
+Check calls(Native native, const Comparison& comparison);
 // An explosion (or a bullet's landing point) within radius of the point, or none when negated.
 Check near(bool explosion, Vec3 point, float radius, bool negated);
 
@@ -75,7 +76,7 @@ Check toggles(const std::shared_ptr<ToggleCount>& count, const Comparison& compa
 
 // The wrapper's name of a native named by its wrapper's name or by the game's (in any case), or
 // none when the natives table has no such native.
-std::optional<std::string> nativeWrapperName(const std::string& name);
+std::optional<Native> nativeNamed(const std::string& name);
 // Every wrapper's and game's name in the natives table.
 std::vector<std::string_view> nativeNames();
 

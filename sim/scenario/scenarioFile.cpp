@@ -457,7 +457,7 @@ Check expectCount(Cursor& in, const std::string& what, bool) {
 
 Check expectCalls(Cursor& in, const std::string&, bool) {
     const std::string native = in.word("a native's name, e.g. addExplosion or ADD_EXPLOSION");
-    const std::optional<std::string> wrapper = checks::nativeWrapperName(native);
+    const std::optional<Native> wrapper = checks::nativeNamed(native);
     if (!wrapper) {
         in.error("'" + native +
                  "' is not a native in the simulator's table (sim/natives/nativeTable.cpp): use the "

@@ -8,6 +8,7 @@
 
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
+#include "sim/natives/nativeTable.h"
 #include "sim/platform/simFiles.h"
 #include "sim/record/runRecord.h"
 #include "sim/scenario/scenarioRunState.h"
@@ -40,23 +41,20 @@ void apply(ScenarioRun& run, const ScenarioAction& action, std::uint64_t frame, 
     action.apply(run);
 }
 
-// Counts the native calls by both their names, for `expect calls` and the summary, whether or not
-// the trace keeps its records.
+// Counts the native calls by their row, for `expect calls` and the summary, whether or not the
+// trace keeps its records.
 class CallCounter : public TraceSink {
 public:
-    explicit CallCounter(std::map<std::string, std::uint64_t>& calls) : calls_(calls) {}
+    explicit CallCounter(std::vector<std::uint64_t>& calls) : calls_(calls) { calls_.assign(nativeRowCount(), 0); }
     void record(const TraceRecord& record) override {
-        if (record.kind != "native") return;
+        if (record.kind != RecordKind::native) return;
         ++total;
-        ++calls_[record.name];
-        if (record.gameName != nullptr && record.name != record.gameName) {
-            ++calls_[record.gameName];
-        }
+        ++calls_[static_cast<std::size_t>(record.native)];
     }
     std::size_t total = 0;
 
 private:
-    std::map<std::string, std::uint64_t>& calls_;
+    std::vector<std::uint64_t>& calls_;
 };
 
 // Tells the plug-in's own writes of the settings file (its defaults at start-up) from the

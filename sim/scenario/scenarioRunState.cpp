@@ -21,9 +21,9 @@ void ScenarioRun::fail(const std::string& message) {
     errors.push_back(scenario->fileName + ":" + std::to_string(line) + ": " + message);
 }
 
-std::uint64_t ScenarioRun::callsOf(const std::string& native) const {
-    const auto found = calls.find(native);
-    return found != calls.end() ? found->second : 0;
+std::uint64_t ScenarioRun::callsOf(Native native) const {
+    const auto row = static_cast<std::size_t>(native);
+    return row < calls.size() ? calls[row] : 0;
 }
 
 void PointTally::add(Vec3 point) {

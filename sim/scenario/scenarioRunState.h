@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/vec3.h"
+#include "sim/record/recordKinds.h"
 #include "sim/scenario/scenario.h"
 
 namespace sim {
@@ -33,16 +34,16 @@ struct ScenarioRun {
     std::set<int> followingPlayer;    // peds that aim at whatever ped the player is now
     int mount = 0;
     int weapon = 0;
-    std::vector<std::string> errors;             // statements that could not be applied
-    std::map<std::string, std::uint64_t> calls;  // native calls so far, by wrapper and by game name
-    PointTally explosionsTaken;                  // explosions and bullets moved out of the world's lists so far
+    std::vector<std::string> errors;   // statements that could not be applied
+    std::vector<std::uint64_t> calls;  // native calls so far, by the natives table's row
+    PointTally explosionsTaken;        // explosions and bullets moved out of the world's lists so far
     PointTally bulletsTaken;
 
     // The handle of a named ped, or 0 after recording an error that names the line.
     int pedNamed(const std::string& name);
     void fail(const std::string& message);
-    // Native calls made so far by the wrapper's name ("addExplosion") or the game's (ADD_EXPLOSION).
-    std::uint64_t callsOf(const std::string& native) const;
+    // Native calls made so far of one row of the natives table.
+    std::uint64_t callsOf(Native native) const;
     // Every explosion (its position) and bullet (where it landed) so far, each distinct point once
     // with how often it came, whether or not the world still lists it.
     std::uint64_t explosionCount() const;

@@ -13,12 +13,14 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "platform/platform.h"
 #include "sim/cli/dllCheck.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
+#include "sim/record/printableText.h"
 #include "sim/record/runRecord.h"
 #include "sim/shipped/importPatch.h"
 #include "sim/shipped/stateFromCalls.h"
@@ -130,11 +132,27 @@ void readBack(const char* path) {
 }
 
 // The simulator's platform functions keep its record of each read and write (and its model of the
-// file); the plug-in gets what Windows answered.
+// file); the plug-in gets what Windows answered. Each read checks the simulated INI rules against
+// Windows' reader: the native runs trust those rules, so a difference is a fault in the simulator.
 UINT WINAPI readProfileInt(LPCSTR section, LPCSTR key, INT fallback, LPCSTR path) {
     mirrorToDisk(path);
-    platformReadProfileInt(section, key, fallback, path);
-    return GetPrivateProfileIntA(section, key, fallback, path);
+    const UINT windows = GetPrivateProfileIntA(section, key, fallback, path);
+    const HostCodeScope hostSide;
+    const std::uint32_t simulated = simulatedProfileInt(section, key, fallback, path);
+    // Each difference is told once, not at every frame that reads the same key of the same text.
+    static std::set<std::string> told;
+    const std::optional<std::string> text = fileText(path);
+    if (simulated != windows &&
+        told.insert(std::string(section) + '\n' + key + '\n' + text.value_or("\x01") + '\n' + std::to_string(fallback))
+            .second) {
+        addViolation("Windows reads [" + std::string(section) + "] " + key + " as " + std::to_string(windows) +
+                     " where the simulator's INI rules (sim/platform/iniFile.cpp) read " + std::to_string(simulated) +
+                     "; the settings file " +
+                     (text ? "reads \"" + printable(*text) + "\"" : std::string("is missing or a directory")) +
+                     ": the simulated rules need fixing");
+    }
+    recordProfileRead(section, key, fallback, windows);
+    return windows;
 }
 
 BOOL WINAPI writeProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path) {
@@ -153,7 +171,7 @@ BOOL WINAPI fileAttributes(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID dat
     const std::uint32_t injected = injectedStatusFailure(path);
     const BOOL found = injected == 0 && GetFileAttributesExA(path, level, data);
     const DWORD status = found ? 0 : (injected != 0 ? injected : GetLastError());
-    traceEvent("fileStatus", std::string("status of ") + path + ": " + std::to_string(status), {status}, {path});
+    traceEvent(Event::fileStatus, std::string("status of ") + path + ": " + std::to_string(status), {status}, {path});
     SetLastError(status);
     return found;
 }

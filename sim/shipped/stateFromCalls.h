@@ -3,18 +3,18 @@
 #pragma once
 
 #include "sim/record/trace.h"
+#include "sim/report/pluginCalls.h"
 
 namespace sim::shipped {
 
-// The sequence's natives flip the transformed flag, the flames are what starting them returned,
-// and the bullet count is the one the counter last drew (each transformed frame, after absorbing
-// and spitting; it does not change otherwise), so a count the DLL got wrong shows.
+// The mode, the flames and the bullet count as the counter last drew it (each transformed frame,
+// after absorbing and spitting), so a count the DLL got wrong shows.
 class StateFromCalls : public TraceSink {
 public:
     void record(const TraceRecord& record) override;
 
 private:
-    enum class Sequence { None, WayIn, WayOut } sequence_ = Sequence::None;
+    PluginCalls calls_;
 };
 
 }  // namespace sim::shipped

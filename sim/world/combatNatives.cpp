@@ -31,7 +31,7 @@ void handleAddExplosion(NativeContext& call) {
     const Explosion explosion{
         Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.f(4), call.b(5), call.b(6), call.f(7), call.world.tick};
     call.world.explosions.push_back(explosion);
-    traceEvent("explosion",
+    traceEvent(Event::explosion,
                "explosion of type " + std::to_string(explosion.type) + " at " + describe(explosion.position));
 }
 
@@ -88,7 +88,7 @@ void handleShootBullet(NativeContext& call) {
                         call.b(13),
                         call.world.tick};
     call.world.bullets.push_back(bullet);
-    traceEvent("bullet", "bullet from " + describe(bullet.from) + " to " + describe(bullet.to));
+    traceEvent(Event::bullet, "bullet from " + describe(bullet.from) + " to " + describe(bullet.to));
 }
 
 void handleSetTextScale(NativeContext& call) { call.world.textScale = Vec3{call.f(0), call.f(1), 0.0f}; }

@@ -41,7 +41,7 @@ void handleStartFireOnBone(NativeContext& call) {
     const auto asset = world.effectAssetReadyFrames.find(gameHash(world.selectedAsset));
     if (world.selectedAsset.empty() || asset == world.effectAssetReadyFrames.end() || asset->second < 0 ||
         world.frame < static_cast<std::uint64_t>(asset->second)) {
-        traceEvent("effectFailed",
+        traceEvent(Event::effectFailed,
                    "no effect started: the selected asset \"" + world.selectedAsset + "\" is not ready");
         return;
     }
@@ -58,7 +58,7 @@ void handleStartFireOnBone(NativeContext& call) {
     effect.live = entity != nullptr;  // an effect on nothing ends at once
     effect.startTick = world.tick;
     world.selectedAsset.clear();  // the selection holds for the next effect only
-    traceEvent("effectStarted",
+    traceEvent(Event::effectStarted,
                "effect " + std::to_string(effect.handle) + " \"" + effect.name + "\" on entity " +
                    std::to_string(effect.entity) + " bone " + std::to_string(effect.bone),
                {static_cast<std::uint32_t>(effect.handle), static_cast<std::uint32_t>(effect.entity),
@@ -79,7 +79,7 @@ void handleStopLoopedEffect(NativeContext& call) {
     const auto found = call.world.effects.find(call.i(0));
     if (found != call.world.effects.end() && found->second.live) {
         found->second.live = false;
-        traceEvent("effectStopped", "effect " + std::to_string(found->first) + " stopped",
+        traceEvent(Event::effectStopped, "effect " + std::to_string(found->first) + " stopped",
                    {static_cast<std::uint32_t>(found->first)});
     }
 }

@@ -66,7 +66,7 @@ int giveHorse(World& world) {
 
 std::uint64_t* globalSlots(World& world, int index) {
     // Reads and writes through the pointer are invisible to the host; asking for it is not.
-    traceEvent("globalPtr", "getGlobalPtr(" + std::to_string(index) + ")");
+    traceEvent(Event::globalPtr, "getGlobalPtr(" + std::to_string(index) + ")", {static_cast<std::uint32_t>(index)});
     auto found = world.globals.find(index);
     if (found == world.globals.end()) {
         addViolation("getGlobalPtr(" + std::to_string(index) +
@@ -147,7 +147,7 @@ void switchModelIfAsked(World& world, std::uint32_t tick) {
     world.formerPlayerPeds.insert(oldHandle);
     world.player = replacement.handle;
     world.pendingModel.reset();
-    traceEvent("modelSwitched",
+    traceEvent(Event::modelSwitched,
                "the game switched the player to " + model->second.name + " (ped " + std::to_string(oldHandle) +
                    " is now ped " + std::to_string(replacement.handle) + ")",
                {static_cast<std::uint32_t>(oldHandle), static_cast<std::uint32_t>(replacement.handle), model->first});
@@ -200,7 +200,7 @@ void updateWorld(World& world, std::uint64_t frame, std::uint32_t tick) {
     for (auto& [handle, effect] : world.effects) {
         if (effect.live && findEntity(world, effect.entity) == nullptr) {
             effect.live = false;
-            traceEvent("effectEnded", "effect " + std::to_string(handle) + " ended: its entity is gone",
+            traceEvent(Event::effectEnded, "effect " + std::to_string(handle) + " ended: its entity is gone",
                        {static_cast<std::uint32_t>(handle)});
         }
     }
@@ -217,7 +217,7 @@ void endEffect(World& world, int handle) {
     const auto found = world.effects.find(handle);
     if (found != world.effects.end() && found->second.live) {
         found->second.live = false;
-        traceEvent("effectEnded", "effect " + std::to_string(handle) + " ended: the game put it out",
+        traceEvent(Event::effectEnded, "effect " + std::to_string(handle) + " ended: the game put it out",
                    {static_cast<std::uint32_t>(handle)});
     }
 }

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr float impactRadiusSquared = 1.0f;
 constexpr std::uint32_t winningRolls = 75;  // rolls 0 to 74 of 0 to 99 absorb
 constexpr std::uint32_t maxGain = 5;
 

@@ -7,7 +7,6 @@
 #include "input/settings.h"
 
 namespace {
-constexpr int fireAmmoExplosionType = 30;
 constexpr float fireAmmoDamageScale = 50.0f;
 }  // namespace
 

@@ -2,4 +2,7 @@
 // ray meets the world.
 #pragma once
 
+// The game's explosion type for the shots' explosions.
+constexpr int fireAmmoExplosionType = 30;
+
 void applyFireAmmo();

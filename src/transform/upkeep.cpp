@@ -10,10 +10,7 @@
 namespace {
 
 constexpr const char* effectAsset = "core";
-constexpr float bodyFlameScale = 0.7f;
 constexpr float bodyFlameAlpha = 0.35f;
-constexpr float muzzleFlameScale = 0.1f;
-constexpr int burningHoovesFlag = 207;
 constexpr int perFrameFlag = 245;
 
 void keepBodyFlame() {

@@ -2,6 +2,12 @@
 // frame the player is not transformed.
 #pragma once
 
+// The two flames differ in size only: one on the body, one on the weapon's muzzle.
+constexpr float bodyFlameScale = 0.7f;
+constexpr float muzzleFlameScale = 0.1f;
+// The mount's config flag that sets its hooves burning.
+constexpr int burningHoovesFlag = 207;
+
 // Body flame, light, invincibility, hooves, muzzle flame, per-frame ped flag. May wait frames for
 // the effect asset.
 void transformedUpkeep();

@@ -11,8 +11,8 @@ FrameCalls frameCalls(std::size_t frameStart) {
     bool afterPostSwitch = false;
     for (std::size_t i = frameStart; i < records.size(); ++i) {
         const sim::TraceRecord& record = records[i];
-        if (record.kind != "native") {
-            calls.globalPtr = calls.globalPtr || record.name == "globalPtr";
+        if (record.kind != sim::RecordKind::native) {
+            calls.globalPtr = calls.globalPtr || record.is(sim::Event::globalPtr);
             continue;
         }
         ++calls.natives;
@@ -20,17 +20,17 @@ FrameCalls frameCalls(std::size_t frameStart) {
             calls.first = &record;
         }
         calls.last = &record;
-        if (afterPostSwitch && record.name == "entityModel") {
+        if (afterPostSwitch && record.is(sim::Native::entityModel)) {
             calls.verification = &record;
         }
-        afterPostSwitch = record.name == "postSwitchIn" || record.name == "postSwitchOut";
-        if (record.name == "drawText") {
+        afterPostSwitch = record.is(sim::Native::postSwitchIn) || record.is(sim::Native::postSwitchOut);
+        if (record.is(sim::Native::drawText)) {
             ++calls.drawText;
-        } else if (record.name == "playerIsInvincible") {
+        } else if (record.is(sim::Native::playerIsInvincible)) {
             ++calls.invincibleQueries;
-        } else if (record.name == "drawOrangeLight") {
+        } else if (record.is(sim::Native::drawOrangeLight)) {
             ++calls.lights;
-        } else if (record.name == "fadeOutScreen") {
+        } else if (record.is(sim::Native::fadeOutScreen)) {
             ++calls.sequenceStarts;
         }
     }

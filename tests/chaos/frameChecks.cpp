@@ -7,12 +7,13 @@
 #include "sim/host/simHost.h"
 #include "tests/chaos/frameCalls.h"
 #include "tests/chaos/runReport.h"
+#include "transform/upkeep.h"
 
 namespace chaos {
 namespace {
 
-bool answered(const sim::TraceRecord* record, const char* name, std::uint32_t result) {
-    return record != nullptr && record->name == name && !record->result.empty() && low32(record->result[0]) == result;
+bool answered(const sim::TraceRecord* record, sim::Native name, std::uint32_t result) {
+    return record != nullptr && record->is(name) && !record->result.empty() && low32(record->result[0]) == result;
 }
 
 bool effectLive(int handle) {
@@ -59,6 +60,24 @@ void checkModelSlots(RunState& run, const Slots& before, const FrameCalls& calls
     }
 }
 
+// The interpreter's reading of what the calls did that the account does not carry, against the
+// world the calls acted on: each mount's burning hooves as last set.
+void checkWorldReading(RunState& run) {
+    const sim::PluginReading& reading = run.account.calls.now();
+    for (const auto& [mount, burning] : reading.hooves) {
+        const sim::Entity* horse = sim::findEntity(sim::world(), mount);
+        if (horse == nullptr) continue;
+        const auto flag = horse->configFlags.find(burningHoovesFlag);
+        const bool set = flag != horse->configFlags.end() && flag->second;
+        if (set != burning) {
+            fail(run, "the native calls tell the plug-in's record",
+                 "mount " + std::to_string(mount) + (set ? " has" : " lacks") +
+                     " the burning-hooves flag; the calls tell " + (burning ? "set" : "cleared"));
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void checkAccount(RunState& run, const std::optional<PluginRecord>& record) {
@@ -77,7 +96,9 @@ void checkAccount(RunState& run, const std::optional<PluginRecord>& record) {
         };
         fail(run, "the native calls tell the plug-in's record",
              "the plug-in holds " + describe(*record) + "; its calls tell " + describe(told));
+        return;
     }
+    checkWorldReading(run);
 }
 
 void checkFrame(RunState& run, const Slots& before) {
@@ -99,9 +120,9 @@ void checkFrame(RunState& run, const Slots& before) {
     Park park = Park::Loop;
     if (wait.ms != 0) {
         park = Park::Sequence;
-    } else if (answered(calls.last, "effectAssetReady", 0)) {
+    } else if (answered(calls.last, sim::Native::effectAssetReady, 0)) {
         park = Park::AssetWait;
-    } else if (answered(calls.last, "animDictLoaded", 0)) {
+    } else if (answered(calls.last, sim::Native::animDictLoaded, 0)) {
         park = Park::AnimWait;
     }
     run.lastPark = park;
@@ -109,7 +130,7 @@ void checkFrame(RunState& run, const Slots& before) {
     const PluginRecord& told = run.account.record;
     const std::string counts = " (drawText " + std::to_string(calls.drawText) + ", playerIsInvincible " +
                                std::to_string(calls.invincibleQueries) + ", last native " +
-                               (calls.last ? calls.last->name : std::string("none")) + ")";
+                               (calls.last ? std::string(calls.last->name()) : std::string("none")) + ")";
     switch (park) {
         case Park::Sequence:
         case Park::AnimWait:
@@ -130,16 +151,17 @@ void checkFrame(RunState& run, const Slots& before) {
     if (told.transformed) {
         ++run.summary.transformedFrames;
         const std::string value = std::to_string(told.bulletCount);
-        if (calls.drawText != 1 || world.texts.size() != 1 || world.texts.front().text != value) {
+        if (calls.drawText != 1 || world.texts.size() != 1 || world.texts.front().text != value ||
+            run.account.calls.now().counter != told.bulletCount) {
             fail(run, "every transformed frame draws the counter",
                  "expected one drawText of \"" + value + "\", got " + std::to_string(world.texts.size()) + " text(s)" +
                      (world.texts.empty() ? std::string() : " the first \"" + world.texts.front().text + "\"") +
-                     counts);
+                     ", the calls read the counter as " + std::to_string(run.account.calls.now().counter) + counts);
             return;
         }
         if (calls.lights == 0) {
             // Only a frame that resumed from the muzzle flame's wait for the asset skips the light.
-            if (!(calls.first != nullptr && calls.first->name == "effectAssetReady")) {
+            if (!(calls.first != nullptr && calls.first->is(sim::Native::effectAssetReady))) {
                 fail(run, "every transformed frame keeps the marks up", "no light drawn" + counts);
             }
             return;

@@ -24,7 +24,7 @@ void MidFrameActions::add(std::uint64_t frame, std::uint32_t afterNatives, std::
 }
 
 void MidFrameActions::record(const sim::TraceRecord& record) {
-    if (record.kind != "native") {
+    if (record.kind != sim::RecordKind::native) {
         return;
     }
     if (record.frame != frame_) {

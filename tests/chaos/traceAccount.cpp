@@ -3,14 +3,12 @@
 
 #include <bit>
 
+#include "combat/bulletAbsorption.h"
 #include "sim/host/simHost.h"
 #include "sim/world/world.h"
 
 namespace chaos {
 namespace {
-
-constexpr std::int32_t bulletCap = 1000;
-constexpr float impactRadiusSquared = 1.0f;
 
 float resultFloat(const sim::TraceRecord& record, std::size_t index) {
     return std::bit_cast<float>(static_cast<std::uint32_t>(record.result.at(index)));
@@ -31,30 +29,18 @@ std::int32_t gainInSecond(std::int64_t calendarSecond) {
 }
 
 void account(TraceAccount& a, const sim::TraceRecord& r, std::int64_t calendarSecond) {
-    if (r.kind != "native") {
+    a.calls.read(r);
+    a.record.transformed = a.calls.now().transformed;
+    a.record.bodyFlame = a.calls.now().bodyFlame;
+    a.record.muzzleFlame = a.calls.now().muzzleFlame;
+    if (r.kind != sim::RecordKind::native) {
         return;
     }
-    const std::string& name = r.name;
-    if (name == "playerPed") {
+    if (r.is(sim::Native::playerPed)) {
         a.playerPed = static_cast<int>(r.result.at(0));
-    } else if (name == "animDictLoaded" && a.sequence == TraceAccount::Sequence::None) {
-        // Only the way in waits for the dictionary, and the mode flips as it begins.
-        a.sequence = TraceAccount::Sequence::WayIn;
-        a.record.transformed = true;
-    } else if (name == "fadeOutScreen" && a.sequence == TraceAccount::Sequence::None) {
-        a.sequence = TraceAccount::Sequence::WayOut;
-    } else if (name == "fadeInScreen") {
-        // Both ways end with the fade-in; the way out flips the mode just after it.
-        if (a.sequence == TraceAccount::Sequence::WayOut) {
-            a.record.transformed = false;
-        }
-        a.sequence = TraceAccount::Sequence::None;
-    } else if (name == "startFireOnBone") {
-        // Told apart by their scale: 0.7 on the body, 0.1 on the muzzle.
-        (r.argFloat(9) > 0.5f ? a.record.bodyFlame : a.record.muzzleFlame) = static_cast<int>(r.result.at(0));
-    } else if (name == "pedImpactPoint") {
+    } else if (r.is(sim::Native::pedImpactPoint)) {
         a.impactPed = static_cast<std::uint32_t>(r.result.at(0)) != 0 ? r.argInt(0) : 0;
-    } else if (name == "entityPosition" && a.impactPed != 0) {
+    } else if (r.is(sim::Native::entityPosition) && a.impactPed != 0) {
         // The distance from the player as the plug-in works it out, in 32-bit floats.
         const sim::Entity* ped = sim::findEntity(sim::world(), a.impactPed);
         a.impactPed = 0;
@@ -72,7 +58,7 @@ void account(TraceAccount& a, const sim::TraceRecord& r, std::int64_t calendarSe
                 a.record.bulletCount = bulletCap;
             }
         }
-    } else if (name == "shootBullet") {
+    } else if (r.is(sim::Native::shootBullet)) {
         ++a.spits;
         a.record.bulletCount -= 1;
     }

@@ -1,18 +1,20 @@
 // The plug-in's record as its native calls tell it, for a target whose plug-in cannot be looked
-// into (the stripped .asi): whether it is transformed, the bullet count the absorptions and spits
-// add up to, and the handles of its two flames. Fed every record of the trace in order.
+// into (the stripped .asi): the interpreter's reading of the mode and the two flames' handles, and
+// the bullet count that the absorptions and spits add up to, rolled here independently of it. Fed
+// every record of the trace in order.
 #pragma once
 
 #include <cstdint>
 
 #include "sim/record/trace.h"
+#include "sim/report/pluginCalls.h"
 #include "tests/chaos/chaosTarget.h"
 
 namespace chaos {
 
 struct TraceAccount {
     PluginRecord record;
-    enum class Sequence { None, WayIn, WayOut } sequence = Sequence::None;
+    sim::PluginCalls calls;
     int playerPed = 0;  // the last answer to playerPed
     int impactPed = 0;  // a ped whose impact point was just reported, awaiting the distance
     std::uint64_t absorptions = 0;

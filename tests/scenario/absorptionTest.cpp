@@ -14,6 +14,8 @@
 #include "sim/host/simHost.h"
 #include "tests/support/combatScenes.h"
 
+using Native = sim::Native;
+
 namespace {
 
 // Calendar seconds whose roll was worked out by hand from the generator (state = state * 214013 +
@@ -143,25 +145,27 @@ TEST_F(AbsorptionTest, APedThatFailsATestCostsNoFurtherQueries) {
     sim::trace().records.clear();
     sim::runFrames(1);
     // The per-ped queries each ped received, in order; the position query is about the player.
-    std::map<int, std::vector<std::string>> queries;
+    std::map<int, std::vector<Native>> queries;
     int lastPed = 0;
     for (const sim::TraceRecord& record : sim::trace().records) {
-        if (record.name == "isPedExcluded" || record.name == "pedLinkedPed" || record.name == "pedImpactPoint") {
+        if (record.is(Native::isPedExcluded) || record.is(Native::pedLinkedPed) || record.is(Native::pedImpactPoint)) {
             lastPed = record.argInt(0);
-            queries[lastPed].push_back(record.name);
-        } else if (record.name == "entityPosition" && lastPed != 0) {
+            queries[lastPed].push_back(record.native);
+        } else if (record.is(Native::entityPosition) && lastPed != 0) {
             EXPECT_EQ(record.argInt(0), world().player);
             EXPECT_EQ(record.argInt(1), 1);
             EXPECT_EQ(record.argInt(2), 1);
-            queries[lastPed].push_back(record.name);
+            queries[lastPed].push_back(record.native);
         }
     }
-    using Names = std::vector<std::string>;
-    EXPECT_EQ(queries[counting], (Names{"isPedExcluded", "pedLinkedPed", "pedImpactPoint", "entityPosition"}));
-    EXPECT_EQ(queries[dead], (Names{"isPedExcluded"}));
-    EXPECT_EQ(queries[aimingElsewhere], (Names{"isPedExcluded", "pedLinkedPed"}));
-    EXPECT_EQ(queries[quiet], (Names{"isPedExcluded", "pedLinkedPed", "pedImpactPoint"}));
-    EXPECT_EQ(queries[farOff], (Names{"isPedExcluded", "pedLinkedPed", "pedImpactPoint", "entityPosition"}));
+    using Names = std::vector<Native>;
+    EXPECT_EQ(queries[counting],
+              (Names{Native::isPedExcluded, Native::pedLinkedPed, Native::pedImpactPoint, Native::entityPosition}));
+    EXPECT_EQ(queries[dead], (Names{Native::isPedExcluded}));
+    EXPECT_EQ(queries[aimingElsewhere], (Names{Native::isPedExcluded, Native::pedLinkedPed}));
+    EXPECT_EQ(queries[quiet], (Names{Native::isPedExcluded, Native::pedLinkedPed, Native::pedImpactPoint}));
+    EXPECT_EQ(queries[farOff],
+              (Names{Native::isPedExcluded, Native::pedLinkedPed, Native::pedImpactPoint, Native::entityPosition}));
     EXPECT_EQ(scriptState.bulletCount, 3);
 }
 
@@ -183,15 +187,15 @@ TEST_F(AbsorptionTest, ThePlayersPedIsAskedForAfreshJustBeforeEachLinkQuery) {
     sim::trace().records.clear();
     sim::runFrames(1);
     // The scan's native calls: from the host's ped list up to the first call of a later step.
-    const std::vector<std::string> scanNames{"isPedExcluded", "playerPed", "pedLinkedPed", "pedImpactPoint",
-                                             "entityPosition"};
+    const std::vector<Native> scanNames{Native::isPedExcluded, Native::playerPed, Native::pedLinkedPed,
+                                        Native::pedImpactPoint, Native::entityPosition};
     std::vector<const sim::TraceRecord*> scan;
     bool listed = false;
     for (const sim::TraceRecord& record : trace().records) {
-        if (record.kind == "event" && record.name == "worldGetAllPeds") {
+        if (record.kind == sim::RecordKind::event && record.is(sim::Event::worldGetAllPeds)) {
             listed = true;
-        } else if (listed && record.kind == "native") {
-            if (std::find(scanNames.begin(), scanNames.end(), record.name) == scanNames.end()) {
+        } else if (listed && record.kind == sim::RecordKind::native) {
+            if (std::find(scanNames.begin(), scanNames.end(), record.native) == scanNames.end()) {
                 break;
             }
             scan.push_back(&record);
@@ -199,36 +203,38 @@ TEST_F(AbsorptionTest, ThePlayersPedIsAskedForAfreshJustBeforeEachLinkQuery) {
     }
     ASSERT_TRUE(listed);
     ASSERT_FALSE(scan.empty());
-    ASSERT_EQ(scan.front()->name, "isPedExcluded");
+    ASSERT_TRUE(scan.front()->is(Native::isPedExcluded));
 
     // Each scanned ped's calls, in order, from its exclusion test up to the next ped's.
-    std::vector<std::pair<int, std::vector<std::string>>> perPed;
+    std::vector<std::pair<int, std::vector<Native>>> perPed;
     for (const sim::TraceRecord* record : scan) {
-        if (record->name == "isPedExcluded") {
-            perPed.emplace_back(record->argInt(0), std::vector<std::string>{});
+        if (record->is(Native::isPedExcluded)) {
+            perPed.emplace_back(record->argInt(0), std::vector<Native>{});
         }
-        perPed.back().second.push_back(record->name);
-        if (record->name == "playerPed") {
+        perPed.back().second.push_back(record->native);
+        if (record->is(Native::playerPed)) {
             EXPECT_EQ(static_cast<std::int32_t>(record->result[0]), world().player);
         }
-        if (record->name == "pedLinkedPed") {
+        if (record->is(Native::pedLinkedPed)) {
             EXPECT_EQ(record->argInt(0), perPed.back().first) << "the link query is about the scanned ped";
         }
     }
-    using Names = std::vector<std::string>;
+    using Names = std::vector<Native>;
     std::map<int, Names> byPed(perPed.begin(), perPed.end());
     ASSERT_EQ(byPed.size(), perPed.size()) << "each ped is scanned once";
-    EXPECT_EQ(byPed[counting],
-              (Names{"isPedExcluded", "playerPed", "pedLinkedPed", "pedImpactPoint", "playerPed", "entityPosition"}));
-    EXPECT_EQ(byPed[dead], (Names{"isPedExcluded"}));
-    EXPECT_EQ(byPed[aimingElsewhere], (Names{"isPedExcluded", "playerPed", "pedLinkedPed"}));
-    EXPECT_EQ(byPed[quiet], (Names{"isPedExcluded", "playerPed", "pedLinkedPed", "pedImpactPoint"}));
+    EXPECT_EQ(byPed[counting], (Names{Native::isPedExcluded, Native::playerPed, Native::pedLinkedPed,
+                                      Native::pedImpactPoint, Native::playerPed, Native::entityPosition}));
+    EXPECT_EQ(byPed[dead], (Names{Native::isPedExcluded}));
+    EXPECT_EQ(byPed[aimingElsewhere], (Names{Native::isPedExcluded, Native::playerPed, Native::pedLinkedPed}));
+    EXPECT_EQ(byPed[quiet],
+              (Names{Native::isPedExcluded, Native::playerPed, Native::pedLinkedPed, Native::pedImpactPoint}));
     // Every other ped the host lists (the player's own among them) follows the same rule.
     int passed = 0;
     for (const auto& [ped, names] : perPed) {
         if (names.size() > 1) {
             ++passed;
-            EXPECT_EQ((Names{names[0], names[1], names[2]}), (Names{"isPedExcluded", "playerPed", "pedLinkedPed"}))
+            EXPECT_EQ((Names{names[0], names[1], names[2]}),
+                      (Names{Native::isPedExcluded, Native::playerPed, Native::pedLinkedPed}))
                 << "ped " << ped;
         }
     }
@@ -243,7 +249,7 @@ TEST_F(AbsorptionTest, AHostCountOfZeroOrBelowScansNoPed) {
         world().faults.pedCountOverride = reported;
         sim::trace().records.clear();
         EXPECT_EQ(countAfterOneFrame(), 0) << reported;
-        EXPECT_EQ(trace().count("isPedExcluded"), 0u) << reported;
+        EXPECT_EQ(trace().count(Native::isPedExcluded), 0u) << reported;
     }
     world().faults.pedCountOverride.reset();
     EXPECT_EQ(countAfterOneFrame(), 3) << "the same ped counts once the host lists it";
@@ -268,7 +274,7 @@ TEST_F(AbsorptionTest, AHostCountAbove1024ReadsOnlyTheHandlesTheBufferHolds) {
         scriptState.bulletCount = 0;
         sim::trace().records.clear();
         EXPECT_EQ(countAfterOneFrame(), 3) << reported;
-        const auto scanned = trace().named("isPedExcluded");
+        const auto scanned = trace().named(Native::isPedExcluded);
         ASSERT_EQ(scanned.size(), 1024u) << reported;
         for (std::size_t i = 0; i < scanned.size(); ++i) {
             ASSERT_EQ(scanned[i]->argInt(0), listed[i]) << "in the host's order, index " << i;
@@ -313,7 +319,7 @@ TEST_F(AbsorptionTest, TheCountIsKeptWhileUntransformedAndCarriedIntoTheNextTran
     sim::trace().records.clear();
     sim::runFrames(60);
     EXPECT_EQ(scriptState.bulletCount, 42);
-    EXPECT_EQ(trace().count("isPedExcluded"), 0u) << "no scan while untransformed";
+    EXPECT_EQ(trace().count(Native::isPedExcluded), 0u) << "no scan while untransformed";
 
     for (auto& [handle, entity] : world().entities) {
         entity.lastImpact.reset();

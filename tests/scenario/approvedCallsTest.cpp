@@ -79,14 +79,14 @@ const char* const turning = "settings none\nrun 2s\nat 0.5s press ctrl\nat 0.7s 
 TEST_F(ApprovedCallsTest, TheHostTracesWaitsAndTheSettingsFilesStatusAndWrites) {
     writeScenario("settings none\nrun 200ms\n");
     play(sim::CallLogRequest{});
-    const auto status = sim::trace().named("fileStatus");
+    const auto status = sim::trace().named(sim::Event::fileStatus);
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0]->args.at(0), 2u);  // not found: the plug-in writes its defaults
-    const auto writes = sim::trace().named("profileWrite");
+    const auto writes = sim::trace().named(sim::Event::profileWrite);
     ASSERT_EQ(writes.size(), 6u);
     EXPECT_EQ(writes[0]->texts, (std::vector<std::string>{"Settings", "Muzzle Fire", "1"}));
     EXPECT_EQ(writes[5]->texts, (std::vector<std::string>{"Controls", "Spit Bullets", "0x54"}));
-    const auto waits = sim::trace().named("wait");
+    const auto waits = sim::trace().named(sim::Event::wait);
     ASSERT_EQ(waits.size(), 10u);  // one a frame, the last frame's included
     for (std::size_t i = 0; i < waits.size(); ++i) {
         EXPECT_EQ(waits[i]->frame, i + 1);

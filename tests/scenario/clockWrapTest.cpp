@@ -179,7 +179,7 @@ TEST_F(ClockWrapTest, SpittingKeepsItsPaceAcrossTheWrap) {
     sim::runFrames(framesUntilWrap() + 100);
     sim::releaseKey(vkT);
 
-    const auto shots = trace().named("shootBullet");
+    const auto shots = trace().named(sim::Native::shootBullet);
     ASSERT_GT(shots.size(), 20u);
     bool crossed = false;
     for (std::size_t i = 1; i < shots.size(); ++i) {

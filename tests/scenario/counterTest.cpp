@@ -12,6 +12,8 @@
 #include "combat/bulletCounter.h"
 #include "tests/support/combatScenes.h"
 
+using Native = sim::Native;
+
 namespace {
 
 class CounterTest : public CombatTest {
@@ -68,14 +70,15 @@ TEST_F(CounterTest, ShowsTheCountAsWhiteTextAtTheTopRight) {
         EXPECT_EQ(drawn.green, 255);
         EXPECT_EQ(drawn.blue, 255);
         EXPECT_EQ(drawn.alpha, 255);
-        const auto made = trace().named("literalText");
+        const auto made = trace().named(Native::literalText);
         ASSERT_EQ(made.size(), 1u);
         EXPECT_EQ(made[0]->argInt(0), 10);
         EXPECT_EQ(made[0]->argText(1), "LITERAL_STRING");
         // Scale and colour are set before every draw.
-        const std::vector<std::string> order = {"setTextScale", "setTextColour", "literalText", "drawText"};
-        std::vector<std::string> seen;
-        for (const std::string& name : trace().nativeNames()) {
+        const std::vector<Native> order = {Native::setTextScale, Native::setTextColour, Native::literalText,
+                                           Native::drawText};
+        std::vector<Native> seen;
+        for (const Native name : trace().natives()) {
             if (std::find(order.begin(), order.end(), name) != order.end()) {
                 seen.push_back(name);
             }
@@ -90,18 +93,18 @@ TEST_F(CounterTest, IsDrawnInEveryTransformedFrameAndInNoOther) {
     toggle();
     // The way in ends, and the loop's first transformed frame runs, in the frame of its fade-in; the
     // way out begins with its fade-out in a frame that no longer draws.
-    const std::uint64_t firstTransformed = trace().named("fadeInScreen").back()->frame;
+    const std::uint64_t firstTransformed = trace().named(Native::fadeInScreen).back()->frame;
     sim::runFrames(30);
     toggle();
-    const std::uint64_t wayOutBegan = trace().named("fadeOutScreen").back()->frame;
+    const std::uint64_t wayOutBegan = trace().named(Native::fadeOutScreen).back()->frame;
     sim::runFrames(10);
 
-    const auto drawFrames = framesOf("drawText");
+    const auto drawFrames = framesOf(Native::drawText);
     EXPECT_EQ(drawFrames.size(), wayOutBegan - firstTransformed) << "exactly once per frame";
     EXPECT_EQ(std::set<std::uint64_t>(drawFrames.begin(), drawFrames.end()),
               framesBetween(firstTransformed, wayOutBegan - 1));
-    EXPECT_EQ(trace().count("setTextScale"), drawFrames.size());
-    EXPECT_EQ(trace().count("literalText"), drawFrames.size());
+    EXPECT_EQ(trace().count(Native::setTextScale), drawFrames.size());
+    EXPECT_EQ(trace().count(Native::literalText), drawFrames.size());
 }
 
 TEST_F(CounterTest, ShowsTheCountAfterThisFramesSpit) {
@@ -112,7 +115,7 @@ TEST_F(CounterTest, ShowsTheCountAfterThisFramesSpit) {
 
     ASSERT_EQ(world().bullets.size(), 5u);
     std::map<std::uint64_t, int> spatBy;  // bullets spat up to and including each frame
-    const auto bulletFrames = framesOf("shootBullet");
+    const auto bulletFrames = framesOf(Native::shootBullet);
     for (const auto& drawn : drawnCounterTexts()) {
         const std::uint64_t frame = drawn.first;
         const auto spat = std::count_if(bulletFrames.begin(), bulletFrames.end(),
@@ -141,7 +144,7 @@ TEST_F(CounterTest, TheTextHandedToTheGameIsOneBufferRewrittenEveryFrame) {
     holdSpitKeyWith(1000);
     sim::runFrames(200);
 
-    const auto made = trace().named("literalText");
+    const auto made = trace().named(Native::literalText);
     ASSERT_EQ(made.size(), 200u);
     std::set<std::string> texts;
     for (const sim::TraceRecord* record : made) {

@@ -8,6 +8,8 @@
 #include "sim/platform/simFiles.h"
 #include "tests/support/combatScenes.h"
 
+using Native = sim::Native;
+
 namespace {
 
 class FireAmmoTest : public CombatTest {
@@ -34,7 +36,7 @@ TEST_F(FireAmmoTest, EveryShootingFrameRaisesOneExplosionExactlyWhereTheAimRayHi
 
     ASSERT_EQ(world().explosions.size(), 5u);
     ASSERT_EQ(world().shapeTestAnswers.size(), 5u) << "one ray per shooting frame";
-    const auto explosionFrames = framesOf("addExplosion");
+    const auto explosionFrames = framesOf(Native::addExplosion);
     EXPECT_EQ(std::set<std::uint64_t>(explosionFrames.begin(), explosionFrames.end()).size(), 5u)
         << "one explosion in each of the five frames";
     for (std::size_t i = 0; i < world().explosions.size(); ++i) {
@@ -77,11 +79,11 @@ TEST_F(FireAmmoTest, OnlyTheFramesInWhichThePlayerShootsExplode) {
     sim::trace().records.clear();
     sim::runFrames(10);
 
-    const auto explosionFrames = framesOf("addExplosion");
+    const auto explosionFrames = framesOf(Native::addExplosion);
     EXPECT_EQ(std::set<std::uint64_t>(explosionFrames.begin(), explosionFrames.end()), shootingFrames);
     EXPECT_EQ(explosionFrames.size(), 3u);
-    EXPECT_EQ(trace().count("isPedShooting"), 10u) << "the shooting test runs every transformed frame";
-    EXPECT_EQ(trace().count("startShapeTest"), 3u) << "the ray is cast only when the ped shoots";
+    EXPECT_EQ(trace().count(Native::isPedShooting), 10u) << "the shooting test runs every transformed frame";
+    EXPECT_EQ(trace().count(Native::startShapeTest), 3u) << "the ray is cast only when the ped shoots";
 }
 
 TEST_F(FireAmmoTest, AnyNonzeroValueOrAMissingKeyCountsAsOn) {
@@ -102,9 +104,9 @@ TEST_F(FireAmmoTest, SwitchedOffTheStepCallsNoNativeNotEvenTheShootingTest) {
         setFireAmmo(line);
         sim::trace().records.clear();
         sim::runFrames(3);
-        EXPECT_EQ(trace().count("isPedShooting"), 0u) << line;
-        EXPECT_EQ(trace().count("startShapeTest"), 0u) << line;
-        EXPECT_EQ(trace().count("addExplosion"), 0u) << line;
+        EXPECT_EQ(trace().count(Native::isPedShooting), 0u) << line;
+        EXPECT_EQ(trace().count(Native::startShapeTest), 0u) << line;
+        EXPECT_EQ(trace().count(Native::addExplosion), 0u) << line;
     }
     setFireAmmo("Fire Ammo=1\r\n");
     sim::runFrames(1);
@@ -128,7 +130,7 @@ TEST_F(FireAmmoTest, ShootingAtTheOpenSkyRaisesNoExplosion) {
         c.scene(world());
         sim::trace().records.clear();
         EXPECT_EQ(shootOneFrame(), 0u) << c.name;
-        EXPECT_EQ(trace().count("startShapeTest"), 1u) << c.name << ": the ray was cast and met nothing";
+        EXPECT_EQ(trace().count(Native::startShapeTest), 1u) << c.name << ": the ray was cast and met nothing";
     }
 }
 
@@ -138,7 +140,7 @@ TEST_F(FireAmmoTest, NothingExplodesWhileUntransformed) {
     player().triggerHeld = true;
     sim::runFrames(5);
     EXPECT_TRUE(world().explosions.empty());
-    EXPECT_EQ(trace().count("isPedShooting"), 0u);
+    EXPECT_EQ(trace().count(Native::isPedShooting), 0u);
 
     toggle();
     ASSERT_FALSE(world().explosions.empty()) << "the same shooting explodes while transformed";
@@ -148,5 +150,5 @@ TEST_F(FireAmmoTest, NothingExplodesWhileUntransformed) {
     sim::trace().records.clear();
     sim::runFrames(5);
     EXPECT_EQ(world().explosions.size(), before);
-    EXPECT_EQ(trace().count("isPedShooting"), 0u);
+    EXPECT_EQ(trace().count(Native::isPedShooting), 0u);
 }

@@ -82,8 +82,8 @@ TEST(ScenarioLength, TheLongestRunIsADay) {
 
 TEST_F(ScenarioRunTest, KeysGoOutInTheFrameOfTheirTime) {
     play("frame 20ms\nat 1010ms press g\nat 1.5s release g\n");
-    const auto downs = sim::trace().named("keyDown");
-    const auto ups = sim::trace().named("keyUp");
+    const auto downs = sim::trace().named(sim::Event::keyDown);
+    const auto ups = sim::trace().named(sim::Event::keyUp);
     ASSERT_EQ(downs.size(), 1u);
     ASSERT_EQ(ups.size(), 1u);
     EXPECT_EQ(downs[0]->frame, 51u);

@@ -10,6 +10,8 @@
 #include "sim/platform/simFiles.h"
 #include "tests/support/combatScenes.h"
 
+using Native = sim::Native;
+
 namespace {
 
 class SpittingTest : public CombatTest {
@@ -17,7 +19,7 @@ protected:
     // Ticks of the spit attempts: every ray cast while the player is not shooting is one.
     static std::vector<std::uint32_t> attemptTicks() {
         std::vector<std::uint32_t> ticks;
-        for (const sim::TraceRecord* record : sim::trace().named("startShapeTest")) {
+        for (const sim::TraceRecord* record : sim::trace().named(Native::startShapeTest)) {
             ticks.push_back(record->tick);
         }
         return ticks;
@@ -98,12 +100,12 @@ TEST_F(SpittingTest, EachBulletLeavesBone117ForTheAimPointWithAHarmlessExplosion
     EXPECT_TRUE(explosion.invisible);
     EXPECT_EQ(explosion.cameraShake, 0.0f);
 
-    const auto bones = trace().named("bonePositionByIndex");
+    const auto bones = trace().named(Native::bonePositionByIndex);
     ASSERT_EQ(bones.size(), 1u);
     EXPECT_EQ(bones[0]->argInt(0), ped);
     EXPECT_EQ(bones[0]->argInt(1), 117);
-    EXPECT_EQ(trace().named("entitySpeed").at(0)->argInt(0), ped);
-    const auto shots = trace().named("shootBullet");
+    EXPECT_EQ(trace().named(Native::entitySpeed).at(0)->argInt(0), ped);
+    const auto shots = trace().named(Native::shootBullet);
     ASSERT_EQ(shots.size(), 1u);
     const std::vector<std::uint64_t> tail(shots[0]->args.begin() + 6, shots[0]->args.end());
     const std::vector<std::uint64_t> expectedTail = {
@@ -111,17 +113,17 @@ TEST_F(SpittingTest, EachBulletLeavesBone117ForTheAimPointWithAHarmlessExplosion
     EXPECT_EQ(tail, expectedTail) << "damage, flag, weapon, owner, audible, invisible, speed + 20, flag";
 
     // One attempt, in this order once the ray has hit.
-    std::vector<std::string> afterTheRay;
+    std::vector<Native> afterTheRay;
     bool seenResult = false;
-    for (const std::string& name : trace().nativeNames()) {
-        seenResult = seenResult || name == "shapeTestResult";
-        if (seenResult && (name == "bonePositionByIndex" || name == "addExplosion" || name == "entitySpeed" ||
-                           name == "shootBullet")) {
+    for (const Native name : trace().natives()) {
+        seenResult = seenResult || name == Native::shapeTestResult;
+        if (seenResult && (name == Native::bonePositionByIndex || name == Native::addExplosion ||
+                           name == Native::entitySpeed || name == Native::shootBullet)) {
             afterTheRay.push_back(name);
         }
     }
-    EXPECT_EQ(afterTheRay,
-              (std::vector<std::string>{"bonePositionByIndex", "addExplosion", "entitySpeed", "shootBullet"}));
+    EXPECT_EQ(afterTheRay, (std::vector<Native>{Native::bonePositionByIndex, Native::addExplosion, Native::entitySpeed,
+                                                Native::shootBullet}));
     EXPECT_EQ(scriptState.bulletCount, 1);
 }
 
@@ -134,8 +136,8 @@ TEST_F(SpittingTest, AimingAtTheOpenSkySpendsNothingButTriesAgainEvery100ms) {
 
     EXPECT_EQ(scriptState.bulletCount, 5);
     EXPECT_TRUE(world().bullets.empty());
-    EXPECT_EQ(trace().count("addExplosion"), 0u);
-    EXPECT_EQ(trace().count("bonePositionByIndex"), 0u);
+    EXPECT_EQ(trace().count(Native::addExplosion), 0u);
+    EXPECT_EQ(trace().count(Native::bonePositionByIndex), 0u);
     const auto attempts = attemptTicks();
     EXPECT_EQ(attempts.size(), 5u) << "at 0, 110, 220, 330 and 440 ms";
     expectPacedAttempts(attempts, 10);
@@ -179,8 +181,8 @@ TEST_F(SpittingTest, WithNoBulletsLeftNothingIsTriedAndNoCooldownStarts) {
     sim::trace().records.clear();
     sim::pressKey(vkT);
     sim::runFrames(20);
-    EXPECT_EQ(trace().count("startShapeTest"), 0u);
-    EXPECT_EQ(trace().count("bonePositionByIndex"), 0u);
+    EXPECT_EQ(trace().count(Native::startShapeTest), 0u);
+    EXPECT_EQ(trace().count(Native::bonePositionByIndex), 0u);
     EXPECT_FALSE(scriptState.hasSpat);
 
     scriptState.bulletCount = 1;

@@ -6,6 +6,8 @@
 
 #include "tests/support/transformFixture.h"
 
+using Native = sim::Native;
+
 namespace {
 
 constexpr std::uint64_t firstSlotBefore = 0x000000010000002Aull;  // the default world's contents
@@ -18,7 +20,7 @@ protected:
         std::vector<std::string> asked;
         const auto& records = sim::trace().records;
         for (std::size_t i = from; i < records.size(); ++i) {
-            if (records[i].kind == "event" && records[i].name == "globalPtr") {
+            if (records[i].kind == sim::RecordKind::event && records[i].is(sim::Event::globalPtr)) {
                 asked.push_back(records[i].detail);
             }
         }
@@ -35,12 +37,12 @@ protected:
         return calls.front()->tick;
     }
 
-    // The last call of a name; a blank record, and a failure, when there was none.
-    const sim::TraceRecord& lastCall(const std::string& name) const {
+    // The last call of a native; a blank record, and a failure, when there was none.
+    const sim::TraceRecord& lastCall(Native name) const {
         static const sim::TraceRecord none;
         const auto calls = sim::trace().named(name);
         if (calls.empty()) {
-            ADD_FAILURE() << "no call of " << name;
+            ADD_FAILURE() << "no call of " << sim::nativeRow(name).wrapper;
             return none;
         }
         return *calls.back();
@@ -62,20 +64,20 @@ TEST_F(TransformationTest, WayInWaitsDictionaryFramesThen2500_2500_2000_2500ms) 
     finishSequence();
 
     const std::uint32_t t0 = startTick(start);
-    EXPECT_EQ(lastCall("playTransformAnim").frame, start + 3) << "three frames spent loading the dictionary";
-    EXPECT_EQ(lastCall("playTransformAnim").tick - t0, 3 * sim::frameMs());
-    EXPECT_EQ(lastCall("fadeOutScreen").tick - lastCall("playTransformAnim").tick, 2500u);
-    EXPECT_EQ(lastCall("stopPedTasks").tick - lastCall("fadeOutScreen").tick, 2500u);
-    EXPECT_EQ(lastCall("postSwitchIn").tick - lastCall("stopPedTasks").tick, 2000u);
-    EXPECT_EQ(lastCall("pedMaxHealth").tick - lastCall("postSwitchIn").tick, 2500u);
-    EXPECT_EQ(lastCall("fadeInScreen").tick - t0, 3 * sim::frameMs() + 9500u);
+    EXPECT_EQ(lastCall(Native::playTransformAnim).frame, start + 3) << "three frames spent loading the dictionary";
+    EXPECT_EQ(lastCall(Native::playTransformAnim).tick - t0, 3 * sim::frameMs());
+    EXPECT_EQ(lastCall(Native::fadeOutScreen).tick - lastCall(Native::playTransformAnim).tick, 2500u);
+    EXPECT_EQ(lastCall(Native::stopPedTasks).tick - lastCall(Native::fadeOutScreen).tick, 2500u);
+    EXPECT_EQ(lastCall(Native::postSwitchIn).tick - lastCall(Native::stopPedTasks).tick, 2000u);
+    EXPECT_EQ(lastCall(Native::pedMaxHealth).tick - lastCall(Native::postSwitchIn).tick, 2500u);
+    EXPECT_EQ(lastCall(Native::fadeInScreen).tick - t0, 3 * sim::frameMs() + 9500u);
 
     // The fade-in is not waited for: the upkeep follows it in the same frame.
-    const auto fadeInFrame = callsInFrame(lastCall("fadeInScreen").frame);
+    const auto fadeInFrame = callsInFrame(lastCall(Native::fadeInScreen).frame);
     const auto fadeIn = std::find_if(fadeInFrame.begin(), fadeInFrame.end(),
-                                     [](const sim::TraceRecord* call) { return call->name == "fadeInScreen"; });
+                                     [](const sim::TraceRecord* call) { return call->is(Native::fadeInScreen); });
     ASSERT_NE(fadeIn + 1, fadeInFrame.end());
-    EXPECT_EQ((*(fadeIn + 1))->name, "loopedEffectExists");
+    EXPECT_TRUE((*(fadeIn + 1))->is(Native::loopedEffectExists));
 }
 
 TEST_F(TransformationTest, WayInStoresTheModelFirstThenSwitchesToCinderHoofAndPreparesTheNewPed) {
@@ -86,31 +88,36 @@ TEST_F(TransformationTest, WayInStoresTheModelFirstThenSwitchesToCinderHoofAndPr
     player().health = 120;
     const std::size_t from = mark();
     const auto calls = sequenceCalls(toggleFully());
-    const std::vector<std::string> expected = {
-        "playerPed",         "entityModel",  // the model is kept first
-        "animDictLoaded",    "loadAnimDict",    "animDictLoaded", "animDictLoaded", "playerPed",
-        "playTransformAnim", "releaseAnimDict", "fadeOutScreen",  "playerPed",      "stopPedTasks",
-        "hashOfName",        "modelKnown",      "modelUsable",    "playerPed",      "postSwitchIn",
-        "entityModel",       "playerPed",       "pedMaxHealth",   "playerPed",      "setPedHealth",
-        "playerPed",         "setPedTrait",     "playerPed",      "setPedOption",   "fadeInScreen"};
+    const std::vector<Native> expected = {
+        Native::playerPed,      Native::entityModel,  // the model is kept first
+        Native::animDictLoaded, Native::loadAnimDict,      Native::animDictLoaded,  Native::animDictLoaded,
+        Native::playerPed,      Native::playTransformAnim, Native::releaseAnimDict, Native::fadeOutScreen,
+        Native::playerPed,      Native::stopPedTasks,      Native::hashOfName,      Native::modelKnown,
+        Native::modelUsable,    Native::playerPed,         Native::postSwitchIn,    Native::entityModel,
+        Native::playerPed,      Native::pedMaxHealth,      Native::playerPed,       Native::setPedHealth,
+        Native::playerPed,      Native::setPedTrait,       Native::playerPed,       Native::setPedOption,
+        Native::fadeInScreen};
     ASSERT_EQ(namesOf(calls), expected);
     EXPECT_EQ(scriptState.savedModel, hashOf("player_zero"));
     EXPECT_EQ(globalsAskedSince(from), bothModelGlobals) << "the first model slot's global, then the second's";
 
     const int newPed = world().player;
     ASSERT_NE(newPed, oldPed) << "the game gave the player a new ped";
-    const auto byName = [&calls](const std::string& name) {
-        return *std::find_if(calls.begin(), calls.end(),
-                             [&name](const sim::TraceRecord* c) { return c->name == name; });
+    const auto byName = [&calls](Native name) {
+        return *std::find_if(calls.begin(), calls.end(), [name](const sim::TraceRecord* c) { return c->is(name); });
     };
-    EXPECT_EQ(byName("stopPedTasks")->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(oldPed), 0, 0}));
-    EXPECT_EQ(byName("hashOfName")->argText(0), "cinder_hoof");
-    EXPECT_EQ(byName("modelKnown")->argUnsigned(0), hashOf("cinder_hoof"));
-    EXPECT_EQ(byName("modelUsable")->argUnsigned(0), hashOf("cinder_hoof"));
-    EXPECT_EQ(byName("postSwitchIn")->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(newPed), 0, 1}));
-    EXPECT_EQ(byName("setPedHealth")->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(newPed), 900, 0}));
-    EXPECT_EQ(byName("setPedTrait")->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(newPed), 38, 1}));
-    EXPECT_EQ(byName("setPedOption")->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(newPed), 0}));
+    EXPECT_EQ(byName(Native::stopPedTasks)->args,
+              (std::vector<std::uint64_t>{static_cast<std::uint32_t>(oldPed), 0, 0}));
+    EXPECT_EQ(byName(Native::hashOfName)->argText(0), "cinder_hoof");
+    EXPECT_EQ(byName(Native::modelKnown)->argUnsigned(0), hashOf("cinder_hoof"));
+    EXPECT_EQ(byName(Native::modelUsable)->argUnsigned(0), hashOf("cinder_hoof"));
+    EXPECT_EQ(byName(Native::postSwitchIn)->args,
+              (std::vector<std::uint64_t>{static_cast<std::uint32_t>(newPed), 0, 1}));
+    EXPECT_EQ(byName(Native::setPedHealth)->args,
+              (std::vector<std::uint64_t>{static_cast<std::uint32_t>(newPed), 900, 0}));
+    EXPECT_EQ(byName(Native::setPedTrait)->args,
+              (std::vector<std::uint64_t>{static_cast<std::uint32_t>(newPed), 38, 1}));
+    EXPECT_EQ(byName(Native::setPedOption)->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(newPed), 0}));
 
     // The slots keep the new model, zero-extended (its hash has the top bit set).
     EXPECT_EQ(firstSlot(), zeroExtended(hashOf("cinder_hoof")));
@@ -124,16 +131,16 @@ TEST_F(TransformationTest, WayInStoresTheModelFirstThenSwitchesToCinderHoofAndPr
     EXPECT_EQ(world().fades[0].durationMs, 2500);
     EXPECT_FALSE(world().fades[1].out);
     EXPECT_EQ(world().fades[1].durationMs, 5000);
-    EXPECT_EQ(trace().count("fadeOut"), 1u);
-    EXPECT_EQ(trace().count("fadeIn"), 1u);
+    EXPECT_EQ(trace().count(sim::Event::fadeOut), 1u);
+    EXPECT_EQ(trace().count(sim::Event::fadeIn), 1u);
     EXPECT_TRUE(scriptState.transformed);
 }
 
 TEST_F(TransformationTest, TheAnimationGetsItsThirteenArgumentsAndPlaysOnThePlayerUntilTheTasksAreCleared) {
     startGame();
     beginToggle();
-    ASSERT_TRUE(sim::runUntil([] { return sim::trace().count("playTransformAnim") == 1; }, 10));
-    const sim::TraceRecord anim = lastCall("playTransformAnim");
+    ASSERT_TRUE(sim::runUntil([] { return sim::trace().count(Native::playTransformAnim) == 1; }, 10));
+    const sim::TraceRecord anim = lastCall(Native::playTransformAnim);
     ASSERT_EQ(anim.args.size(), 13u);
     EXPECT_EQ(anim.argInt(0), world().player);
     EXPECT_EQ(anim.argText(1), dictionary);
@@ -153,8 +160,8 @@ TEST_F(TransformationTest, TheAnimationGetsItsThirteenArgumentsAndPlaysOnThePlay
     EXPECT_EQ(player().anim->name, "cry_loop_captive_dead_captor");
     EXPECT_EQ(player().anim->durationMs, 5000);
     EXPECT_FALSE(world().animDictionaries[dictionary].loaded) << "released at once while the animation plays";
-    ASSERT_TRUE(sim::runUntil([] { return sim::trace().count("stopPedTasks") == 1; }, 300));
-    EXPECT_EQ(lastCall("stopPedTasks").tick - anim.tick, 5000u);
+    ASSERT_TRUE(sim::runUntil([] { return sim::trace().count(Native::stopPedTasks) == 1; }, 300));
+    EXPECT_EQ(lastCall(Native::stopPedTasks).tick - anim.tick, 5000u);
     EXPECT_FALSE(player().anim.has_value()) << "the tasks were cleared before the switch";
     finishSequence();
 }
@@ -170,24 +177,24 @@ TEST_F(TransformationTest, WayOutWaits5000_2000_2500msAndSwitchesBackToTheSavedM
     finishSequence();
 
     const auto calls = sequenceCalls(start);
-    const std::vector<std::string> expected = {"fadeOutScreen", "modelKnown",   "modelUsable", "playerPed",
-                                               "postSwitchOut", "entityModel",  "playerPed",   "pedMaxHealth",
-                                               "playerPed",     "setPedHealth", "playerPed",   "setPedTrait",
-                                               "playerPed",     "setPedOption", "fadeInScreen"};
+    const std::vector<Native> expected = {
+        Native::fadeOutScreen, Native::modelKnown,  Native::modelUsable,  Native::playerPed,    Native::postSwitchOut,
+        Native::entityModel,   Native::playerPed,   Native::pedMaxHealth, Native::playerPed,    Native::setPedHealth,
+        Native::playerPed,     Native::setPedTrait, Native::playerPed,    Native::setPedOption, Native::fadeInScreen};
     ASSERT_EQ(namesOf(calls), expected) << "no animation on the way out";
     EXPECT_EQ(globalsAskedSince(from), bothModelGlobals);
 
     const std::uint32_t t0 = startTick(start);
     EXPECT_EQ(calls[0]->args[0], 5000u);
-    EXPECT_EQ(lastCall("modelKnown").tick - t0, 5000u);
-    EXPECT_EQ(lastCall("postSwitchOut").tick - t0, 7000u);
-    EXPECT_EQ(lastCall("fadeInScreen").tick - t0, 9500u);
+    EXPECT_EQ(lastCall(Native::modelKnown).tick - t0, 5000u);
+    EXPECT_EQ(lastCall(Native::postSwitchOut).tick - t0, 7000u);
+    EXPECT_EQ(lastCall(Native::fadeInScreen).tick - t0, 9500u);
 
     const int ped = world().player;
-    EXPECT_EQ(lastCall("modelKnown").argUnsigned(0), hashOf("player_zero"));
-    EXPECT_EQ(lastCall("postSwitchOut").args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(ped), 1}));
-    EXPECT_EQ(lastCall("setPedOption").args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(ped), 1}));
-    EXPECT_EQ(lastCall("setPedTrait").args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(ped), 38, 1}));
+    EXPECT_EQ(lastCall(Native::modelKnown).argUnsigned(0), hashOf("player_zero"));
+    EXPECT_EQ(lastCall(Native::postSwitchOut).args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(ped), 1}));
+    EXPECT_EQ(lastCall(Native::setPedOption).args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(ped), 1}));
+    EXPECT_EQ(lastCall(Native::setPedTrait).args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(ped), 38, 1}));
     EXPECT_EQ(player().model, hashOf("player_zero"));
     EXPECT_EQ(player().health, player().maxHealth);
     EXPECT_TRUE(player().canRagdoll);
@@ -207,9 +214,9 @@ TEST_F(TransformationTest, ASecondToggleWhileTheSequencePlaysIsNotSeen) {
     finishSequence();
     sim::runFrames(20);
     EXPECT_TRUE(scriptState.transformed);
-    EXPECT_EQ(trace().count("playTransformAnim"), 1u);
-    EXPECT_EQ(trace().count("fadeOutScreen"), 1u);
-    EXPECT_EQ(trace().count("fadeInScreen"), 1u);
+    EXPECT_EQ(trace().count(Native::playTransformAnim), 1u);
+    EXPECT_EQ(trace().count(Native::fadeOutScreen), 1u);
+    EXPECT_EQ(trace().count(Native::fadeInScreen), 1u);
 }
 
 namespace {
@@ -220,7 +227,7 @@ struct FailedCheck {
     const char* name;
     bool known;
     bool usable;
-    std::vector<std::string> checksMade;
+    std::vector<Native> checksMade;
 };
 
 void PrintTo(const FailedCheck& testCase, std::ostream* out) { *out << testCase.name; }
@@ -240,22 +247,23 @@ TEST_P(FailedCheckTest, LeavesTheSlotsAloneSkipsTheSwitchAndStillFlips) {
     const std::uint64_t start = toggleFully();
 
     const auto calls = sequenceCalls(start);
-    std::vector<std::string> expected = {"hashOfName"};
+    std::vector<Native> expected = {Native::hashOfName};
     expected.insert(expected.end(), GetParam().checksMade.begin(), GetParam().checksMade.end());
-    for (const char* closing : {"playerPed", "pedMaxHealth", "playerPed", "setPedHealth", "playerPed", "setPedTrait",
-                                "playerPed", "setPedOption", "fadeInScreen"}) {
+    for (const Native closing :
+         {Native::playerPed, Native::pedMaxHealth, Native::playerPed, Native::setPedHealth, Native::playerPed,
+          Native::setPedTrait, Native::playerPed, Native::setPedOption, Native::fadeInScreen}) {
         expected.push_back(closing);
     }
     const auto hashCall = std::find_if(calls.begin(), calls.end(),
-                                       [](const sim::TraceRecord* c) { return c->name == "hashOfName"; });
+                                       [](const sim::TraceRecord* c) { return c->is(Native::hashOfName); });
     ASSERT_NE(hashCall, calls.end());
     EXPECT_EQ(namesOf(std::vector<const sim::TraceRecord*>(hashCall, calls.end())), expected);
     EXPECT_TRUE(globalsAskedSince(from).empty());
     EXPECT_EQ(firstSlot(), firstSlotBefore);
     EXPECT_EQ(secondSlot(), secondSlotBefore);
 
-    EXPECT_EQ(lastCall("fadeInScreen").tick - lastCall("stopPedTasks").tick, 2500u) << "no 2000 ms wait";
-    EXPECT_EQ(lastCall("fadeInScreen").tick - startTick(start), 2 * sim::frameMs() + 7500u);
+    EXPECT_EQ(lastCall(Native::fadeInScreen).tick - lastCall(Native::stopPedTasks).tick, 2500u) << "no 2000 ms wait";
+    EXPECT_EQ(lastCall(Native::fadeInScreen).tick - startTick(start), 2 * sim::frameMs() + 7500u);
     EXPECT_EQ(world().player, ped);
     EXPECT_EQ(player().model, hashOf("player_zero"));
     EXPECT_EQ(player().health, 600);
@@ -265,9 +273,10 @@ TEST_P(FailedCheckTest, LeavesTheSlotsAloneSkipsTheSwitchAndStillFlips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FailedCheckTest,
-                         ::testing::Values(FailedCheck{"unknown", false, true, {"modelKnown"}},
-                                           FailedCheck{"unusable", true, false, {"modelKnown", "modelUsable"}},
-                                           FailedCheck{"neither", false, false, {"modelKnown"}}),
+                         ::testing::Values(FailedCheck{"unknown", false, true, {Native::modelKnown}},
+                                           FailedCheck{
+                                               "unusable", true, false, {Native::modelKnown, Native::modelUsable}},
+                                           FailedCheck{"neither", false, false, {Native::modelKnown}}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 namespace {
@@ -293,7 +302,7 @@ TEST_P(MissedSwitchTest, GivesBothSlotsTheirEarlierContentsBackAndStillFlips) {
     const int ped = world().player;
     const std::size_t from = mark();
     beginToggle();
-    ASSERT_TRUE(sim::runUntil([] { return sim::trace().count("modelUsable") == 1; }, 400));
+    ASSERT_TRUE(sim::runUntil([] { return sim::trace().count(Native::modelUsable) == 1; }, 400));
     EXPECT_EQ(firstSlot(), zeroExtended(hashOf("cinder_hoof"))) << "written while the game gets its chance";
     EXPECT_EQ(secondSlot(), zeroExtended(hashOf("cinder_hoof")));
     finishSequence();
@@ -301,9 +310,9 @@ TEST_P(MissedSwitchTest, GivesBothSlotsTheirEarlierContentsBackAndStillFlips) {
     EXPECT_EQ(globalsAskedSince(from), bothModelGlobals);
     EXPECT_EQ(firstSlot(), firstSlotBefore);
     EXPECT_EQ(secondSlot(), secondSlotBefore);
-    EXPECT_EQ(lastCall("postSwitchIn").argInt(0), ped);
-    EXPECT_EQ(lastCall("entityModel").argInt(0), ped);
-    EXPECT_EQ(lastCall("setPedOption").args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(ped), 0}));
+    EXPECT_EQ(lastCall(Native::postSwitchIn).argInt(0), ped);
+    EXPECT_EQ(lastCall(Native::entityModel).argInt(0), ped);
+    EXPECT_EQ(lastCall(Native::setPedOption).args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(ped), 0}));
     EXPECT_TRUE(scriptState.transformed);
     sim::runForMs(5000);
     EXPECT_EQ(world().player, ped) << "with the slots restored the game never switches";
@@ -324,9 +333,9 @@ TEST_F(TransformationTest, TheWayOutAfterAFailedWayInWritesAndVerifiesTheKeptMod
     toggleFully();
 
     EXPECT_EQ(scriptState.savedModel, hashOf("player_zero"));
-    EXPECT_EQ(lastCall("modelKnown").argUnsigned(0), hashOf("player_zero"));
+    EXPECT_EQ(lastCall(Native::modelKnown).argUnsigned(0), hashOf("player_zero"));
     EXPECT_EQ(globalsAskedSince(from), bothModelGlobals);
-    EXPECT_EQ(lastCall("postSwitchOut").argInt(0), ped);
+    EXPECT_EQ(lastCall(Native::postSwitchOut).argInt(0), ped);
     EXPECT_EQ(firstSlot(), zeroExtended(hashOf("player_zero"))) << "the model matches, so the slots keep it";
     EXPECT_EQ(secondSlot(), zeroExtended(hashOf("player_zero")));
     EXPECT_EQ(world().player, ped);
@@ -337,8 +346,8 @@ TEST_F(TransformationTest, ADictionaryAlreadyLoadedIsNeitherRequestedNorWaitedFo
     world().animDictionaries[dictionary].loaded = true;
     startGame();
     const std::uint64_t start = beginToggle();
-    const std::vector<std::string> expected = {"playerPed", "entityModel",       "animDictLoaded",
-                                               "playerPed", "playTransformAnim", "releaseAnimDict"};
+    const std::vector<Native> expected = {Native::playerPed, Native::entityModel,       Native::animDictLoaded,
+                                          Native::playerPed, Native::playTransformAnim, Native::releaseAnimDict};
     EXPECT_EQ(namesOf(callsInFrame(start)), expected);
     EXPECT_EQ(world().animDictionaries[dictionary].requests, 0);
     finishSequence();
@@ -355,7 +364,7 @@ TEST_F(TransformationTest, ADictionaryThatNeverLoadsHoldsTheLoopInTheSequence) {
 
     EXPECT_EQ(world().animDictionaries[dictionary].requests, 1) << "requested once, then only waited for";
     for (std::uint64_t frame = start + 1; frame <= sim::hostFrame(); ++frame) {
-        ASSERT_EQ(namesOf(callsInFrame(frame)), std::vector<std::string>{"animDictLoaded"}) << "frame " << frame;
+        ASSERT_EQ(namesOf(callsInFrame(frame)), std::vector<Native>{Native::animDictLoaded}) << "frame " << frame;
     }
     EXPECT_EQ(sim::profileReadCount(), readsBefore) << "no setting read, so no key test and no upkeep";
     EXPECT_TRUE(scriptState.transformed);
@@ -363,5 +372,5 @@ TEST_F(TransformationTest, ADictionaryThatNeverLoadsHoldsTheLoopInTheSequence) {
     // The wait has no limit of its own: once the game loads the dictionary, the sequence goes on.
     world().animDictionaries[dictionary].loadFrames = 0;
     finishSequence();
-    EXPECT_EQ(trace().count("playTransformAnim"), 1u);
+    EXPECT_EQ(trace().count(Native::playTransformAnim), 1u);
 }

@@ -6,16 +6,16 @@
 
 #include "tests/support/transformFixture.h"
 
+using Native = sim::Native;
+
 namespace {
 
 class UpkeepTest : public TransformTest {
 protected:
     // The calls of a frame after the first one named `after`, at most `count` of them.
-    std::vector<const sim::TraceRecord*> callsAfter(std::uint64_t frame, const std::string& after,
-                                                    std::size_t count) const {
+    std::vector<const sim::TraceRecord*> callsAfter(std::uint64_t frame, sim::Native after, std::size_t count) const {
         const auto calls = callsInFrame(frame);
-        auto it = std::find_if(calls.begin(), calls.end(),
-                               [&after](const sim::TraceRecord* c) { return c->name == after; });
+        auto it = std::find_if(calls.begin(), calls.end(), [after](const sim::TraceRecord* c) { return c->is(after); });
         if (it == calls.end()) {
             return {};
         }
@@ -25,7 +25,7 @@ protected:
     }
 
     std::uint64_t lastFadeInFrame() const {
-        const auto fadeIns = sim::trace().named("fadeInScreen");
+        const auto fadeIns = sim::trace().named(Native::fadeInScreen);
         if (fadeIns.empty()) {
             ADD_FAILURE() << "no fade-in yet";
             return 0;
@@ -38,7 +38,7 @@ protected:
     // Each flame start since a mark, by the entity it burns on.
     std::vector<int> flameEntitiesSince(std::size_t from) const {
         std::vector<int> entities;
-        for (const sim::TraceRecord* call : callsNamedSince(from, "startFireOnBone")) {
+        for (const sim::TraceRecord* call : callsNamedSince(from, Native::startFireOnBone)) {
             entities.push_back(call->argInt(1));
         }
         return entities;
@@ -47,19 +47,26 @@ protected:
     void writeSettings(const std::string& settings) { sim::putFile("Cinderhoof.ini", settingsText("", settings)); }
 };
 
-const std::vector<std::string> upkeepWithoutMountOrWeapon = {
-    "loopedEffectExists", "hashOfName",         "effectAssetReady", "effectAssetReady",
-    "selectEffectAsset",  "playerPed",          "startFireOnBone",  "setEffectFloat",        // body flame
-    "playerPed",          "pedBonePosition",    "drawOrangeLight",                           // light
-    "playerIndex",        "playerIsInvincible", "playerIndex",      "makePlayerInvincible",  // invincibility
-    "playerPed",          "pedMountA",          "playerPed",        "pedMountB",
-    "entityExists",       "entityExists",       "playerPed",        "pedHasWeaponOut",
-    "loopedEffectExists",  // muzzle, unarmed
-    "playerPed",          "setPedFrameFlag"};
+const std::vector<Native> upkeepWithoutMountOrWeapon = {
+    Native::loopedEffectExists, Native::hashOfName,
+    Native::effectAssetReady,   Native::effectAssetReady,
+    Native::selectEffectAsset,  Native::playerPed,
+    Native::startFireOnBone,    Native::setEffectFloat,  // body flame
+    Native::playerPed,          Native::pedBonePosition,
+    Native::drawOrangeLight,  // light
+    Native::playerIndex,        Native::playerIsInvincible,
+    Native::playerIndex,        Native::makePlayerInvincible,  // invincibility
+    Native::playerPed,          Native::pedMountA,
+    Native::playerPed,          Native::pedMountB,
+    Native::entityExists,       Native::entityExists,
+    Native::playerPed,          Native::pedHasWeaponOut,
+    Native::loopedEffectExists,  // muzzle, unarmed
+    Native::playerPed,          Native::setPedFrameFlag};
 
-const std::vector<std::string> cleanUpWithoutMount = {
-    "loopedEffectExists", "loopedEffectExists", "playerIndex", "playerIsInvincible", "playerPed",
-    "pedMountA",          "playerPed",          "pedMountB",   "entityExists",       "entityExists"};
+const std::vector<Native> cleanUpWithoutMount = {
+    Native::loopedEffectExists, Native::loopedEffectExists, Native::playerIndex, Native::playerIsInvincible,
+    Native::playerPed,          Native::pedMountA,          Native::playerPed,   Native::pedMountB,
+    Native::entityExists,       Native::entityExists};
 
 }  // namespace
 
@@ -67,7 +74,7 @@ TEST_F(UpkeepTest, TheUpkeepStartsTheBodyFlameUnderTheFadeInInTheSameIterationAs
     startGame();
     toggleFully();
     const std::uint64_t frame = lastFadeInFrame();
-    const auto calls = callsAfter(frame, "fadeInScreen", upkeepWithoutMountOrWeapon.size());
+    const auto calls = callsAfter(frame, Native::fadeInScreen, upkeepWithoutMountOrWeapon.size());
     ASSERT_EQ(namesOf(calls), upkeepWithoutMountOrWeapon);
 
     const int ped = world().player;
@@ -98,7 +105,8 @@ TEST_F(UpkeepTest, TheUpkeepStartsTheBodyFlameUnderTheFadeInInTheSameIterationAs
     EXPECT_EQ(flame.entity, ped);
     EXPECT_EQ(flame.bone, 117);
     EXPECT_EQ(flame.alpha, 0.35f);
-    EXPECT_EQ(flame.startTick, trace().named("fadeInScreen").back()->tick) << "started as the 5000 ms fade-in begins";
+    EXPECT_EQ(flame.startTick, trace().named(Native::fadeInScreen).back()->tick)
+        << "started as the 5000 ms fade-in begins";
 
     EXPECT_EQ(calls[9]->argInt(0), ped);
     EXPECT_EQ(calls[9]->args[1], 57278u);
@@ -127,16 +135,16 @@ TEST_F(UpkeepTest, MarksTheGameTakesAwayComeBackOnTheNextFrame) {
     const int firstFlame = scriptState.bodyFlame;
     std::size_t from = mark();
     sim::runFrames(5);
-    EXPECT_TRUE(callsNamedSince(from, "startFireOnBone").empty()) << "a live flame is left running";
-    EXPECT_TRUE(callsNamedSince(from, "makePlayerInvincible").empty()) << "nothing is called while invincible";
-    EXPECT_EQ(callsNamedSince(from, "drawOrangeLight").size(), 5u) << "the light lasts one frame";
-    EXPECT_EQ(callsNamedSince(from, "setPedFrameFlag").size(), 5u);
+    EXPECT_TRUE(callsNamedSince(from, Native::startFireOnBone).empty()) << "a live flame is left running";
+    EXPECT_TRUE(callsNamedSince(from, Native::makePlayerInvincible).empty()) << "nothing is called while invincible";
+    EXPECT_EQ(callsNamedSince(from, Native::drawOrangeLight).size(), 5u) << "the light lasts one frame";
+    EXPECT_EQ(callsNamedSince(from, Native::setPedFrameFlag).size(), 5u);
 
     sim::endEffect(world(), firstFlame);
     world().playerInvincible = false;
     from = mark();
     sim::runFrames(1);
-    const auto restarts = callsNamedSince(from, "startFireOnBone");
+    const auto restarts = callsNamedSince(from, Native::startFireOnBone);
     ASSERT_EQ(restarts.size(), 1u);
     EXPECT_EQ(restarts[0]->argInt(1), world().player);
     EXPECT_NE(scriptState.bodyFlame, firstFlame);
@@ -153,16 +161,16 @@ TEST_F(UpkeepTest, AnEffectAssetThatIsNotReadyHoldsTheRestOfTheFrameUntilItIs) {
     const auto readsBefore = sim::profileReadCount();
     sim::runFrames(20);
     for (std::uint64_t frame = fadeInFrame + 1; frame <= sim::hostFrame(); ++frame) {
-        ASSERT_EQ(namesOf(callsInFrame(frame)), std::vector<std::string>{"effectAssetReady"}) << "frame " << frame;
+        ASSERT_EQ(namesOf(callsInFrame(frame)), std::vector<Native>{Native::effectAssetReady}) << "frame " << frame;
     }
     EXPECT_TRUE(world().lights.empty());
     EXPECT_EQ(sim::profileReadCount(), readsBefore) << "no setting read and no key tested while waiting";
 
     world().effectAssetReadyFrames[hashOf("core")] = static_cast<int>(sim::hostFrame() + 1);
     sim::runFrames(1);
-    const std::vector<std::string> resumed = {"effectAssetReady", "effectAssetReady", "selectEffectAsset",
-                                              "playerPed",        "startFireOnBone",  "setEffectFloat",
-                                              "playerPed",        "pedBonePosition",  "drawOrangeLight"};
+    const std::vector<Native> resumed = {Native::effectAssetReady, Native::effectAssetReady, Native::selectEffectAsset,
+                                         Native::playerPed,        Native::startFireOnBone,  Native::setEffectFloat,
+                                         Native::playerPed,        Native::pedBonePosition,  Native::drawOrangeLight};
     const auto calls = callsInFrame(sim::hostFrame());
     ASSERT_GE(calls.size(), resumed.size());
     EXPECT_EQ(namesOf(std::vector<const sim::TraceRecord*>(
@@ -180,10 +188,10 @@ TEST_F(UpkeepTest, HolsteringStopsTheMuzzleFlameOnThatFrameAndDrawingStartsANewO
     toggleFully();
 
     ASSERT_EQ(flameEntitiesSince(from), (std::vector<int>{world().player, weapon}));
-    ASSERT_EQ(callsNamedSince(from, "entityBoneIndex").size(), 1u);
-    const sim::TraceRecord muzzleStart = *callsNamedSince(from, "startFireOnBone").back();
-    const sim::TraceRecord boneQuery = *callsNamedSince(from, "entityBoneIndex").back();
-    const auto weaponQueries = callsNamedSince(from, "heldWeaponEntity");
+    ASSERT_EQ(callsNamedSince(from, Native::entityBoneIndex).size(), 1u);
+    const sim::TraceRecord muzzleStart = *callsNamedSince(from, Native::startFireOnBone).back();
+    const sim::TraceRecord boneQuery = *callsNamedSince(from, Native::entityBoneIndex).back();
+    const auto weaponQueries = callsNamedSince(from, Native::heldWeaponEntity);
     ASSERT_FALSE(weaponQueries.empty());
     EXPECT_EQ(weaponQueries.back()->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(world().player), 0}));
     EXPECT_EQ(boneQuery.argInt(0), weapon);
@@ -193,7 +201,7 @@ TEST_F(UpkeepTest, HolsteringStopsTheMuzzleFlameOnThatFrameAndDrawingStartsANewO
     }
     EXPECT_EQ(muzzleStart.argInt(8), 14) << "the muzzle bone's index on the weapon";
     EXPECT_EQ(muzzleStart.argFloat(9), 0.1f);
-    EXPECT_EQ(callsNamedSince(from, "setEffectFloat").size(), 1u) << "no float is set on the muzzle flame";
+    EXPECT_EQ(callsNamedSince(from, Native::setEffectFloat).size(), 1u) << "no float is set on the muzzle flame";
     const int muzzle = scriptState.muzzleFlame;
     EXPECT_EQ(muzzle, handleResult(&muzzleStart));
     EXPECT_EQ(effect(muzzle).entity, weapon);
@@ -202,13 +210,14 @@ TEST_F(UpkeepTest, HolsteringStopsTheMuzzleFlameOnThatFrameAndDrawingStartsANewO
     player().armed = false;
     std::size_t now = mark();
     sim::runFrames(1);
-    const auto stops = callsNamedSince(now, "stopLoopedEffect");
+    const auto stops = callsNamedSince(now, Native::stopLoopedEffect);
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0]->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(muzzle), 0}));
     EXPECT_FALSE(effect(muzzle).live);
     EXPECT_EQ(scriptState.muzzleFlame, muzzle) << "the stopped handle stays stored";
     sim::runFrames(3);
-    EXPECT_EQ(callsNamedSince(now, "stopLoopedEffect").size(), 1u) << "a flame that is not live is not stopped again";
+    EXPECT_EQ(callsNamedSince(now, Native::stopLoopedEffect).size(), 1u)
+        << "a flame that is not live is not stopped again";
 
     player().armed = true;
     now = mark();
@@ -227,7 +236,7 @@ TEST_F(UpkeepTest, ALiveMuzzleFlameStaysOnTheOldWeaponUntilTheGameEndsIt) {
     std::size_t from = mark();
     sim::runFrames(5);
     EXPECT_TRUE(flameEntitiesSince(from).empty());
-    EXPECT_TRUE(callsNamedSince(from, "stopLoopedEffect").empty());
+    EXPECT_TRUE(callsNamedSince(from, Native::stopLoopedEffect).empty());
     EXPECT_TRUE(effect(muzzle).live);
     EXPECT_EQ(effect(muzzle).entity, oldWeapon);
 
@@ -250,7 +259,7 @@ TEST_F(UpkeepTest, AWeaponEntityThatDoesNotExistStartsNoFlame) {
         sim::runFrames(3);
     }
     EXPECT_EQ(flameEntitiesSince(from), std::vector<int>{world().player}) << "the body flame only";
-    EXPECT_TRUE(callsNamedSince(from, "entityBoneIndex").empty());
+    EXPECT_TRUE(callsNamedSince(from, Native::entityBoneIndex).empty());
 
     const int weapon = giveWeapon();
     const std::size_t now = mark();
@@ -263,7 +272,7 @@ TEST_F(UpkeepTest, AMissingMuzzleBoneIndexIsPassedOnUnchecked) {
     const int weapon = giveWeapon(false);
     const std::size_t from = mark();
     toggleFully();
-    const auto starts = callsNamedSince(from, "startFireOnBone");
+    const auto starts = callsNamedSince(from, Native::startFireOnBone);
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[1]->argInt(1), weapon);
     EXPECT_EQ(starts[1]->args[8], 0x00000000FFFFFFFFull) << "-1, zero-extended";
@@ -281,13 +290,13 @@ TEST_F(UpkeepTest, MuzzleFireAtZeroLeavesTheMuzzleFlameAloneUntilTheWayOutStopsI
     sim::runFrames(3);
     player().armed = true;
     sim::runFrames(3);
-    EXPECT_TRUE(callsNamedSince(from, "pedHasWeaponOut").empty()) << "the muzzle step is skipped whole";
-    EXPECT_TRUE(callsNamedSince(from, "stopLoopedEffect").empty());
+    EXPECT_TRUE(callsNamedSince(from, Native::pedHasWeaponOut).empty()) << "the muzzle step is skipped whole";
+    EXPECT_TRUE(callsNamedSince(from, Native::stopLoopedEffect).empty());
     EXPECT_TRUE(flameEntitiesSince(from).empty());
     EXPECT_TRUE(effect(muzzle).live);
 
     toggleFully();
-    const auto stops = callsNamedSince(from, "stopLoopedEffect");
+    const auto stops = callsNamedSince(from, Native::stopLoopedEffect);
     ASSERT_FALSE(stops.empty());
     EXPECT_EQ(stops.back()->argInt(0), muzzle);
     EXPECT_EQ(stops.back()->frame, lastFadeInFrame()) << "by the clean-up of the way out's iteration";
@@ -308,8 +317,8 @@ TEST_F(UpkeepTest, HoovesFireAtZeroNeitherSetsNorClearsTheMountFlagUntilTheWayOu
         sim::runFrames(3);
         EXPECT_EQ(entity(horse).configFlags.at(207), byTheGame);
     }
-    EXPECT_TRUE(callsNamedSince(from, "pedMountA").empty());
-    EXPECT_TRUE(callsNamedSince(from, "setPedFlag").empty());
+    EXPECT_TRUE(callsNamedSince(from, Native::pedMountA).empty());
+    EXPECT_TRUE(callsNamedSince(from, Native::setPedFlag).empty());
 
     toggleFully();
     EXPECT_FALSE(entity(horse).configFlags.at(207)) << "cleared by the clean-up after the way out";
@@ -411,7 +420,7 @@ TEST_P(MountRuleTest, TheFlagGoesToTheLastMountWhenItExistsElseToTheCurrentOne) 
     const std::size_t from = mark();
     sim::runFrames(1);
     expectFlags(true, false);
-    const auto sets = callsNamedSince(from, "setPedFlag");
+    const auto sets = callsNamedSince(from, Native::setPedFlag);
     if (GetParam().flagged == Mount::None) {
         EXPECT_TRUE(sets.empty());
     } else {
@@ -455,7 +464,7 @@ TEST_F(UpkeepTest, AMountNeitherNativeReturnsAtTheCleanUpKeepsTheFlag) {
     toggleFully();
     sim::runFrames(5);
     EXPECT_TRUE(entity(horse).configFlags[207]);
-    EXPECT_TRUE(callsNamedSince(from, "setPedFlag").empty());
+    EXPECT_TRUE(callsNamedSince(from, Native::setPedFlag).empty());
 }
 
 TEST_F(UpkeepTest, TheCleanUpRunsFromTheFirstFrameAfterLoad) {
@@ -471,13 +480,13 @@ TEST_F(UpkeepTest, InvincibilityGivenByAnythingElseIsClearedOnTheNextFrame) {
     startGame();
     std::size_t from = mark();
     sim::runFrames(3);
-    EXPECT_TRUE(callsNamedSince(from, "makePlayerInvincible").empty());
+    EXPECT_TRUE(callsNamedSince(from, Native::makePlayerInvincible).empty());
 
     world().playerInvincible = true;
     from = mark();
     sim::runFrames(1);
     EXPECT_FALSE(world().playerInvincible);
-    const auto clears = callsNamedSince(from, "makePlayerInvincible");
+    const auto clears = callsNamedSince(from, Native::makePlayerInvincible);
     ASSERT_EQ(clears.size(), 1u);
     EXPECT_EQ(clears[0]->args, (std::vector<std::uint64_t>{3, 0}));
 }
@@ -487,7 +496,7 @@ TEST_F(UpkeepTest, TheMountFlagIsClearedInEveryUntransformedFrame) {
     player().mount = horse;
     startGame();
     sim::runFrames(4);
-    const auto clears = trace().named("setPedFlag");
+    const auto clears = trace().named(Native::setPedFlag);
     ASSERT_EQ(clears.size(), 5u);
     for (const sim::TraceRecord* clear : clears) {
         EXPECT_EQ(clear->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(horse), 207, 0}));
@@ -509,10 +518,11 @@ TEST_F(UpkeepTest, TheWayOutsIterationStopsBothFlamesWhenTheyAreLive) {
     ASSERT_TRUE(effect(muzzle).live);
 
     toggleFully();
-    const auto calls = callsAfter(lastFadeInFrame(), "fadeInScreen", 8);
-    const std::vector<std::string> expected = {"loopedEffectExists", "stopLoopedEffect",    "loopedEffectExists",
-                                               "stopLoopedEffect",   "playerIndex",         "playerIsInvincible",
-                                               "playerIndex",        "makePlayerInvincible"};
+    const auto calls = callsAfter(lastFadeInFrame(), Native::fadeInScreen, 8);
+    const std::vector<Native> expected = {Native::loopedEffectExists, Native::stopLoopedEffect,
+                                          Native::loopedEffectExists, Native::stopLoopedEffect,
+                                          Native::playerIndex,        Native::playerIsInvincible,
+                                          Native::playerIndex,        Native::makePlayerInvincible};
     ASSERT_EQ(namesOf(calls), expected);
     EXPECT_EQ(calls[1]->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(body), 0}));
     EXPECT_EQ(calls[3]->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(muzzle), 0}));
@@ -533,7 +543,7 @@ TEST_F(UpkeepTest, AfterAnOrdinaryWayOutTheBodyFlameHasEndedWithItsPed) {
     const std::size_t from = mark();
     toggleFully();
     EXPECT_FALSE(effect(body).live);
-    const auto stops = callsNamedSince(from, "stopLoopedEffect");
+    const auto stops = callsNamedSince(from, Native::stopLoopedEffect);
     ASSERT_EQ(stops.size(), 1u) << "only the muzzle flame was still live";
     EXPECT_EQ(stops[0]->argInt(0), muzzle);
 }
@@ -546,7 +556,7 @@ TEST_F(UpkeepTest, ANewTransformationStartsNewFlamesInPlaceOfTheStaleHandles) {
     const int oldBody = scriptState.bodyFlame;
     const int oldMuzzle = scriptState.muzzleFlame;
     toggleFully();
-    const auto calls = callsAfter(lastFadeInFrame(), "fadeInScreen", 1);
+    const auto calls = callsAfter(lastFadeInFrame(), Native::fadeInScreen, 1);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]->argInt(0), oldBody) << "the stale handle is asked about first";
     EXPECT_NE(scriptState.bodyFlame, oldBody);

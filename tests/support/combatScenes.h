@@ -42,8 +42,8 @@ inline sim::Entity& addShooter(sim::World& world, Vec3 impact, int target) {
 
 inline Vec3 offset(Vec3 v, float dx, float dy, float dz) { return Vec3{v.x + dx, v.y + dy, v.z + dz}; }
 
-// The frames of every trace record with this name, in order.
-inline std::vector<std::uint64_t> framesOf(const std::string& name) {
+// The frames of every call of this native, in order.
+inline std::vector<std::uint64_t> framesOf(sim::Native name) {
     std::vector<std::uint64_t> frames;
     for (const sim::TraceRecord* record : sim::trace().named(name)) {
         frames.push_back(record->frame);
@@ -54,7 +54,7 @@ inline std::vector<std::uint64_t> framesOf(const std::string& name) {
 // What the counter drew in each frame, in order: the text handed to literalText.
 inline std::vector<std::pair<std::uint64_t, std::string>> drawnCounterTexts() {
     std::vector<std::pair<std::uint64_t, std::string>> drawn;
-    for (const sim::TraceRecord* record : sim::trace().named("literalText")) {
+    for (const sim::TraceRecord* record : sim::trace().named(sim::Native::literalText)) {
         drawn.emplace_back(record->frame, record->argText(2));
     }
     return drawn;

@@ -46,7 +46,7 @@ void PluginTest::pressAndRelease(unsigned long key) {
 
 void PluginTest::toggle() {
     const bool wasTransformed = scriptState.transformed;
-    const std::size_t fadeInsBefore = sim::trace().count("fadeInScreen");
+    const std::size_t fadeInsBefore = sim::trace().count(sim::Native::fadeInScreen);
     sim::pressKey(vkCtrl);
     sim::runFrames(1);
     pressAndRelease(vkG);
@@ -56,8 +56,9 @@ void PluginTest::toggle() {
     // with the state flipped.
     const bool finished = sim::runUntil(
         [wasTransformed, fadeInsBefore] {
-            return scriptState.transformed != wasTransformed && sim::trace().count("fadeInScreen") > fadeInsBefore &&
-                   sim::trace().named("fadeInScreen").back()->frame < sim::hostFrame();
+            return scriptState.transformed != wasTransformed &&
+                   sim::trace().count(sim::Native::fadeInScreen) > fadeInsBefore &&
+                   sim::trace().named(sim::Native::fadeInScreen).back()->frame < sim::hostFrame();
         },
         5000);
     ASSERT_TRUE(finished) << "the toggle did not run a whole sequence within 5000 frames";

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/natives/nativeTable.h"
 #include "tests/support/pluginFixture.h"
 
 class TransformTest : public PluginTest {
@@ -31,7 +33,7 @@ protected:
         const std::uint64_t start = sequenceStart_;
         const bool finished = sim::runUntil(
             [start] {
-                const auto fadeIns = sim::trace().named("fadeInScreen");
+                const auto fadeIns = sim::trace().named(sim::Native::fadeInScreen);
                 return !fadeIns.empty() && fadeIns.back()->frame >= start && fadeIns.back()->frame < sim::hostFrame();
             },
             5000);
@@ -49,16 +51,17 @@ protected:
     std::size_t mark() const { return sim::trace().records.size(); }
 
     // The native calls recorded since a mark, optionally only up to and including the first call
-    // named `until`.
-    std::vector<const sim::TraceRecord*> callsSince(std::size_t from, const std::string& until = "") const {
+    // of `until`.
+    std::vector<const sim::TraceRecord*> callsSince(std::size_t from,
+                                                    std::optional<sim::Native> until = std::nullopt) const {
         std::vector<const sim::TraceRecord*> calls;
         const auto& records = sim::trace().records;
         for (std::size_t i = from; i < records.size(); ++i) {
-            if (records[i].kind != "native") {
+            if (records[i].kind != sim::RecordKind::native) {
                 continue;
             }
             calls.push_back(&records[i]);
-            if (!until.empty() && records[i].name == until) {
+            if (until && records[i].is(*until)) {
                 break;
             }
         }
@@ -69,16 +72,16 @@ protected:
     std::vector<const sim::TraceRecord*> sequenceCalls(std::uint64_t startFrame) const {
         const auto& records = sim::trace().records;
         const auto first = std::find_if(records.begin(), records.end(), [startFrame](const sim::TraceRecord& r) {
-            return r.kind == "native" && r.frame >= startFrame;
+            return r.kind == sim::RecordKind::native && r.frame >= startFrame;
         });
-        return callsSince(static_cast<std::size_t>(first - records.begin()), "fadeInScreen");
+        return callsSince(static_cast<std::size_t>(first - records.begin()), sim::Native::fadeInScreen);
     }
 
-    static std::vector<std::string> namesOf(const std::vector<const sim::TraceRecord*>& calls) {
-        std::vector<std::string> names;
+    static std::vector<sim::Native> namesOf(const std::vector<const sim::TraceRecord*>& calls) {
+        std::vector<sim::Native> names;
         names.reserve(calls.size());
         for (const sim::TraceRecord* call : calls) {
-            names.push_back(call->name);
+            names.push_back(call->native);
         }
         return names;
     }
@@ -87,18 +90,18 @@ protected:
     std::vector<const sim::TraceRecord*> callsInFrame(std::uint64_t frame) const {
         std::vector<const sim::TraceRecord*> calls;
         for (const sim::TraceRecord& record : sim::trace().records) {
-            if (record.kind == "native" && record.frame == frame) {
+            if (record.kind == sim::RecordKind::native && record.frame == frame) {
                 calls.push_back(&record);
             }
         }
         return calls;
     }
 
-    // The calls of one name made since a mark.
-    std::vector<const sim::TraceRecord*> callsNamedSince(std::size_t from, const std::string& name) const {
+    // The calls of one native made since a mark.
+    std::vector<const sim::TraceRecord*> callsNamedSince(std::size_t from, sim::Native name) const {
         std::vector<const sim::TraceRecord*> calls;
         for (const sim::TraceRecord* call : callsSince(from)) {
-            if (call->name == name) {
+            if (call->is(name)) {
                 calls.push_back(call);
             }
         }

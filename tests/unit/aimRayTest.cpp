@@ -13,6 +13,8 @@
 #include "combat/aimRay.h"
 #include "sim/host/simHost.h"
 
+using Native = sim::Native;
+
 namespace {
 
 // Directions worked out in double precision, as the reference for the plug-in's float arithmetic.
@@ -78,7 +80,7 @@ protected:
         sim::trace().records.clear();
     }
 
-    static std::vector<const sim::TraceRecord*> projections() { return sim::trace().named("worldToScreen"); }
+    static std::vector<const sim::TraceRecord*> projections() { return sim::trace().named(Native::worldToScreen); }
 
     static bool answeredOnScreen(const sim::TraceRecord& record) {
         return static_cast<std::uint32_t>(record.result[0]) != 0;
@@ -128,7 +130,7 @@ protected:
 
     // The ray that castAimRay started, as a direction, read back from the ray test's arguments.
     static Direction castDirection() {
-        const auto starts = sim::trace().named("startShapeTest");
+        const auto starts = sim::trace().named(Native::startShapeTest);
         EXPECT_EQ(starts.size(), 1u);
         const Vec3 from = pointArg(*starts.back(), 0);
         const Vec3 to = pointArg(*starts.back(), 3);
@@ -181,7 +183,7 @@ TEST(DirectionFromAngles, AlwaysHasUnitLength) {
 TEST_F(AimRayTest, LookingLevelAlongPlusYCastsTwentyThousandUnitsAheadPassingOverThePlayer) {
     pose(Vec3{100.0f, -250.0f, 42.0f}, 0, 0, 0);
     castAimRay();
-    const auto starts = sim::trace().named("startShapeTest");
+    const auto starts = sim::trace().named(Native::startShapeTest);
     ASSERT_EQ(starts.size(), 1u);
     expectSame(pointArg(*starts[0], 0), Vec3{100.0f, -250.0f, 42.0f}, "from");
     expectSame(pointArg(*starts[0], 3), Vec3{100.0f, -250.0f + 20000.0f, 42.0f}, "to");
@@ -189,22 +191,22 @@ TEST_F(AimRayTest, LookingLevelAlongPlusYCastsTwentyThousandUnitsAheadPassingOve
     EXPECT_EQ(starts[0]->argInt(7), world().player) << "the ray passes over the player's own ped";
     EXPECT_EQ(starts[0]->argInt(8), 7);
     // What one cast asks of the game, all within the frame.
-    EXPECT_EQ(sim::trace().count("cameraPosition"), 3u);
-    EXPECT_EQ(sim::trace().count("worldToScreen"), 2u);
-    EXPECT_EQ(sim::trace().count("playerPed"), 1u);
-    EXPECT_EQ(sim::trace().count("shapeTestResult"), 1u);
+    EXPECT_EQ(sim::trace().count(Native::cameraPosition), 3u);
+    EXPECT_EQ(sim::trace().count(Native::worldToScreen), 2u);
+    EXPECT_EQ(sim::trace().count(Native::playerPed), 1u);
+    EXPECT_EQ(sim::trace().count(Native::shapeTestResult), 1u);
 
     sim::trace().records.clear();
     expectNear(aimDirection(), Direction{0, 1, 0}, 1e-7, "direction");
-    EXPECT_EQ(sim::trace().count("cameraRotation"), 1u);
-    EXPECT_EQ(sim::trace().named("cameraRotation")[0]->argInt(0), 2);
+    EXPECT_EQ(sim::trace().count(Native::cameraRotation), 1u);
+    EXPECT_EQ(sim::trace().named(Native::cameraRotation)[0]->argInt(0), 2);
 }
 
 // One cast asks the game in the order it is written: the cast's own camera reading, the aim
 // direction's, then the screen-centre search (rotation before position, the probe's projection
 // before the base point's), the player to pass over, and the ray test read back at once.
 TEST_F(AimRayTest, OneCastMakesItsNativeCallsInTheWrittenOrder) {
-    using Names = std::vector<std::string>;
+    using Names = std::vector<Native>;
     struct Case {
         const char* name;
         float fov;
@@ -213,11 +215,13 @@ TEST_F(AimRayTest, OneCastMakesItsNativeCallsInTheWrittenOrder) {
     };
     const Case cases[] = {
         {"both projections made, a vehicle hit", 50.0f, true,
-         Names{"cameraPosition", "cameraPosition", "cameraRotation", "cameraPosition", "worldToScreen", "worldToScreen",
-               "playerPed", "startShapeTest", "shapeTestResult", "entityExists", "entityIsPed", "entityIsVehicle"}},
+         Names{Native::cameraPosition, Native::cameraPosition, Native::cameraRotation, Native::cameraPosition,
+               Native::worldToScreen, Native::worldToScreen, Native::playerPed, Native::startShapeTest,
+               Native::shapeTestResult, Native::entityExists, Native::entityIsPed, Native::entityIsVehicle}},
         {"the probe off a narrow view, nothing hit", 0.5f, false,
-         Names{"cameraPosition", "cameraPosition", "cameraRotation", "cameraPosition", "worldToScreen", "playerPed",
-               "startShapeTest", "shapeTestResult", "entityExists"}},
+         Names{Native::cameraPosition, Native::cameraPosition, Native::cameraRotation, Native::cameraPosition,
+               Native::worldToScreen, Native::playerPed, Native::startShapeTest, Native::shapeTestResult,
+               Native::entityExists}},
     };
     for (const Case& c : cases) {
         sim::resetHost();
@@ -229,7 +233,7 @@ TEST_F(AimRayTest, OneCastMakesItsNativeCallsInTheWrittenOrder) {
         pose(Vec3{0.0f, -5.0f, 2.0f}, 0.0f, 0.0f, 0.0f, c.fov);
         const RayHit hit = castAimRay();
         EXPECT_EQ(hit.hit, c.vehicleAhead) << c.name;
-        EXPECT_EQ(sim::trace().nativeNames(), c.expected) << c.name;
+        EXPECT_EQ(sim::trace().natives(), c.expected) << c.name;
     }
 }
 
@@ -570,9 +574,9 @@ TEST_F(AimRayTest, TheRayTestReportsWhatTheRayMeetsFirst) {
         EXPECT_EQ(hit.entity, kept) << c.name;
         expectNear(hit.endPoint, fromVec(c.endPoint), 1e-3, std::string(c.name) + ": end point");
         expectNear(hit.surfaceNormal, fromVec(c.normal), 1e-4, std::string(c.name) + ": normal");
-        EXPECT_EQ(sim::trace().count("entityExists"), 1u) << c.name << ": asked even for no entity";
-        EXPECT_EQ(sim::trace().count("entityIsPed") + sim::trace().count("entityIsVehicle") +
-                      sim::trace().count("entityIsObject"),
+        EXPECT_EQ(sim::trace().count(Native::entityExists), 1u) << c.name << ": asked even for no entity";
+        EXPECT_EQ(sim::trace().count(Native::entityIsPed) + sim::trace().count(Native::entityIsVehicle) +
+                      sim::trace().count(Native::entityIsObject),
                   c.entityTests)
             << c.name;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/natives/nativeTable.h"
 #include "sim/report/callLog.h"
 #include "sim/report/callLogCheck.h"
 
@@ -16,24 +17,28 @@ namespace {
 
 std::uint64_t floatSlot(float value) { return std::bit_cast<std::uint32_t>(value); }
 
-sim::TraceRecord native(std::uint64_t frame, const char* name, const char* types, std::vector<std::uint64_t> args,
+// A native's record as the host makes it, its names and argument letters from its row.
+sim::TraceRecord native(std::uint64_t frame, sim::Native name, std::vector<std::uint64_t> args,
                         std::vector<std::string> texts = {}) {
+    const sim::NativeRow& row = sim::nativeRow(name);
     sim::TraceRecord record;
     record.frame = frame;
-    record.kind = "native";
-    record.name = name;
-    record.argTypes = types;
+    record.kind = sim::RecordKind::native;
+    record.native = name;
+    record.wrapperName = row.wrapper;
+    record.gameName = row.gameName;
+    record.argTypes = row.argTypes;
     record.args = std::move(args);
     record.texts = std::move(texts);
     return record;
 }
 
-sim::TraceRecord event(std::uint64_t frame, const char* name, const std::string& detail,
+sim::TraceRecord event(std::uint64_t frame, sim::Event name, const std::string& detail,
                        std::vector<std::uint64_t> args = {}, std::vector<std::string> texts = {}) {
     sim::TraceRecord record;
     record.frame = frame;
-    record.kind = "event";
-    record.name = name;
+    record.kind = sim::RecordKind::event;
+    record.event = name;
     record.detail = detail;
     record.args = std::move(args);
     record.texts = std::move(texts);
@@ -48,39 +53,39 @@ TEST(CallLogLine, EachArgumentReadsInTheFormOfItsType) {
         const char* line = nullptr;
     } cases[] = {
         // Floats exact and short: 0.1f reads "0.1", yet differs from 0.1000001f.
-        {native(1, "addExplosion", "fffifbbf",
+        {native(1, sim::Native::addExplosion,
                 {floatSlot(0.1f), floatSlot(-0.0f), floatSlot(1.0000001f), 27, floatSlot(1e-10f), 1, 0,
                  floatSlot(0.5f)}),
          "addExplosion(0.1, -0, 1.0000001, 27, 1e-10, true, false, 0.5)"},
         // A boolean that is neither shows its value.
-        {native(1, "setPedFlag", "eib", {1003, 207, 2}), "setPedFlag(1003, 207, 2)"},
-        {native(1, "setEffectFloat", "if", {0xFFFFFFFF, floatSlot(std::numeric_limits<float>::quiet_NaN())}),
+        {native(1, sim::Native::setPedFlag, {1003, 207, 2}), "setPedFlag(1003, 207, 2)"},
+        {native(1, sim::Native::setEffectFloat, {0xFFFFFFFF, floatSlot(std::numeric_limits<float>::quiet_NaN())}),
          "setEffectFloat(-1, nan)"},
-        {native(1, "modelKnown", "u", {0xAE14E709}), "modelKnown(0xAE14E709)"},
+        {native(1, sim::Native::modelKnown, {0xAE14E709}), "modelKnown(0xAE14E709)"},
         // Texts quoted, with what does not print escaped; a null text says so.
-        {native(1, "drawText", "sff", {1, floatSlot(0.9f), floatSlot(0.1f)}, {"a\"b\\c\n\x7f"}),
+        {native(1, sim::Native::drawText, {1, floatSlot(0.9f), floatSlot(0.1f)}, {"a\"b\\c\n\x7f"}),
          "drawText(\"a\\\"b\\\\c\\x0A\\x7F\", 0.9, 0.1)"},
-        {native(1, "hashOfName", "s", {0}, {""}), "hashOfName(null)"},
-        {native(1, "literalText", "i.", {10, 1, 1}, {"", "LITERAL_STRING", "12"}),
+        {native(1, sim::Native::hashOfName, {0}, {""}), "hashOfName(null)"},
+        {native(1, sim::Native::literalText, {10, 1, 1}, {"", "LITERAL_STRING", "12"}),
          "literalText(10, \"LITERAL_STRING\", \"12\")"},
         // Out-pointers by the order they first appear, so an aliased pair shows.
-        {native(1, "worldToScreen", "fffpp", {floatSlot(1), floatSlot(2), floatSlot(3), out, other}),
+        {native(1, sim::Native::worldToScreen, {floatSlot(1), floatSlot(2), floatSlot(3), out, other}),
          "worldToScreen(1, 2, 3, &out1, &out2)"},
-        {native(1, "worldToScreen", "fffpp", {floatSlot(1), floatSlot(2), floatSlot(3), out, out}),
+        {native(1, sim::Native::worldToScreen, {floatSlot(1), floatSlot(2), floatSlot(3), out, out}),
          "worldToScreen(1, 2, 3, &out1, &out1)"},
-        {native(1, "pedImpactPoint", "ep", {1012, 0}), "pedImpactPoint(1012, null)"},
-        {native(1, "playerPed", "", {}), "playerPed()"},
-        {event(1, "wait", "the script waits 250 ms", {250}), "wait 250 ms"},
-        {event(1, "profileRead", "read Controls/Hold Key", {17}, {"Controls", "Hold Key"}),
+        {native(1, sim::Native::pedImpactPoint, {1012, 0}), "pedImpactPoint(1012, null)"},
+        {native(1, sim::Native::playerPed, {}), "playerPed()"},
+        {event(1, sim::Event::wait, "the script waits 250 ms", {250}), "wait 250 ms"},
+        {event(1, sim::Event::profileRead, "read Controls/Hold Key", {17}, {"Controls", "Hold Key"}),
          "readSetting [Controls] Hold Key, default 17"},
-        {event(1, "profileWrite", "write Settings/Fire Ammo=1", {}, {"Settings", "Fire Ammo", "1"}),
+        {event(1, sim::Event::profileWrite, "write Settings/Fire Ammo=1", {}, {"Settings", "Fire Ammo", "1"}),
          "writeSetting [Settings] Fire Ammo = \"1\""},
-        {event(1, "fileStatus", "status of ./Cinderhoof.ini: 2", {2}, {"./Cinderhoof.ini"}),
+        {event(1, sim::Event::fileStatus, "status of ./Cinderhoof.ini: 2", {2}, {"./Cinderhoof.ini"}),
          "fileStatus(\"./Cinderhoof.ini\") -> 2"},
-        {event(1, "globalPtr", "getGlobalPtr(40)"), "getGlobalPtr(40)"},
-        {event(1, "worldGetAllPeds", "the host listed 2 peds for a capacity of 1024"),
+        {event(1, sim::Event::globalPtr, "getGlobalPtr(40)"), "getGlobalPtr(40)"},
+        {event(1, sim::Event::worldGetAllPeds, "the host listed 2 peds for a capacity of 1024"),
          "worldGetAllPeds: the host listed 2 peds for a capacity of 1024"},
-        {event(1, "violation", "a native was called from outside the script"),
+        {event(1, sim::Event::violation, "a native was called from outside the script"),
          "VIOLATION: a native was called from outside the script"},
     };
     for (const auto& c : cases) {
@@ -89,9 +94,10 @@ TEST(CallLogLine, EachArgumentReadsInTheFormOfItsType) {
 }
 
 TEST(CallLogLine, TheWorldsSideIsLeftOut) {
-    for (const char* name :
-         {"keyDown", "keyUp", "explosion", "bullet", "effectEnded", "modelSwitched", "scriptStarted"}) {
-        EXPECT_FALSE(sim::callLogLine(event(1, name, "something")).has_value()) << name;
+    using sim::Event;
+    for (const Event name : {Event::keyDown, Event::keyUp, Event::explosion, Event::bullet, Event::effectEnded,
+                             Event::modelSwitched, Event::scriptStarted}) {
+        EXPECT_FALSE(sim::callLogLine(event(1, name, "something")).has_value()) << sim::eventName(name);
     }
 }
 
@@ -106,14 +112,19 @@ std::vector<std::string> logOf(const std::vector<sim::TraceRecord>& records, std
     return lines;
 }
 
-sim::TraceRecord call(std::uint64_t frame, const char* name) { return native(frame, name, "", {}); }
-sim::TraceRecord wait(std::uint64_t frame) { return event(frame, "wait", "", {0}); }
+// A call without arguments under a made-up name: the folding looks at lines only.
+sim::TraceRecord call(std::uint64_t frame, const char* name) {
+    sim::TraceRecord record = native(frame, sim::Native::playerPed, {});
+    record.wrapperName = name;
+    return record;
+}
+sim::TraceRecord wait(std::uint64_t frame) { return event(frame, sim::Event::wait, "", {0}); }
 
 TEST(CallLogFolding, AlikeFramesInARowFoldAndRepeatsWithinAFrameCount) {
     const std::vector<std::string> lines = logOf({
         call(1, "a"), call(1, "a"), call(1, "a"), call(1, "b"), wait(1), call(2, "a"), call(2, "a"), call(2, "a"),
         call(2, "b"), wait(2), call(3, "a"), call(3, "a"), call(3, "a"), call(3, "b"), wait(3),
-        event(3, "keyDown", "key 11 down"),  // the world's side: no line, and no break in the fold
+        event(3, sim::Event::keyDown, "key 11 down"),  // the world's side: no line, and no break in the fold
     });
     const std::vector<std::string> expected = {
         "frames 1-3 at 0.020-0.060 s (3 frames)",

@@ -85,7 +85,7 @@ void registration() {
           "loading registered: " + joined(sim::registrationLog()));
     sim::runFrames(3);
     check(sim::scriptRunning(), "the host started the script");
-    check(sim::trace().count("playerIsInvincible") >= 2, "the loop runs a clean-up every frame");
+    check(sim::trace().count(sim::Native::playerIsInvincible) >= 2, "the loop runs a clean-up every frame");
     FreeLibrary(plugin);
     check(joined(sim::registrationLog()) ==
               "scriptRegister, keyboardHandlerRegister, scriptUnregister, keyboardHandlerUnregister",
@@ -116,7 +116,7 @@ void settingsCases() {
     removeSettings();
 }
 
-std::size_t fadeIns() { return sim::trace().count("fadeInScreen"); }
+std::size_t fadeIns() { return sim::trace().count(sim::Native::fadeInScreen); }
 
 void writeSettings(const std::string& text) {
     removeSettings();
@@ -127,10 +127,10 @@ void writeSettings(const std::string& text) {
 // Ctrl is no longer the hold key once the file makes it Shift: whether Ctrl+G toggles shows which
 // settings the plug-in reads.
 bool ctrlGToggles() {
-    const std::size_t before = sim::trace().count("playTransformAnim");
+    const std::size_t before = sim::trace().count(sim::Native::playTransformAnim);
     pressToggle();
     sim::runFrames(10);
-    return sim::trace().count("playTransformAnim") > before;
+    return sim::trace().count(sim::Native::playTransformAnim) > before;
 }
 
 const char* const shiftHoldsText = "[Controls]\r\nHold Key=0x10\r\n";
@@ -213,7 +213,7 @@ public:
     AfterEachNative(const AfterEachNative&) = delete;
     AfterEachNative& operator=(const AfterEachNative&) = delete;
     void record(const sim::TraceRecord& record) override {
-        if (record.kind == "native") {
+        if (record.kind == sim::RecordKind::native) {
             fn_(record);
         }
     }
@@ -262,11 +262,11 @@ void fiberAndWindowThread() {
           std::to_string(nativesOffTheScriptFiber) + " of " + std::to_string(natives) +
               " natives were called other than from the script's fiber on the game thread");
     check(ticksReadOffGameThread > 0, "the keyboard handler ran on a thread other than the game thread");
-    check(sim::trace().count("playTransformAnim") == 1, "keys from the window thread toggle");
+    check(sim::trace().count(sim::Native::playTransformAnim) == 1, "keys from the window thread toggle");
     FreeLibrary(plugin);
-    const std::size_t before = sim::trace().nativeNames().size();
+    const std::size_t before = sim::trace().natives().size();
     sim::runFrames(200);
-    check(sim::trace().nativeNames().size() == before, "the unregistered script was never resumed");
+    check(sim::trace().natives().size() == before, "the unregistered script was never resumed");
     check(!sim::scriptRunning(), "the host holds no script");
     setTickObserver(nullptr);
     checkNoViolations();
@@ -285,7 +285,8 @@ void virtualClock() {
     sim::releaseKey(0x47);
     sim::runFrames(10);
     sim::releaseKey(0x11);
-    check(sim::trace().count("playTransformAnim") == 0, "with 200 ms frames a release is stale by the script's turn");
+    check(sim::trace().count(sim::Native::playTransformAnim) == 0,
+          "with 200 ms frames a release is stale by the script's turn");
     FreeLibrary(plugin);
 
     loadOnVirtualTime(20, 0xFFFFFFFFu - 50);
@@ -293,7 +294,8 @@ void virtualClock() {
     pressToggle();  // the tick count wraps past 2^32 in the middle
     sim::runFrames(5);
     check(sim::hostTick() < 1000, "the tick count wrapped");
-    check(sim::trace().count("playTransformAnim") == 1, "with 20 ms frames the toggle works across the wrap");
+    check(sim::trace().count(sim::Native::playTransformAnim) == 1,
+          "with 20 ms frames the toggle works across the wrap");
     checkNoViolations();
 }
 
@@ -328,7 +330,7 @@ void keyDuringNative() {
     {
         const AfterEachNative watch([start](const sim::TraceRecord& record) {
             static std::uint64_t lastFrame = 0;
-            if (record.frame == lastFrame || record.name != "playerIsInvincible") {
+            if (record.frame == lastFrame || !record.is(sim::Native::playerIsInvincible)) {
                 return;
             }
             lastFrame = record.frame;
@@ -347,7 +349,7 @@ void keyDuringNative() {
     setTickObserver(nullptr);
     check(ticksReadDuringNative == 3, "the handler ran on the window thread while the script was inside a native (" +
                                           std::to_string(ticksReadDuringNative.load()) + " clock reads)");
-    check(sim::trace().count("playTransformAnim") == 1, "keys given during native calls toggle");
+    check(sim::trace().count(sim::Native::playTransformAnim) == 1, "keys given during native calls toggle");
     checkNoViolations();
 }
 
@@ -466,7 +468,8 @@ void settingsEditedMidFrame() {
     int edits = 0;
     {
         const AfterEachNative watch([&edits, &longText](const sim::TraceRecord& record) {
-            if (record.name != "setPedFlag" && record.name != "entityExists" && record.name != "pedHasWeaponOut") {
+            if (!record.is(sim::Native::setPedFlag) && !record.is(sim::Native::entityExists) &&
+                !record.is(sim::Native::pedHasWeaponOut)) {
                 return;
             }
             switch (edits++ % 6) {
@@ -486,9 +489,9 @@ void settingsEditedMidFrame() {
             }
         });
         for (int frame = 0; frame < 300; ++frame) {
-            const std::size_t drawn = sim::trace().count("drawText");
+            const std::size_t drawn = sim::trace().count(sim::Native::drawText);
             sim::runFrames(1);
-            if (sim::trace().count("drawText") != drawn + 1) {
+            if (sim::trace().count(sim::Native::drawText) != drawn + 1) {
                 check(false, "frame " + std::to_string(frame) + " of the edits did not draw the counter once");
                 break;
             }

@@ -1,0 +1,163 @@
+// Reading the plug-in's calls, record by record.
+#include "sim/report/pluginCalls.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+#include "combat/bulletAbsorption.h"
+#include "combat/fireAmmo.h"
+#include "platform/platform.h"
+#include "transform/upkeep.h"
+
+namespace sim {
+namespace {
+
+Vec3 argPoint(const TraceRecord& record, std::size_t first) {
+    return Vec3{record.argFloat(first), record.argFloat(first + 1), record.argFloat(first + 2)};
+}
+
+std::string settingName(const std::string& section, const std::string& key) { return section + "/" + key; }
+
+PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
+    using Kind = PluginDeed::Kind;
+    PluginDeed deed;
+    const auto result = [&record]() -> std::uint64_t { return record.result.empty() ? 0 : record.result[0]; };
+    switch (record.native) {
+        case Native::animDictLoaded:
+            if (now.sequence != Sequence::none) break;
+            // Only the way in asks for the dictionary, first of all it does with the game.
+            now.sequence = Sequence::wayIn;
+            now.transformed = true;
+            deed.kind = Kind::wayInBegins;
+            break;
+        case Native::fadeOutScreen:
+            if (now.sequence != Sequence::none) break;
+            now.sequence = Sequence::wayBack;
+            deed.kind = Kind::wayBackBegins;
+            break;
+        case Native::fadeInScreen:
+            if (now.sequence == Sequence::wayBack) now.transformed = false;
+            now.sequence = Sequence::none;
+            deed.kind = Kind::sequenceEnds;
+            break;
+        case Native::startFireOnBone: {
+            // The flames differ in size only.
+            const float scale = record.argFloat(9);
+            deed.body = std::fabs(scale - bodyFlameScale) < std::fabs(scale - muzzleFlameScale);
+            deed.kind = Kind::flameLit;
+            deed.handle = static_cast<int>(result());
+            deed.entity = record.argInt(1);
+            (deed.body ? now.bodyFlame : now.muzzleFlame) = deed.handle;
+            break;
+        }
+        case Native::drawOrangeLight:
+            deed.kind = Kind::lightDrawn;
+            deed.at = argPoint(record, 0);
+            break;
+        case Native::literalText: {
+            if (record.texts.empty()) break;
+            const std::string& text = record.texts.back();
+            std::int32_t drawn = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), drawn);
+            if (text.empty() || error != std::errc{} || end != text.data() + text.size()) break;
+            now.counter = drawn;
+            deed.kind = Kind::counterDrawn;
+            deed.value = drawn;
+            break;
+        }
+        case Native::addExplosion:
+            deed.kind = Kind::explosion;
+            deed.at = argPoint(record, 0);
+            deed.value = record.argInt(3);
+            deed.fireAmmo = deed.value == fireAmmoExplosionType;
+            break;
+        case Native::shootBullet:
+            deed.kind = Kind::bulletSpat;
+            deed.at = argPoint(record, 3);
+            break;
+        case Native::setPedFlag:
+            if (record.argInt(1) != burningHoovesFlag) break;
+            deed.kind = Kind::hooves;
+            deed.handle = record.argInt(0);
+            deed.on = record.argUnsigned(2) != 0;
+            now.hooves[deed.handle] = deed.on;
+            break;
+        case Native::startShapeTest: deed.kind = Kind::aimRayCast; break;
+        case Native::modelKnown:
+        case Native::modelUsable:
+            deed.kind = Kind::modelChecked;
+            deed.model = record.argUnsigned(0);
+            deed.usability = record.native == Native::modelUsable;
+            deed.on = result() != 0;
+            break;
+        case Native::makePlayerInvincible:
+            deed.kind = Kind::invincibility;
+            deed.on = record.argUnsigned(1) != 0;
+            now.invincible = deed.on;
+            break;
+        default: break;
+    }
+    return deed;
+}
+
+}  // namespace
+
+PluginDeed PluginCalls::read(const TraceRecord& record) {
+    if (record.is(Native::pedImpactPoint)) {
+        // The plug-in asks for the player's position next, to see whether the impact is near.
+        impactAsked_.reset();
+        if (world_ != nullptr && !record.result.empty() && record.result[0] != 0) {
+            const auto ped = world_->entities.find(record.argInt(0));
+            if (ped != world_->entities.end()) impactAsked_ = ped->second.lastImpact;
+        }
+        return {};
+    }
+    if (record.is(Native::entityPosition) && impactAsked_ && record.result.size() >= 3) {
+        const auto resultFloat = [&record](std::size_t i) {
+            return std::bit_cast<float>(static_cast<std::uint32_t>(record.result[i]));
+        };
+        const float dx = impactAsked_->x - resultFloat(0);
+        const float dy = impactAsked_->y - resultFloat(1);
+        const float dz = impactAsked_->z - resultFloat(2);
+        impactAsked_.reset();
+        PluginDeed deed;
+        if (!(dx * dx + dy * dy + dz * dz > impactRadiusSquared)) deed.kind = PluginDeed::Kind::impactRoll;
+        return deed;
+    }
+    if (record.is(Native::playerPed) && !record.result.empty()) {
+        playerPed_ = static_cast<int>(record.result[0]);
+    } else if (record.is(Native::isPedShooting)) {
+        PluginDeed deed;
+        if (record.argInt(0) == playerPed_ && !record.result.empty() && record.result[0] != 0) {
+            deed.kind = PluginDeed::Kind::playerShoots;
+        }
+        return deed;
+    }
+    if (record.kind == RecordKind::native) return nativeDeed(record, now_);
+    if (record.is(Event::fileStatus) && !record.args.empty()) {
+        now_.settingsStatus = static_cast<std::uint32_t>(record.args[0]);
+        now_.settingsPath = record.texts.empty() ? std::string() : record.texts[0];
+    } else if (record.is(Event::profileRead) && record.args.size() > 1 && record.texts.size() > 1) {
+        now_.settingsRead[settingName(record.texts[0], record.texts[1])] = static_cast<std::uint32_t>(record.args[1]);
+    }
+    return {};
+}
+
+std::uint32_t PluginCalls::setting(const char* section, const char* key, std::int32_t fallback) const {
+    const auto found = now_.settingsRead.find(settingName(section, key));
+    return found != now_.settingsRead.end() ? found->second : static_cast<std::uint32_t>(fallback);
+}
+
+std::string PluginCalls::startupStop() const {
+    // The plug-in's script returns only when the settings file's status query fails for a reason
+    // other than its absence.
+    if (now_.settingsStatus == 0) return "the script returned";
+    char message[256];
+    platformErrorMessage(now_.settingsStatus, message, sizeof message);
+    return "the settings file " + now_.settingsPath + " could not be looked at (error " +
+           std::to_string(now_.settingsStatus) + ": " + message +
+           "), so the keys do nothing until the game starts again";
+}
+
+}  // namespace sim

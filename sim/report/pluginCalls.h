@@ -1,0 +1,87 @@
+// What the plug-in did, read from the record of its native calls and the host's events alone: the
+// one place that says what a call of the plug-in's means. The timeline and its picture, the state
+// shown under run --asi and the chaos run's account all read it; natively the chaos run checks its
+// reading against the plug-in's own state at the end of every frame.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "host/vec3.h"
+#include "sim/record/trace.h"
+#include "sim/world/world.h"
+
+namespace sim {
+
+enum class Sequence : std::uint8_t { none, wayIn, wayBack };
+
+// The plug-in's state as its calls have told it so far.
+struct PluginReading {
+    bool transformed = false;  // the mode the player last asked for: flips as the way in begins and
+                               // as the way back ends
+    Sequence sequence = Sequence::none;
+    int bodyFlame = 0;  // what starting each flame last returned
+    int muzzleFlame = 0;
+    std::int32_t counter = 0;          // the counter as last drawn
+    bool invincible = false;           // as the plug-in last set it
+    std::map<int, bool> hooves;        // each mount's burning-hooves flag as the plug-in last set it
+    std::uint32_t settingsStatus = 0;  // the last status query of the settings file
+    std::string settingsPath;
+    std::map<std::string, std::uint32_t> settingsRead;  // "Section/Key": the value the last read got
+};
+
+// What one record meant.
+struct PluginDeed {
+    enum class Kind : std::uint8_t {
+        none,
+        wayInBegins,    // the dictionary is asked for: the way in has begun, the mode is transformed
+        wayBackBegins,  // the way back opens with its fade-out
+        sequenceEnds,   // either way ends with the fade-in; the way back flips the mode after it
+        flameLit,
+        lightDrawn,
+        counterDrawn,
+        explosion,
+        bulletSpat,
+        hooves,
+        invincibility,
+        impactRoll,    // a ped's last impact lies within a unit of the player: a roll decides whether
+                       // its bullet is absorbed (needs the world, for the impact point)
+        playerShoots,  // fire ammo asked whether the player shoots, and the game said yes
+        aimRayCast,    // fire ammo or spitting cast the aim ray
+        modelChecked,  // a sequence asked about the model it switches to: known, then usable
+    };
+    Kind kind = Kind::none;
+    bool body = false;        // flameLit: the body's flame, not the muzzle's
+    bool on = false;          // hooves, invincibility: set rather than cleared
+    bool fireAmmo = false;    // explosion: of fire ammo's type
+    int handle = 0;           // flameLit: the flame (0 when none started); hooves: the mount
+    int entity = 0;           // flameLit: what it burns on
+    int value = 0;            // explosion: its type; counterDrawn: the number
+    std::uint32_t model = 0;  // modelChecked: the model; `on` when the game has it (known, or usable)
+    bool usability = false;   // modelChecked: the second question, whether the model is usable
+    Vec3 at{};                // explosion, light: where; bulletSpat: where the bullet was aimed
+};
+
+class PluginCalls {
+public:
+    // The world, when given, tells where a ped's last impact lies, for the absorption's rolls.
+    explicit PluginCalls(const World* world = nullptr) : world_(world) {}
+    PluginDeed read(const TraceRecord& record);
+    // Between frames: an impact asked about and not followed by the player's position is dropped.
+    void frameEnd() { impactAsked_.reset(); }
+    const PluginReading& now() const { return now_; }
+    // A setting's value as the plug-in last read it, or its default before any read.
+    std::uint32_t setting(const char* section, const char* key, std::int32_t fallback) const;
+    // Why the script ended at start-up: the settings file's status query failed, or else it returned.
+    std::string startupStop() const;
+
+private:
+    const World* world_;
+    PluginReading now_;
+    int playerPed_ = 0;                // the game's last answer to which ped is the player's
+    std::optional<Vec3> impactAsked_;  // the impact point of the ped the plug-in just asked about
+};
+
+}  // namespace sim
