@@ -9,12 +9,16 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # unless WINEPREFIX names another): never the prefix a user's own Wine programs use. One for all of
 # this user's clones, in their cache folder, as making one takes about half a minute and 700 MB;
 # the suite never starts or stops its server (tests/wine/holdPrefix.sh), so clones can share it.
-if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-    set(user_cache "$ENV{XDG_CACHE_HOME}")
+# The cache folder is the one every tool uses: $CINDERHOOF_CACHE, else $XDG_CACHE_HOME/cinderhoof,
+# else ~/.cache/cinderhoof.
+if(DEFINED ENV{CINDERHOOF_CACHE} AND NOT "$ENV{CINDERHOOF_CACHE}" STREQUAL "")
+    set(project_cache "$ENV{CINDERHOOF_CACHE}")
+elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(project_cache "$ENV{XDG_CACHE_HOME}/cinderhoof")
 else()
-    set(user_cache "$ENV{HOME}/.cache")
+    set(project_cache "$ENV{HOME}/.cache/cinderhoof")
 endif()
-set(CINDERHOOF_WINE_PREFIX "${user_cache}/cinderhoof/wine-prefix" CACHE PATH "The Wine prefix the Wine tests run in")
+set(CINDERHOOF_WINE_PREFIX "${project_cache}/wine-prefix" CACHE PATH "The Wine prefix the Wine tests run in")
 set(wine_environment "WINEDEBUG=-all;WINEPREFIX=${CINDERHOOF_WINE_PREFIX}")
 
 # No DLL a player would lack: the C++ runtime and its helpers are linked in.

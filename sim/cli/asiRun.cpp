@@ -89,12 +89,15 @@ std::string onPath(const std::string& program) {
 }
 
 // The Wine prefix the run happens in: the one WINEPREFIX names, else the project's own, which the
-// Wine tests use as well ($XDG_CACHE_HOME, or ~/.cache, then cinderhoof/wine-prefix), so that a run
-// never lands among the user's own Wine programs. Empty when there is no home to keep it in.
+// Wine tests use as well (wine-prefix in the project's cache folder: $CINDERHOOF_CACHE, else
+// $XDG_CACHE_HOME/cinderhoof, else ~/.cache/cinderhoof), so that a run never lands among the user's
+// own Wine programs. Empty when there is no home to keep it in.
 std::filesystem::path winePrefix() {
     if (const char* named = std::getenv("WINEPREFIX"); named != nullptr && *named != 0) return named;
+    const char* project = std::getenv("CINDERHOOF_CACHE");
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
+    if (project != nullptr && *project != 0) return std::filesystem::path(project) / "wine-prefix";
     if (cache != nullptr && *cache != 0) return std::filesystem::path(cache) / "cinderhoof" / "wine-prefix";
     if (home != nullptr && *home != 0) return std::filesystem::path(home) / ".cache" / "cinderhoof" / "wine-prefix";
     return {};
