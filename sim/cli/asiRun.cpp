@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "sim/cli/dllCheck.h"
+#include "sim/shipped/dllCheck.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "platform/platform.h"
-#include "sim/cli/dllCheck.h"
+#include "sim/shipped/dllCheck.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 #include "sim/record/printableText.h"

@@ -1,7 +1,7 @@
 // Reading a DLL's headers without loading it: a folder, a device, a file that is no DLL, a 32-bit
 // one, a program, or one cut short (a copy that stopped early) is told in words, not as a loader's
 // error number.
-#include "sim/cli/dllCheck.h"
+#include "sim/shipped/dllCheck.h"
 
 #include <algorithm>
 #include <cstdio>
