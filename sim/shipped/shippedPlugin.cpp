@@ -17,11 +17,11 @@
 #include <sstream>
 
 #include "platform/platform.h"
-#include "sim/shipped/dllCheck.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 #include "sim/record/printableText.h"
 #include "sim/record/runRecord.h"
+#include "sim/shipped/dllCheck.h"
 #include "sim/shipped/importPatch.h"
 #include "sim/shipped/stateFromCalls.h"
 #include "sim/shipped/virtualClock.h"
