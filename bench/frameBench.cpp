@@ -2,6 +2,8 @@
 // replays exactly the same native calls, settings reads and clock reads through the same simulated
 // host and platform, with no logic around them.
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,6 +148,16 @@ void replayOneFrame() {
     }
 }
 
+void pluginFrame() {
+    runFrame();
+    clearFrameRecords();
+}
+
+void replayedFrame() {
+    replayOneFrame();
+    clearFrameRecords();
+}
+
 // One transformed frame of the plug-in against the replay of the calls it made.
 void transformedFrame(benchmark::State& state) {
     setUpTransformedFrame(static_cast<int>(state.range(0)));
@@ -153,16 +165,43 @@ void transformedFrame(benchmark::State& state) {
     state.counters["calls"] = static_cast<double>(recorded.size() + static_cast<std::size_t>(clockReads));
     const int block = state.range(0) >= 1024 ? 4 : 64;
     measureRatio(
-        state, block,
-        [] {
-            runFrame();
-            clearFrameRecords();
-        },
-        [] {
-            replayOneFrame();
-            clearFrameRecords();
-        });
+        state, block, [] { pluginFrame(); }, [] { replayedFrame(); });
     state.counters["violations"] = static_cast<double>(sim::violations().size());
+}
+
+// The two sides for callgrind to count (tools/bench names them in --toggle-collect): kept out of
+// line so that each is one function whose inclusive cost is exactly its frames.
+[[gnu::noinline]] void countedPluginFrames(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        pluginFrame();
+    }
+}
+
+[[gnu::noinline]] void countedReplayedFrames(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        replayedFrame();
+    }
+}
+
+// `--count PEDS FRAMES`: the same set-up and recording as the timed case, a few frames of each
+// side to warm them (first calls that allocate or bind), then FRAMES of each in the counted
+// functions. Prints the calls a frame makes and fails if the host saw a violation.
+int countFrames(int peds, int frames) {
+    if (peds < 0 || frames < 1) {
+        std::fprintf(stderr, "cinderhoof_frame_bench: --count takes the peds (0 or more) and the frames (1 or more)\n");
+        return 2;
+    }
+    setUpTransformedFrame(peds);
+    recordOneFrame();
+    for (int i = 0; i < 3; ++i) {
+        pluginFrame();
+        replayedFrame();
+    }
+    countedPluginFrames(frames);
+    countedReplayedFrames(frames);
+    std::printf("peds %d, frames %d, calls a frame %zu, violations %zu\n", peds, frames,
+                recorded.size() + static_cast<std::size_t>(clockReads), sim::violations().size());
+    return sim::violations().empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -170,12 +209,20 @@ void transformedFrame(benchmark::State& state) {
 // Medians of several repetitions: the machines these run on are shared and noisy.
 BENCHMARK(transformedFrame)->Arg(0)->Arg(64)->Arg(1024)->Repetitions(3)->ReportAggregatesOnly(true);
 
+// The timed rows are shown beside the goal, not held to it: tools/bench holds the frame to 1.05 in
+// the instructions callgrind counts through `--count`, which the simulator's code layout does not sway.
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--count") {
+        return countFrames(std::atoi(argv[2]), std::atoi(argv[3]));
+    }
     return runRatioBenchmarks(
         argc, argv,
         {
-            {"transformed frame, 0 counting peds, against its bare native calls", "transformedFrame/0", 1.05},
-            {"transformed frame, 64 counting peds, against its bare native calls", "transformedFrame/64", 1.05},
-            {"transformed frame, 1024 counting peds, against its bare native calls", "transformedFrame/1024", 1.05},
+            {"transformed frame, 0 counting peds, against its bare native calls: time, for information",
+             "transformedFrame/0", 0},
+            {"transformed frame, 64 counting peds, against its bare native calls: time, for information",
+             "transformedFrame/64", 0},
+            {"transformed frame, 1024 counting peds, against its bare native calls: time, for information",
+             "transformedFrame/1024", 0},
         });
 }

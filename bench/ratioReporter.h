@@ -82,6 +82,10 @@ public:
         for (const RatioRow& row : rows) {
             const auto found = ratios_.find(row.name);
             if (found == ratios_.end()) {
+                if (row.goal == 0) {
+                    std::printf("| %s | not measured | none set |\n", row.label.c_str());
+                    continue;
+                }
                 std::printf("| %s | not measured | at most %.2f |\n", row.label.c_str(), row.goal);
                 allMet = false;
                 continue;
