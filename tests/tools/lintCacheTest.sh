@@ -10,17 +10,19 @@ work=$(mktemp -d /tmp/cinderhoof-lint-cache.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export CINDERHOOF_CACHE=$work/cache
 
-# The project: a header two of three sources include, and a source only its "windows" build compiles.
+# The project: a header two of three sources include, and a source only its "windows" build compiles,
+# beside a source in another language there (as the real build compiles a resource script), which
+# is not C++ and never linted as such.
 one=$work/one
 mkdir -p "$one/tools" "$one/src"
 cp "$repo/tools/lint" "$one/tools/lint"
 cat >"$one/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
-project(LintFixture LANGUAGES CXX)
+project(LintFixture LANGUAGES CXX C)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 add_library(everywhere OBJECT src/a.cpp src/b.cpp src/c.cpp)
 if(FIXTURE_WINDOWS)
-    add_library(windowsOnly OBJECT src/w.cpp)
+    add_library(windowsOnly OBJECT src/w.cpp src/notCpp.c)
 endif()
 CMAKE
 cat >"$one/CMakePresets.json" <<'JSON'
@@ -39,6 +41,7 @@ printf '%s\n' '#include "a.h"' 'int fromA() { return twice(1); }' >"$one/src/a.c
 printf '%s\n' '#include "a.h"' 'int fromB() { return twice(2); }' >"$one/src/b.cpp"
 printf '%s\n' 'int fromC() { return 3; }' >"$one/src/c.cpp"
 printf '%s\n' '#include "a.h"' 'int fromW() { return twice(4); }' >"$one/src/w.cpp"
+printf '%s\n' '#include <stdlib.h>' 'int *fromC(void) { return malloc(4); }' >"$one/src/notCpp.c"
 
 failures=0
 # expectLint CLONE STATUS CHECKED UNCHANGED WHAT: runs tools/lint in CLONE; its exit status and the
