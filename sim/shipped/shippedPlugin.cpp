@@ -240,11 +240,12 @@ std::string gameFolderFor(const std::string& scenarioPath) {
     stem = stem.substr(0, stem.rfind('.'));
     const std::string parent = std::string(temp) + "cinderhoof-asi";
     CreateDirectoryA(parent.c_str(), nullptr);
+    const std::string named = parent + "\\" + stem + "-";
     // A new folder for every run, made by this run: two runs side by side (ctest -j) never share a
     // file, and a kept folder is never reused or removed by a later run (Wine hands out the same
     // few process ids again and again).
     for (unsigned number = 1;; ++number) {
-        const std::string folder = parent + "\\" + stem + "-" + std::to_string(number);
+        std::string folder = named + std::to_string(number);
         if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
         if (GetLastError() != ERROR_ALREADY_EXISTS) return folder;  // the load then says what is wrong
     }
