@@ -5,7 +5,6 @@
 #include "sim/scenario/scenarioFile.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -13,7 +12,7 @@
 #include <string_view>
 
 #include "input/settings.h"
-#include "sim/record/utf8Path.h"
+#include "sim/record/inputFile.h"
 #include "sim/scenario/scenarioChecks.h"
 #include "sim/scenario/scenarioCursor.h"
 #include "sim/scenario/scenarioEffects.h"
@@ -835,16 +834,13 @@ Scenario parseScenario(const std::string& bytes, const std::string& fileName) {
 
 Scenario loadScenarioFile(const std::string& path) {
     const std::string shown = printable(path);
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(utf8Path(path), error);
-    if (!std::filesystem::exists(status)) {
-        throw ScenarioError(shown + ": there is no such scenario file: check the path");
-    }
-    if (std::filesystem::is_directory(status)) {
-        throw ScenarioError(shown + ": is a directory, not a scenario file: name a file inside it");
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        throw ScenarioError(shown + ": is not a regular file (a device, a pipe or a socket): name a scenario file");
+    switch (inputKind(path)) {
+        case InputKind::missing: throw ScenarioError(shown + ": there is no such scenario file: check the path");
+        case InputKind::directory:
+            throw ScenarioError(shown + ": is a directory, not a scenario file: name a file inside it");
+        case InputKind::special:
+            throw ScenarioError(shown + ": is not a regular file (a device, a pipe or a socket): name a scenario file");
+        case InputKind::regular: break;
     }
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;

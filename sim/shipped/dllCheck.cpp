@@ -5,28 +5,24 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "sim/record/inputFile.h"
 #include "sim/record/printableText.h"
-#include "sim/record/utf8Path.h"
 
 namespace sim {
 
 std::string dllProblem(const std::string& path) {
     const std::string shown = printable(path);
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(utf8Path(path), error);
-    if (!std::filesystem::exists(status)) {
-        return shown + ": there is no such file: check the path (the DLL you built is usually "
-                       "build/windows/Cinderhoof.asi)";
-    }
-    if (std::filesystem::is_directory(status)) {
-        return shown + ": is a directory, not a DLL: name the Cinderhoof.asi inside it";
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        return shown + ": is not a regular file (a device, a pipe or a socket): name the Cinderhoof.asi you built";
+    switch (inputKind(path)) {
+        case InputKind::missing:
+            return shown + ": there is no such file: check the path (the DLL you built is usually "
+                           "build/windows/Cinderhoof.asi)";
+        case InputKind::directory: return shown + ": is a directory, not a DLL: name the Cinderhoof.asi inside it";
+        case InputKind::special:
+            return shown + ": is not a regular file (a device, a pipe or a socket): name the Cinderhoof.asi you built";
+        case InputKind::regular: break;
     }
     std::ifstream file(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
