@@ -1,31 +1,8 @@
 # Fails unless each function viaInvokerN in OBJECT has the same instructions as byHandN, for every
 # N in PAIRS. Addresses are left out and jump targets are taken relative to their function.
 # Usage: cmake -DOBJDUMP=... -DOBJECT=invokerForms.obj -DPAIRS=0,3,14 -P sameInstructions.cmake
-execute_process(COMMAND ${OBJDUMP} -d -r --no-show-raw-insn ${OBJECT} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
-if(failed)
-    message(FATAL_ERROR "objdump could not read ${OBJECT}: is the Windows build complete?")
-endif()
-
-# One list of normalised lines per function, in variables body_NAME.
-string(REPLACE ";" "," dump "${dump}")
-string(REPLACE "\n" ";" lines "${dump}")
-set(current "")
-foreach(line IN LISTS lines)
-    if(line MATCHES "^[0-9a-f]+ <([A-Za-z0-9_]+)>:$")
-        set(current "${CMAKE_MATCH_1}")
-        set(body_${current} "")
-    elseif(current AND line MATCHES "^ +[0-9a-f]+:[ \t]+(.*)$")
-        set(text "${CMAKE_MATCH_1}")
-        # "call 13 <byHand3+0x13>" keeps only what does not depend on where the function lies.
-        string(REGEX REPLACE "[0-9a-f]+ <[A-Za-z0-9_.]+\\+(0x[0-9a-f]+)>" "<+\\1>" text "${text}")
-        string(REGEX REPLACE "[0-9a-f]+ <[A-Za-z0-9_.]+>" "<>" text "${text}")
-        string(REGEX REPLACE "[ \t]+" " " text "${text}")
-        list(APPEND body_${current} "${text}")
-    elseif(current AND line MATCHES "^[ \t]+[0-9a-f]+: ([A-Za-z0-9_]+)[ \t]+(.*)$")
-        # The relocation under a call names the function it calls.
-        list(APPEND body_${current} "  -> ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/functionInstructions.cmake)
+readFunctionInstructions(${OBJECT})
 
 # The padding after a function's last instruction is not part of it.
 macro(dropPadding name)
