@@ -139,17 +139,19 @@ UINT WINAPI readProfileInt(LPCSTR section, LPCSTR key, INT fallback, LPCSTR path
     const UINT windows = GetPrivateProfileIntA(section, key, fallback, path);
     const HostCodeScope hostSide;
     const std::uint32_t simulated = simulatedProfileInt(section, key, fallback, path);
-    // Each difference is told once, not at every frame that reads the same key of the same text.
-    static std::set<std::string> told;
-    const std::optional<std::string> text = fileText(path);
-    if (simulated != windows &&
-        told.insert(std::string(section) + '\n' + key + '\n' + text.value_or("\x01") + '\n' + std::to_string(fallback))
-            .second) {
-        addViolation("Windows reads [" + std::string(section) + "] " + key + " as " + std::to_string(windows) +
-                     " where the simulator's INI rules (sim/platform/iniFile.cpp) read " + std::to_string(simulated) +
-                     "; the settings file " +
-                     (text ? "reads \"" + printable(*text) + "\"" : std::string("is missing or a directory")) +
-                     ": the simulated rules need fixing");
+    if (simulated != windows) {
+        // Each difference is told once, not at every frame that reads the same key of the same text.
+        static std::set<std::string> told;
+        const std::optional<std::string> text = fileText(path);
+        const std::string seen = std::string(section) + '\n' + key + '\n' + text.value_or("\x01") + '\n' +
+                                 std::to_string(fallback);
+        if (told.insert(seen).second) {
+            addViolation("Windows reads [" + std::string(section) + "] " + key + " as " + std::to_string(windows) +
+                         " where the simulator's INI rules (sim/platform/iniFile.cpp) read " +
+                         std::to_string(simulated) + "; the settings file " +
+                         (text ? "reads \"" + printable(*text) + "\"" : std::string("is missing or a directory")) +
+                         ": the simulated rules need fixing");
+        }
     }
     recordProfileRead(section, key, fallback, windows);
     return windows;
