@@ -2,6 +2,7 @@
 #include "sim/cli/asiRun.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -277,9 +278,11 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
     // The output is relayed while the Wine server is watched: a Wine process whose server ended can
     // hang on a thread that waits for it, so a few seconds after the server went it is stopped.
     constexpr int pollMs = 100;
-    constexpr int serverGoneLimit = 3000 / pollMs;
+    constexpr auto serverGoneLimit = std::chrono::seconds(3);
     bool serverSeen = wineServerRunning().value_or(false);
-    int serverGoneFor = 0;
+    // Measured on the clock: poll returns early whenever output comes.
+    bool serverGone = false;
+    std::chrono::steady_clock::time_point serverGoneSince;
     bool stopped = false;
     int status = 0;
     bool outOpen = true;
@@ -297,8 +300,9 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
         }
         const std::optional<bool> running = wineServerRunning();
         serverSeen = serverSeen || running.value_or(false);
-        serverGoneFor = serverSeen && running == false ? serverGoneFor + 1 : 0;
-        if (serverGoneFor >= serverGoneLimit) {
+        if (serverSeen && running == false && !serverGone) serverGoneSince = std::chrono::steady_clock::now();
+        serverGone = serverSeen && running == false;
+        if (serverGone && std::chrono::steady_clock::now() - serverGoneSince >= serverGoneLimit) {
             kill(child, SIGKILL);
             while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
