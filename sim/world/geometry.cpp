@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "combat/floatFunctions.h"
 #include "sim/world/world.h"
 
 namespace sim {
@@ -21,17 +22,20 @@ struct CameraAxes {
     Vec3 up;
 };
 
+// The world's trigonometry is the plug-in's own, so the native simulator and its Windows build
+// answer alike.
+
 // The rendered view's axes. Heading 0 looks along +y, 90 along -x; positive pitch looks up. A
 // positive roll turns the image's right-hand axis downwards, the way the game reports it.
 CameraAxes axesOf(const Camera& camera) {
     const float pitch = (camera.rotation.x + camera.renderedTurn.x) * pi / 180.0f;
     const float roll = (camera.rotation.y + camera.renderedTurn.y) * pi / 180.0f;
     const float heading = (camera.rotation.z + camera.renderedTurn.z) * pi / 180.0f;
-    const Vec3 forward{-std::sin(heading) * std::cos(pitch), std::cos(heading) * std::cos(pitch), std::sin(pitch)};
-    const Vec3 right{std::cos(heading), std::sin(heading), 0.0f};
-    const Vec3 up{std::sin(heading) * std::sin(pitch), -std::cos(heading) * std::sin(pitch), std::cos(pitch)};
-    return CameraAxes{forward, sub(scale(right, std::cos(roll)), scale(up, std::sin(roll))),
-                      add(scale(up, std::cos(roll)), scale(right, std::sin(roll)))};
+    const Vec3 forward{-sineOf(heading) * cosineOf(pitch), cosineOf(heading) * cosineOf(pitch), sineOf(pitch)};
+    const Vec3 right{cosineOf(heading), sineOf(heading), 0.0f};
+    const Vec3 up{sineOf(heading) * sineOf(pitch), -cosineOf(heading) * sineOf(pitch), cosineOf(pitch)};
+    return CameraAxes{forward, sub(scale(right, cosineOf(roll)), scale(up, sineOf(roll))),
+                      add(scale(up, cosineOf(roll)), scale(right, sineOf(roll)))};
 }
 
 struct Hit {
@@ -113,7 +117,8 @@ bool projectToScreen(const Camera& camera, Vec3 point, float& screenX, float& sc
     if (!(depth > nearPlane)) {
         return false;
     }
-    const float tanHalf = std::tan(camera.verticalFovDegrees * pi / 360.0f);
+    const float halfFov = camera.verticalFovDegrees * pi / 360.0f;
+    const float tanHalf = sineOf(halfFov) / cosineOf(halfFov);
     const float x = dot(v, axes.right) / (depth * tanHalf * camera.aspect);
     const float y = dot(v, axes.up) / (depth * tanHalf);
     if (std::fabs(x) > 1.0f || std::fabs(y) > 1.0f) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "combat/floatFunctions.h"
 #include "sim/record/runRecord.h"
 
 namespace sim {
@@ -173,8 +174,8 @@ void letPedsShoot(World& world, std::uint32_t tick) {
         // Spread evenly over the disc of radius `spread` around the target, never beyond it.
         const float angle = nextUnit() * 6.2831853f;
         const float distance = ped.spread * std::sqrt(nextUnit());
-        ped.lastImpact = Vec3{target->position.x + distance * std::cos(angle),
-                              target->position.y + distance * std::sin(angle), target->position.z};
+        ped.lastImpact = Vec3{target->position.x + distance * cosineOf(angle),
+                              target->position.y + distance * sineOf(angle), target->position.z};
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "combat/combatNatives.h"
+#include "combat/floatFunctions.h"
 #include "host/invokeNative.h"
 #include "host/sharedNatives.h"
 
@@ -34,8 +35,8 @@ Vec3 difference(Vec3 a, Vec3 b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; 
 Vec3 directionFromAngles(float pitch, float heading) {
     const float p = pitch * degreesToRadians;
     const float h = heading * degreesToRadians;
-    const float flat = std::fabs(std::cos(p));
-    return Vec3{-std::sin(h) * flat, std::cos(h) * flat, std::sin(p)};
+    const float flat = std::fabs(cosineOf(p));
+    return Vec3{-sineOf(h) * flat, cosineOf(h) * flat, sineOf(p)};
 }
 
 Vec3 screenPointToWorld(float relX, float relY) {
@@ -52,8 +53,8 @@ Vec3 screenPointToWorld(float relX, float relY) {
 
     // Turn the probes with the camera's roll, which runs the other way round.
     const float roll = rotation.y * -degreesToRadians;
-    const float cosRoll = std::cos(roll);
-    const float sinRoll = std::sin(roll);
+    const float cosRoll = cosineOf(roll);
+    const float sinRoll = sineOf(roll);
     const Vec3 across{headingProbe.x * cosRoll - pitchProbe.x * sinRoll,
                       headingProbe.y * cosRoll - pitchProbe.y * sinRoll,
                       headingProbe.z * cosRoll - pitchProbe.z * sinRoll};
@@ -91,7 +92,7 @@ Vec3 aimDirection() {
     const Vec3 camera = cameraPosition();
     const Vec3 target = screenPointToWorld(0.0f, 0.0f);
     Vec3 d = difference(target, camera);
-    const float length = std::sqrt((d.x * d.x + d.y * d.y) + d.z * d.z);
+    const float length = squareRootOf((d.x * d.x + d.y * d.y) + d.z * d.z);
     if (length != 0.0f && !std::isnan(length)) {
         const float inverse = 1.0f / length;
         d = Vec3{d.x * inverse, d.y * inverse, d.z * inverse};
