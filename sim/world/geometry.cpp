@@ -22,11 +22,10 @@ struct CameraAxes {
     Vec3 up;
 };
 
-// The world's trigonometry is the plug-in's own, so the native simulator and its Windows build
-// answer alike.
-
 // The rendered view's axes. Heading 0 looks along +y, 90 along -x; positive pitch looks up. A
-// positive roll turns the image's right-hand axis downwards, the way the game reports it.
+// positive roll turns the image's right-hand axis downwards, the way the game reports it. The
+// world's trigonometry is the plug-in's own, so the native simulator and its Windows build answer
+// alike.
 CameraAxes axesOf(const Camera& camera) {
     const float pitch = (camera.rotation.x + camera.renderedTurn.x) * pi / 180.0f;
     const float roll = (camera.rotation.y + camera.renderedTurn.y) * pi / 180.0f;

@@ -123,14 +123,10 @@ float sineOf(float radians) {
     }
     const Reduced reduced = reduce(radians);
     switch (reduced.quadrant) {
-    case 0:
-        return static_cast<float>(sinePolynomial(reduced.r));
-    case 1:
-        return static_cast<float>(cosinePolynomial(reduced.r));
-    case 2:
-        return static_cast<float>(-sinePolynomial(reduced.r));
-    default:
-        return static_cast<float>(-cosinePolynomial(reduced.r));
+        case 0: return static_cast<float>(sinePolynomial(reduced.r));
+        case 1: return static_cast<float>(cosinePolynomial(reduced.r));
+        case 2: return static_cast<float>(-sinePolynomial(reduced.r));
+        default: return static_cast<float>(-cosinePolynomial(reduced.r));
     }
 }
 
@@ -140,14 +136,10 @@ float cosineOf(float radians) {
     }
     const Reduced reduced = reduce(radians);
     switch (reduced.quadrant) {
-    case 0:
-        return static_cast<float>(cosinePolynomial(reduced.r));
-    case 1:
-        return static_cast<float>(-sinePolynomial(reduced.r));
-    case 2:
-        return static_cast<float>(-cosinePolynomial(reduced.r));
-    default:
-        return static_cast<float>(sinePolynomial(reduced.r));
+        case 0: return static_cast<float>(cosinePolynomial(reduced.r));
+        case 1: return static_cast<float>(-sinePolynomial(reduced.r));
+        case 2: return static_cast<float>(-cosinePolynomial(reduced.r));
+        default: return static_cast<float>(sinePolynomial(reduced.r));
     }
 }
 

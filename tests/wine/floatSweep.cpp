@@ -123,9 +123,8 @@ int printDigests(std::uint32_t first, std::uint32_t last) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: floatSweep grid FILE | compare NATIVE_FILE DLL_BUILD_FILE | digest FIRST LAST\n"
-                 "  (FIRST and LAST are float bit patterns in hex, 0 to ffffffff)\n");
+    std::fprintf(stderr, "usage: floatSweep grid FILE | compare NATIVE_FILE DLL_BUILD_FILE | digest FIRST LAST\n"
+                         "  (FIRST and LAST are float bit patterns in hex, 0 to ffffffff)\n");
     return 2;
 }
 
