@@ -112,6 +112,16 @@ Reduced reduce(float radians) {
 
 bool finite(float value) { return (std::bit_cast<std::uint32_t>(value) & 0x7F800000u) != 0x7F800000u; }
 
+// The sine of r + quadrant * pi/2.
+float sineInQuadrant(double r, unsigned quadrant) {
+    switch (quadrant & 3u) {
+        case 0: return static_cast<float>(sinePolynomial(r));
+        case 1: return static_cast<float>(cosinePolynomial(r));
+        case 2: return static_cast<float>(-sinePolynomial(r));
+        default: return static_cast<float>(-cosinePolynomial(r));
+    }
+}
+
 }  // namespace
 
 float sineOf(float radians) {
@@ -122,25 +132,16 @@ float sineOf(float radians) {
         return radians;  // the polynomial would turn -0 into +0
     }
     const Reduced reduced = reduce(radians);
-    switch (reduced.quadrant) {
-        case 0: return static_cast<float>(sinePolynomial(reduced.r));
-        case 1: return static_cast<float>(cosinePolynomial(reduced.r));
-        case 2: return static_cast<float>(-sinePolynomial(reduced.r));
-        default: return static_cast<float>(-cosinePolynomial(reduced.r));
-    }
+    return sineInQuadrant(reduced.r, reduced.quadrant);
 }
 
+// cos x = sin(x + pi/2): one quadrant on.
 float cosineOf(float radians) {
     if (!finite(radians)) {
         return radians - radians;
     }
     const Reduced reduced = reduce(radians);
-    switch (reduced.quadrant) {
-        case 0: return static_cast<float>(cosinePolynomial(reduced.r));
-        case 1: return static_cast<float>(-sinePolynomial(reduced.r));
-        case 2: return static_cast<float>(-cosinePolynomial(reduced.r));
-        default: return static_cast<float>(sinePolynomial(reduced.r));
-    }
+    return sineInQuadrant(reduced.r, reduced.quadrant + 1);
 }
 
 float squareRootOf(float value) {
