@@ -55,6 +55,20 @@ target_link_libraries(Cinderhoof PRIVATE cinderhoof_plugin scripthook_import)
 target_link_options(Cinderhoof PRIVATE ${asi_link_options})
 cinderhoof_warnings(Cinderhoof)
 
+# The diagnostic build, CinderhoofDiagnostic.asi: the same plug-in library and Windows backend,
+# linked with the recorder between them and the host (cmake/recordedSeams.cmake). It records the
+# game's answers into Cinderhoof-trace.bin, which `cinderhoof-sim replay` plays the native build on.
+include(${CMAKE_SOURCE_DIR}/cmake/recordedSeams.cmake)
+configure_file(${CMAKE_SOURCE_DIR}/src/diagnostic/diagnosticVersion.rc.in
+    ${CMAKE_CURRENT_BINARY_DIR}/diagnosticVersion.rc @ONLY)
+add_library(CinderhoofDiagnostic SHARED ${CMAKE_SOURCE_DIR}/src/plugin/dllMain.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/windowsPlatform.cpp ${CMAKE_CURRENT_BINARY_DIR}/diagnosticVersion.rc
+    ${CINDERHOOF_RECORDER_SOURCES} ${CMAKE_SOURCE_DIR}/src/diagnostic/diagnosticLink.cpp)
+set_target_properties(CinderhoofDiagnostic PROPERTIES PREFIX "" SUFFIX ".asi" OUTPUT_NAME CinderhoofDiagnostic)
+target_link_libraries(CinderhoofDiagnostic PRIVATE cinderhoof_plugin scripthook_import)
+target_link_options(CinderhoofDiagnostic PRIVATE ${asi_link_options} ${CINDERHOOF_SEAM_WRAP_OPTIONS})
+cinderhoof_warnings(CinderhoofDiagnostic)
+
 enable_testing()
 add_test(NAME import-table
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CINDERHOOF_OBJDUMP} -DFILE=$<TARGET_FILE:Cinderhoof>
