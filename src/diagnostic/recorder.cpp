@@ -40,6 +40,7 @@ struct Recorder {
     std::uint64_t position = 0;
     bool wrapped = false;
     std::uint64_t frame = 0;
+    std::uint64_t blocksWritten = 0;
     ByteBuffer frameRecords;  // the frame in progress
     ByteBuffer ready;         // the frame being written, swapped out under the lock
     ByteBuffer call;          // one native call's arguments, read before the call
@@ -175,7 +176,13 @@ void endFrame(Recorder& r) {
     r.ready.swap(r.frameRecords);
     r.frameRecords.clear();
     unlock(r);
+    // The end written while the script is parked in a wait (the host unloading it) follows that
+    // wait's frame: block numbers only ever go up.
+    if (r.blocksWritten > 0 && r.frame < r.blocksWritten) {
+        r.frame = r.blocksWritten;
+    }
     writeBlock(r, r.ready, r.frame);
+    r.blocksWritten = r.frame + 1;
     r.ready.clear();
     r.ready.failed = false;
 }
@@ -331,6 +338,7 @@ void resetRecorder() {
     r.position = 0;
     r.wrapped = false;
     r.frame = 0;
+    r.blocksWritten = 0;
     r.module = nullptr;
     r.script = nullptr;
     r.handler = nullptr;
