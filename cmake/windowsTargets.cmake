@@ -101,3 +101,4 @@ set_tests_properties(release-planted-timestamp PROPERTIES ENVIRONMENT "${wine_en
 add_subdirectory(sim)
 add_subdirectory(tests/codegen)
 add_subdirectory(tests/wine)
+add_subdirectory(tests/replay)
