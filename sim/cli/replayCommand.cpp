@@ -8,6 +8,7 @@
 
 #ifndef _WIN32
 #include "diagnostic/traceFormat.h"
+#include "sim/replay/nativeModule.h"
 #include "sim/replay/replaySession.h"
 #include "sim/replay/seamDispatch.h"
 #include "sim/replay/traceReader.h"

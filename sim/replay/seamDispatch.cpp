@@ -2,9 +2,6 @@
 // under the linker's --wrap name and goes on to the layer chosen for the run.
 #include "sim/replay/seamDispatch.h"
 
-#include <functional>
-#include <thread>
-
 #include "diagnostic/realSeams.h"
 #include "diagnostic/recorder.h"
 #include "sim/replay/replaySession.h"
@@ -13,24 +10,15 @@ namespace sim::replay {
 namespace {
 
 SeamLayer layer = SeamLayer::simulator;
-std::string moduleFile = "/proc/self/exe";
 
 }  // namespace
 
 void useSeamLayer(SeamLayer chosen) { layer = chosen; }
 
-void setRecordedModuleFile(const std::string& path) { moduleFile = path; }
-
 }  // namespace sim::replay
 
 using sim::replay::SeamLayer;
 
-Sha256 diagnosticModuleHash(HINSTANCE__*) {
-    Sha256 digest{};
-    return sha256OfFile(sim::replay::moduleFile.c_str(), digest) ? digest : Sha256{};
-}
-
-std::uint64_t diagnosticThreadId() { return std::hash<std::thread::id>{}(std::this_thread::get_id()) | 1u; }
 
 // One line per seam: the replay's form, the recorder's, or the simulator's own.
 #define CINDERHOOF_SEAM(call, replayed, recorded, real)     \

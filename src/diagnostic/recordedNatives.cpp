@@ -1,12 +1,13 @@
 // The natives the plug-in calls, with their argument and result shapes.
 #include "diagnostic/recordedNatives.h"
 
+#include <cstddef>
 #include <iterator>
 
 namespace {
 
 // In the order of data/natives-ref.tsv; the index is what a trace records.
-constexpr RecordedNative natives[] = {
+constexpr RecordedNative rows[] = {
     {0x096275889B8E0EE0, "", '1'},  // PLAYER_PED_ID
     {0xFD340785ADF8CFB7, "s", '1'},  // GET_HASH_KEY
     {0xDA76A9F39210D365, "v", '1'},  // GET_ENTITY_MODEL
@@ -67,18 +68,69 @@ constexpr RecordedNative natives[] = {
     {0x16794E044C9EFB58, "svv", 'n'},  // _BG_DISPLAY_TEXT
 };
 
+struct Table {
+    RecordedNative natives[std::size(rows)];
+};
+
+// The rows with each one's count of named arguments filled in.
+constexpr Table buildTable() {
+    Table table{};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        table.natives[i] = rows[i];
+        std::size_t count = 0;
+        while (rows[i].arguments[count] != '\0' && rows[i].arguments[count] != '.') {
+            ++count;
+        }
+        table.natives[i].fixed = count;
+    }
+    return table;
+}
+
+constexpr Table table = buildTable();
+constexpr const RecordedNative (&natives)[std::size(rows)] = table.natives;
+
+// Looked up on every call the plug-in makes, so by an open-addressing table built at compile time:
+// a slot per value of the hash's top byte, probing onwards, -1 for an empty slot.
+constexpr std::size_t slotCount = 256;
+static_assert(std::size(natives) < slotCount / 2, "the lookup table stays at most half full");
+
+constexpr std::size_t slotOf(std::uint64_t hash) { return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 56); }
+
+struct Lookup {
+    std::int8_t slots[slotCount];
+};
+
+constexpr Lookup buildLookup() {
+    Lookup lookup{};
+    for (std::int8_t& slot : lookup.slots) {
+        slot = -1;
+    }
+    for (std::size_t i = 0; i < std::size(natives); ++i) {
+        std::size_t slot = slotOf(natives[i].hash);
+        while (lookup.slots[slot] != -1) {
+            slot = (slot + 1) % slotCount;
+        }
+        lookup.slots[slot] = static_cast<std::int8_t>(i);
+    }
+    return lookup;
+}
+
+constexpr Lookup lookup = buildLookup();
+
+
+
 }  // namespace
 
 int recordedNativeIndex(std::uint64_t hash) {
-    // A few dozen rows, looked up once per call: a plain scan costs less than the record it makes.
-    for (std::size_t i = 0; i < std::size(natives); ++i) {
-        if (natives[i].hash == hash) {
-            return static_cast<int>(i);
+    for (std::size_t slot = slotOf(hash);; slot = (slot + 1) % slotCount) {
+        const int index = lookup.slots[slot];
+        if (index < 0 || natives[index].hash == hash) {
+            return index;
         }
     }
-    return -1;
 }
 
 const RecordedNative& recordedNative(std::size_t index) { return natives[index]; }
+
 
 std::size_t recordedNativeCount() { return std::size(natives); }

@@ -13,6 +13,8 @@ struct RecordedNative {
     const char* arguments;
     // n no result, 1 one slot, 3 three slots (a vector), t one slot pointing at a text.
     char result;
+    // How many arguments the row names before its '.', if any (filled in by the table).
+    std::size_t fixed = 0;
 };
 
 // The row's index for a hash, or -1 when the table lacks it.

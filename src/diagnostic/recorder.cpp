@@ -43,7 +43,6 @@ struct Recorder {
     std::uint64_t blocksWritten = 0;
     ByteBuffer frameRecords;  // the frame in progress
     ByteBuffer ready;         // the frame being written, swapped out under the lock
-    ByteBuffer call;          // one native call's arguments, read before the call
     std::atomic_flag lock = ATOMIC_FLAG_INIT;
 
     HINSTANCE__* module = nullptr;
@@ -326,6 +325,24 @@ void noteKeySetting(Recorder& r, ByteBuffer& out, int setting, std::uint32_t val
     r.unrecorded[code] = false;
 }
 
+// A native the recorder's table lacks (a wrapper added without its row): its hash and raw slots.
+std::uint64_t* recordUnknownNative(Recorder& r) {
+    std::uint64_t* result = realNativeCall();
+    lock(r);
+    ByteBuffer& out = r.frameRecords;
+    out.byte(static_cast<std::uint8_t>(Tag::unknownNative));
+    out.fixed64(r.hash);
+    out.varint(r.argumentCount);
+    for (std::size_t i = 0; i < r.argumentCount; ++i) {
+        out.varint(r.arguments[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        out.varint(result[i]);
+    }
+    unlock(r);
+    return result;
+}
+
 }  // namespace
 
 bool recordingActive() { return recorder().active.load(); }
@@ -382,8 +399,10 @@ void recordedKeyboardHandlerRegister(KeyboardHandler handler) {
 
 void recordedKeyboardHandlerUnregister(KeyboardHandler) { realKeyboardHandlerUnregister(recordedKeyboardHandler); }
 
-void recordedScriptWait(unsigned long milliseconds) {
-    Recorder& r = recorder();
+namespace {
+
+// A frame's end at a wait of the given length: the wait's record, then the block to the file.
+void endFrameAtWait(Recorder& r, unsigned long milliseconds) {
     appendFromScript(r, [&r, milliseconds](ByteBuffer& out) {
         out.byte(static_cast<std::uint8_t>(Tag::wait));
         out.varint(milliseconds);
@@ -402,9 +421,32 @@ void recordedScriptWait(unsigned long milliseconds) {
         out.varint(0);
     });
     endFrame(r);
-    realScriptWait(milliseconds);
+}
+
+void startFrameAfterWait(Recorder& r) {
     ++r.frame;
     appendFromScript(r, [&r](ByteBuffer& out) { appendFrameStart(r, out); });
+}
+
+}  // namespace
+
+void recordedScriptWait(unsigned long milliseconds) {
+    Recorder& r = recorder();
+    endFrameAtWait(r, milliseconds);
+    realScriptWait(milliseconds);
+    startFrameAfterWait(r);
+}
+
+void beginRecording(HINSTANCE__* module) {
+    Recorder& r = recorder();
+    r.module = module;
+    startRecording(r);
+}
+
+void endRecordedFrame() {
+    Recorder& r = recorder();
+    endFrameAtWait(r, 0);
+    startFrameAfterWait(r);
 }
 
 void recordedNativeInit(std::uint64_t hash) {
@@ -427,73 +469,80 @@ std::uint64_t* recordedNativeCall() {
     if (!r.active.load(std::memory_order_relaxed)) {
         return realNativeCall();
     }
-    // The arguments as they stand before the call: texts as texts, out-pointers as present or not.
     const int index = recordedNativeIndex(r.hash);
-    ByteBuffer& call = r.call;
-    call.clear();
-    const char* shape = index < 0 ? nullptr : recordedNative(static_cast<std::size_t>(index)).arguments;
-    if (shape == nullptr) {
-        call.byte(static_cast<std::uint8_t>(Tag::unknownNative));
-        call.fixed64(r.hash);
-        call.varint(r.argumentCount);
-        for (std::size_t i = 0; i < r.argumentCount; ++i) {
-            call.varint(r.arguments[i]);
-        }
-    } else {
-        call.byte(static_cast<std::uint8_t>(Tag::native));
-        call.varint(static_cast<std::uint64_t>(index));
-        call.varint(r.argumentCount);
-        const std::size_t fixed = std::strcspn(shape, ".");
-        for (std::size_t i = 0; i < r.argumentCount; ++i) {
-            const char kind = i < fixed ? shape[i] : '.';
-            const std::uint64_t slot = r.arguments[i];
-            if (kind == 's' || kind == '.') {
-                call.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(slot)), traceFormat::longestText);
-            } else if (kind == '4' || kind == 'V') {
-                call.varint(slot != 0 ? 1 : 0);
-            } else {
-                call.varint(slot);
-            }
+    if (index < 0) {
+        return recordUnknownNative(r);
+    }
+    const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
+    const std::size_t fixed = row.fixed;
+    // Written straight into the frame, the lock held across the call: a keyboard message waits the
+    // length of one native rather than the record being built twice. Room is made once for every
+    // number of a part and the bytes go through a local pointer, as this runs for every call.
+    const std::size_t count = r.argumentCount;
+    const std::uint64_t* arguments = r.arguments;
+    constexpr std::size_t varintRoom = 10;
+    lock(r);
+    ByteBuffer& out = r.frameRecords;
+    if (!out.reserve(out.size + varintRoom * (count + 6 + 3 * fixed))) {
+        unlock(r);
+        return realNativeCall();
+    }
+    std::uint8_t* p = out.data + out.size;
+    *p++ = static_cast<std::uint8_t>(Tag::native);
+    p = putVarint(p, static_cast<std::uint64_t>(index));
+    p = putVarint(p, count);
+    // The arguments as they stand before the call: texts as texts, out-pointers as present or not.
+    for (std::size_t i = 0; i < count; ++i) {
+        const char kind = i < fixed ? row.arguments[i] : '.';
+        if (kind == 'v') {
+            p = putVarint(p, arguments[i]);
+        } else if (kind == 's' || kind == '.') {
+            out.size = static_cast<std::size_t>(p - out.data);
+            out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(arguments[i])), traceFormat::longestText);
+            out.reserve(out.size + varintRoom * (count - i + 6 + 3 * fixed));
+            p = out.data + out.size;
+        } else {
+            *p++ = arguments[i] != 0 ? 1 : 0;
         }
     }
+    out.size = static_cast<std::size_t>(p - out.data);
     std::uint64_t* result = realNativeCall();
     // The results, then what each out-pointer holds after the call.
-    if (shape == nullptr) {
-        for (int i = 0; i < 3; ++i) {
-            call.varint(result[i]);
-        }
-    } else {
-        const char kind = recordedNative(static_cast<std::size_t>(index)).result;
-        if (kind == 't') {
-            call.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(result[0])), traceFormat::longestText);
-        } else if (kind == '1') {
-            call.varint(result[0]);
-        } else if (kind == '3') {
-            call.varint(result[0]);
-            call.varint(result[1]);
-            call.varint(result[2]);
-        }
-        const std::size_t fixed = std::strcspn(shape, ".");
-        for (std::size_t i = 0; i < r.argumentCount && i < fixed; ++i) {
-            const auto* pointee = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(r.arguments[i]));
-            if (pointee == nullptr) {
-                continue;
-            }
-            if (shape[i] == '4') {
-                std::uint32_t value = 0;
-                std::memcpy(&value, pointee, sizeof value);
-                call.varint(value);
-            } else if (shape[i] == 'V') {
-                std::uint64_t slots[3];
-                std::memcpy(slots, pointee, sizeof slots);
-                call.varint(slots[0]);
-                call.varint(slots[1]);
-                call.varint(slots[2]);
-            }
+    if (row.result == 't') {
+        out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(result[0])), traceFormat::longestText);
+        if (!out.reserve(out.size + varintRoom * (3 + 3 * fixed))) {
+            unlock(r);
+            return result;
         }
     }
-    appendFromScript(r, [&call](ByteBuffer& out) { out.raw(call.data, call.size);
-        out.failed = out.failed || call.failed; });
+    p = out.data + out.size;
+    if (row.result == '1') {
+        p = putVarint(p, result[0]);
+    } else if (row.result == '3') {
+        p = putVarint(p, result[0]);
+        p = putVarint(p, result[1]);
+        p = putVarint(p, result[2]);
+    }
+    for (std::size_t i = 0; i < count && i < fixed; ++i) {
+        const char kind = row.arguments[i];
+        const auto* pointee = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(arguments[i]));
+        if (pointee == nullptr || kind == 'v' || kind == 's') {
+            continue;
+        }
+        if (kind == '4') {
+            std::uint32_t value = 0;
+            std::memcpy(&value, pointee, sizeof value);
+            p = putVarint(p, value);
+        } else {
+            std::uint64_t slots[3];
+            std::memcpy(slots, pointee, sizeof slots);
+            p = putVarint(p, slots[0]);
+            p = putVarint(p, slots[1]);
+            p = putVarint(p, slots[2]);
+        }
+    }
+    out.size = static_cast<std::size_t>(p - out.data);
+    unlock(r);
     return result;
 }
 

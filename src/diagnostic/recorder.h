@@ -39,6 +39,11 @@ void recordedWriteProfileString(const char* section, const char* key, const char
 std::uint32_t recordedFileStatus(const char* path);
 void recordedErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size);
 
+// For benchmarks that run frames without the script: begins a trace on the calling thread as the
+// script's start does, and ends a frame as a wait does, without waiting.
+void beginRecording(HINSTANCE__* module);
+void endRecordedFrame();
+
 // True while a trace is being written (for tests).
 bool recordingActive();
 // Forgets everything, the file closed, as a fresh load of the library would find it (for tests).

@@ -15,10 +15,7 @@ void ByteBuffer::swap(ByteBuffer& other) {
     std::swap(failed, other.failed);
 }
 
-bool ByteBuffer::reserve(std::size_t total) {
-    if (total <= capacity) {
-        return true;
-    }
+bool ByteBuffer::grow(std::size_t total) {
     std::size_t grown = capacity < 4096 ? 4096 : capacity;
     while (grown < total) {
         grown *= 2;
@@ -31,17 +28,6 @@ bool ByteBuffer::reserve(std::size_t total) {
     data = static_cast<std::uint8_t*>(moved);
     capacity = grown;
     return true;
-}
-
-void ByteBuffer::varint(std::uint64_t value) {
-    if (capacity - size < 10 && !reserve(size + 10)) {
-        return;
-    }
-    while (value >= 0x80) {
-        data[size++] = static_cast<std::uint8_t>(value | 0x80);
-        value >>= 7;
-    }
-    data[size++] = static_cast<std::uint8_t>(value);
 }
 
 void ByteBuffer::fixed32(std::uint32_t value) {
@@ -139,26 +125,43 @@ std::string_view ByteReader::text(bool& isNull) {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 256> crcTable() {
-    std::array<std::uint32_t, 256> table{};
+// Eight tables, so that the CRC takes eight bytes a step ("slicing by eight"): every frame's block
+// is summed once as it is written.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr CrcTables crcTables() {
+    CrcTables tables{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t value = i;
         for (int bit = 0; bit < 8; ++bit) {
             value = (value & 1) != 0 ? 0xEDB88320u ^ (value >> 1) : value >> 1;
         }
-        table[i] = value;
+        tables[0][i] = value;
     }
-    return table;
+    for (std::size_t t = 1; t < 8; ++t) {
+        for (std::size_t i = 0; i < 256; ++i) {
+            tables[t][i] = (tables[t - 1][i] >> 8) ^ tables[0][tables[t - 1][i] & 0xFF];
+        }
+    }
+    return tables;
 }
 
-constexpr std::array<std::uint32_t, 256> crcValues = crcTable();
+constexpr CrcTables crc = crcTables();
 
 }  // namespace
 
 std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc = crcValues[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    std::uint32_t value = 0xFFFFFFFFu;
+    while (size >= 8) {
+        const std::uint32_t low = value ^ (static_cast<std::uint32_t>(data[0]) | (static_cast<std::uint32_t>(data[1]) << 8) |
+                                           (static_cast<std::uint32_t>(data[2]) << 16) | (static_cast<std::uint32_t>(data[3]) << 24));
+        value = crc[7][low & 0xFF] ^ crc[6][(low >> 8) & 0xFF] ^ crc[5][(low >> 16) & 0xFF] ^ crc[4][low >> 24] ^
+                crc[3][data[4]] ^ crc[2][data[5]] ^ crc[1][data[6]] ^ crc[0][data[7]];
+        data += 8;
+        size -= 8;
     }
-    return crc ^ 0xFFFFFFFFu;
+    while (size-- > 0) {
+        value = crc[0][(value ^ *data++) & 0xFF] ^ (value >> 8);
+    }
+    return value ^ 0xFFFFFFFFu;
 }

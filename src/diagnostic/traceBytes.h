@@ -6,6 +6,16 @@
 #include <cstdint>
 #include <string_view>
 
+// Writes value as a varint at p and returns the byte after it; the caller has made room for ten.
+inline std::uint8_t* putVarint(std::uint8_t* p, std::uint64_t value) {
+    while (value >= 0x80) {
+        *p++ = static_cast<std::uint8_t>(value | 0x80);
+        value >>= 7;
+    }
+    *p++ = static_cast<std::uint8_t>(value);
+    return p;
+}
+
 // Appends to a byte buffer that keeps its storage between frames, so recording allocates only while
 // the largest frame so far grows. It throws nothing: when memory runs out it drops what does not fit
 // and says so in failed, and the recorder then stops.
@@ -22,13 +32,23 @@ struct ByteBuffer {
 
     void clear() { size = 0; }
     void swap(ByteBuffer& other);
-    bool reserve(std::size_t total);
+    // Inline when there is room already, as on nearly every call.
+    bool reserve(std::size_t total) { return total <= capacity || grow(total); }
+    bool grow(std::size_t total);
     void byte(std::uint8_t value) {
         if (size < capacity || reserve(size + 1)) {
             data[size++] = value;
         }
     }
-    void varint(std::uint64_t value);
+    // Inline: the recorder writes several for every call the plug-in makes.
+    void varint(std::uint64_t value) {
+        if (capacity - size < 10 && !reserve(size + 10)) {
+            return;
+        }
+        // Through a local pointer: a store through a byte pointer could change size itself, so the
+        // compiler would read it back after every byte.
+        size = static_cast<std::size_t>(putVarint(data + size, value) - data);
+    }
     void signedVarint(std::int64_t value) { varint((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63)); }
     void fixed32(std::uint32_t value);
     void fixed64(std::uint64_t value);

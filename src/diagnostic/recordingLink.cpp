@@ -1,10 +1,6 @@
-// The diagnostic DLL's seams: linked with --wrap for every host and platform function the plug-in
-// calls, so that the plug-in's own objects, the very ones in Cinderhoof.asi, reach the recorder
-// first and the host's imports and the Windows backend through it.
-#include <windows.h>
-
-#include <iterator>
-
+// The recorder's seams: linked with --wrap for every host and platform function the plug-in calls,
+// so that the plug-in's own objects, the very ones in Cinderhoof.asi, reach the recorder first and
+// the layer beneath through it (in the diagnostic DLL the host's imports and the Windows backend).
 #include "diagnostic/recorder.h"
 
 extern "C" {
@@ -52,30 +48,3 @@ std::uint32_t wrapFileStatus(const char* path) __asm__("__wrap__Z18platformFileS
 std::uint32_t wrapFileStatus(const char* path) { return recordedFileStatus(path); }
 void wrapErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) __asm__("__wrap__Z20platformErrorMessagejPcj");
 void wrapErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) { recordedErrorMessage(code, buffer, size); }
-
-std::uint64_t diagnosticThreadId() { return GetCurrentThreadId(); }
-
-// The DLL's own file, read once when the script starts. Fixed buffers only: a string with a
-// destructor would bring exception support, and with it a threads library, into the DLL.
-Sha256 diagnosticModuleHash(HINSTANCE__* module) {
-    static wchar_t path[32768];
-    const DWORD length = GetModuleFileNameW(module, path, static_cast<DWORD>(std::size(path)));
-    if (length == 0 || length >= std::size(path)) {
-        return Sha256{};
-    }
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return Sha256{};
-    }
-    Sha256State state{};
-    sha256Begin(state);
-    static unsigned char chunk[65536];
-    DWORD got = 0;
-    bool ok = true;
-    while ((ok = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0) {
-        sha256Add(state, chunk, got);
-    }
-    CloseHandle(file);
-    return ok ? sha256End(state) : Sha256{};
-}
