@@ -78,7 +78,8 @@ add_test(NAME import-table
 # The release archive as tools/demo makes it, checked file by file. Its default Cinderhoof.ini
 # comes from this build's own cinderhoof-sim.exe under Wine, so no native build is needed.
 add_test(NAME release-zip
-    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DSIM=$<TARGET_FILE:cinderhoof-sim-windows>
+    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DDIAGNOSTIC=$<TARGET_FILE:CinderhoofDiagnostic>
+            -DSIM=$<TARGET_FILE:cinderhoof-sim-windows>
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/release-check -P ${CMAKE_SOURCE_DIR}/cmake/checkRelease.cmake)
 set_tests_properties(release-zip PROPERTIES ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine_server)
 
@@ -94,7 +95,8 @@ target_link_libraries(planted_timestamp PRIVATE cinderhoof_plugin scripthook_imp
 target_link_options(planted_timestamp PRIVATE ${planted_link_options})
 cinderhoof_warnings(planted_timestamp)
 add_test(NAME release-planted-timestamp
-    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DPLANTED=$<TARGET_FILE:planted_timestamp>
+    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DDIAGNOSTIC=$<TARGET_FILE:CinderhoofDiagnostic>
+            -DPLANTED=$<TARGET_FILE:planted_timestamp>
             -DSIM=$<TARGET_FILE:cinderhoof-sim-windows>
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/planted-timestamp-check -P ${CMAKE_SOURCE_DIR}/cmake/checkPlantedTimestamp.cmake)
 set_tests_properties(release-planted-timestamp PROPERTIES ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine_server)
