@@ -200,14 +200,17 @@ void transformedFrame(benchmark::State& state) {
 // `--count PEDS FRAMES` in the recorded build: the same set-up, then the recorder on, warmed, counted.
 int countRecordedFrames(int peds, int frames) {
     if (peds < 0 || frames < 1) {
-        std::fprintf(stderr, "cinderhoof_recorded_frame_bench: --count takes the peds (0 or more) and the frames (1 or more)\n");
+        std::fprintf(
+            stderr, "cinderhoof_recorded_frame_bench: --count takes the peds (0 or more) and the frames (1 or more)\n");
         return 2;
     }
     setUpTransformedFrame(peds);
     recordOneFrame();  // as the plain side does before it counts: it leaves the simulator's own trace off
     beginRecording(nullptr);
     if (!recordingActive()) {
-        std::fprintf(stderr, "cinderhoof_recorded_frame_bench: the trace could not be opened (CINDERHOOF_TRACE_FILE names it)\n");
+        std::fprintf(
+            stderr,
+            "cinderhoof_recorded_frame_bench: the trace could not be opened (CINDERHOOF_TRACE_FILE names it)\n");
         return 1;
     }
     for (int i = 0; i < 3; ++i) {

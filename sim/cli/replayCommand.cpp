@@ -108,7 +108,8 @@ int replayCommand(const std::vector<std::string>& args) {
     if (dllPath.empty() || !sha256OfFile(dllPath.c_str(), expected)) {
         std::cerr << where << "cannot read " << (dllPath.empty() ? std::string("the diagnostic DLL") : dllPath)
                   << " to check that the trace comes from the DLL these sources build: "
-                  << (dllGiven ? "check the path" : "build it (cmake --build --preset windows) or name it with --dll PATH")
+                  << (dllGiven ? "check the path"
+                               : "build it (cmake --build --preset windows) or name it with --dll PATH")
                   << '\n';
         return exitUnusable;
     }
@@ -120,10 +121,10 @@ int replayCommand(const std::vector<std::string>& args) {
         return exitUnusable;
     }
     if (!trace.whole) {
-        const std::string cut = trace.problem.empty() ? "cut short after frame " + std::to_string(trace.lastFrame) : trace.problem;
+        const std::string cut = trace.problem.empty() ? "cut short after frame " + std::to_string(trace.lastFrame)
+                                                      : trace.problem;
         if (!options.partial) {
-            std::cerr << where << cut
-                      << ": the game crashed or was still running when it was copied. Its frames up to "
+            std::cerr << where << cut << ": the game crashed or was still running when it was copied. Its frames up to "
                       << trace.lastFrame << " are whole; replay them with --partial\n";
             return exitUnusable;
         }
@@ -135,7 +136,8 @@ int replayCommand(const std::vector<std::string>& args) {
     if (outcome.exitCode == exitReplayed) {
         std::cout << outcome.message << "\nREPLAYED\n";
     } else {
-        std::cout << outcome.message << "\n" << (outcome.exitCode == exitDiverged ? "DIVERGED" : "NOT REPLAYED") << '\n';
+        std::cout << outcome.message << "\n"
+                  << (outcome.exitCode == exitDiverged ? "DIVERGED" : "NOT REPLAYED") << '\n';
     }
     return outcome.exitCode;
 }

@@ -64,13 +64,16 @@ std::string hex(std::uint64_t value) {
     return text;
 }
 
-std::string quoted(const std::string& text, bool isNull) { return isNull ? "null" : "\"" + shortened(printable(text)) + "\""; }
+std::string quoted(const std::string& text, bool isNull) {
+    return isNull ? "null" : "\"" + shortened(printable(text)) + "\"";
+}
 
 // A slot as the natives table's letter for it suggests: floats as numbers, the rest as integers.
 std::string slotText(char type, std::uint64_t value) {
     if (type == 'f') {
         char text[32];
-        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(value))));
+        std::snprintf(text, sizeof text, "%.9g",
+                      static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(value))));
         return text;
     }
     if (type == 'u') {
@@ -125,15 +128,20 @@ std::string describeEntry(const TraceEntry& entry) {
         case Tag::peds: return "worldGetAllPeds(capacity " + numbers(0, 1) + ")";
         case Tag::tick: return "the tick count";
         case Tag::calendar: return "the calendar time";
-        case Tag::profileRead: return "a settings read of [" + entry.texts[0] + "] " + entry.texts[1] + " (default " + numbers(0, 1) + ") in " + text(2);
-        case Tag::profileWrite: return "a settings write of [" + entry.texts[0] + "] " + entry.texts[1] + "=" + entry.texts[2] + " in " + text(3);
+        case Tag::profileRead:
+            return "a settings read of [" + entry.texts[0] + "] " + entry.texts[1] + " (default " + numbers(0, 1) +
+                   ") in " + text(2);
+        case Tag::profileWrite:
+            return "a settings write of [" + entry.texts[0] + "] " + entry.texts[1] + "=" + entry.texts[2] + " in " +
+                   text(3);
         case Tag::fileStatus: return "the status of " + text(0);
         case Tag::errorMessage: return "the text of error " + numbers(0, 1);
         case Tag::scriptReturned: return "the script's return";
         case Tag::scriptStart: return "the script's start";
         case Tag::frameStart: return "the start of frame " + numbers(0, 1);
         case Tag::keyMessage: return "a message of key " + hex(static_cast<std::uint64_t>(entry.numbers[0]));
-        case Tag::keyNamed: return "key " + hex(static_cast<std::uint64_t>(entry.numbers[0])) + " named by the settings";
+        case Tag::keyNamed:
+            return "key " + hex(static_cast<std::uint64_t>(entry.numbers[0])) + " named by the settings";
         case Tag::end: return "the end of the recording";
     }
     return "?";
@@ -146,9 +154,10 @@ std::string describeEntry(const TraceEntry& entry) {
 
 void finish() {
     const TraceFile& trace = *session->trace;
-    throw ReplayStop{0, std::string(trace.whole ? "replayed the whole trace" : "replayed the trace up to where it was cut short") +
-                            ": frames " + std::to_string(trace.firstFrame) + " to " + std::to_string(trace.lastFrame) +
-                            ", " + std::to_string(session->calls) + " calls, each as recorded"};
+    throw ReplayStop{
+        0, std::string(trace.whole ? "replayed the whole trace" : "replayed the trace up to where it was cut short") +
+               ": frames " + std::to_string(trace.firstFrame) + " to " + std::to_string(trace.lastFrame) + ", " +
+               std::to_string(session->calls) + " calls, each as recorded"};
 }
 
 void setKeyRecord(std::uint32_t key, const std::int64_t* fields) {
@@ -203,13 +212,15 @@ const TraceEntry& next(Tag tag, const std::string& called) {
 void checkFrameStart(const TraceEntry& entry) {
     const std::vector<std::int64_t>& n = entry.numbers;
     const auto differ = [&entry](const std::string& what, std::int64_t replayed, std::int64_t recorded) {
-        throw ReplayStop{1, "diverged by the start of frame " + std::to_string(entry.frame) + ": the plug-in's " + what +
-                                " is " + std::to_string(replayed) + " where the trace has " + std::to_string(recorded)};
+        throw ReplayStop{1, "diverged by the start of frame " + std::to_string(entry.frame) + ": the plug-in's " +
+                                what + " is " + std::to_string(replayed) + " where the trace has " +
+                                std::to_string(recorded)};
     };
     if ((scriptState.transformed ? 1 : 0) != n[1]) differ("transformed state", scriptState.transformed ? 1 : 0, n[1]);
     if (scriptState.savedModel != static_cast<std::uint32_t>(n[2])) differ("saved model", scriptState.savedModel, n[2]);
     if (scriptState.bulletCount != n[5]) differ("bullet count", scriptState.bulletCount, n[5]);
-    if (scriptState.lastSpitTick != static_cast<std::uint32_t>(n[6])) differ("last spit tick", scriptState.lastSpitTick, n[6]);
+    if (scriptState.lastSpitTick != static_cast<std::uint32_t>(n[6]))
+        differ("last spit tick", scriptState.lastSpitTick, n[6]);
 }
 
 void applyFrameStart(const TraceEntry& entry) {
@@ -335,9 +346,10 @@ void replayScriptWait(unsigned long milliseconds) {
             if (block.slots[slot] != block.seen[slot]) {
                 const std::uint64_t wanted = found != recorded.end() ? found->second : block.seen[slot];
                 if (block.slots[slot] != wanted) {
-                    throw ReplayStop{1, "diverged in frame " + std::to_string(s.frame) + ": by its wait the plug-in wrote " +
-                                            hex(block.slots[slot]) + " to slot " + std::to_string(slot) + " of global " +
-                                            std::to_string(index) + " where the game's global held " + hex(wanted)};
+                    throw ReplayStop{1, "diverged in frame " + std::to_string(s.frame) +
+                                            ": by its wait the plug-in wrote " + hex(block.slots[slot]) + " to slot " +
+                                            std::to_string(slot) + " of global " + std::to_string(index) +
+                                            " where the game's global held " + hex(wanted)};
                 }
             } else if (found != recorded.end()) {
                 block.slots[slot] = found->second;
@@ -501,7 +513,8 @@ std::uint32_t replayReadProfileInt(const char* section, const char* key, std::in
 
 void replayWriteProfileString(const char* section, const char* key, const char* value, const char* path) {
     Session& s = *session;
-    const std::string called = std::string("a settings write of [") + section + "] " + key + "=" + value + " in " + quoted(path, false);
+    const std::string called = std::string("a settings write of [") + section + "] " + key + "=" + value + " in " +
+                               quoted(path, false);
     const TraceEntry& entry = next(Tag::profileWrite, called);
     if (entry.texts[0] != section || entry.texts[1] != key || entry.texts[2] != value || entry.texts[3] != path) {
         --s.at;

@@ -28,7 +28,9 @@ std::uint32_t little32(const std::uint8_t* at) {
            (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
 }
 
-std::uint64_t little64(const std::uint8_t* at) { return little32(at) | (static_cast<std::uint64_t>(little32(at + 4)) << 32); }
+std::uint64_t little64(const std::uint8_t* at) {
+    return little32(at) | (static_cast<std::uint64_t>(little32(at + 4)) << 32);
+}
 
 // A whole, sound block at offset, or false.
 bool blockAt(const std::vector<std::uint8_t>& bytes, std::size_t offset, Block& block) {
@@ -320,7 +322,8 @@ TraceFile readTraceFile(const std::string& path) {
             // More bytes after the last sound block: a block cut short by a crash in its writing is
             // the last thing in the file; anything sound after it means the file was damaged.
             const std::size_t next = nextBlockFrom(bytes, end + 1);
-            const std::string frame = blocks.empty() ? "its first frame" : "frame " + std::to_string(blocks.back().frame + 1);
+            const std::string frame = blocks.empty() ? "its first frame"
+                                                     : "frame " + std::to_string(blocks.back().frame + 1);
             if (next < bytes.size()) {
                 trace.damaged = true;
                 trace.problem = "damaged at byte " + std::to_string(end) + ": the block of " + frame +

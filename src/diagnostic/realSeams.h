@@ -27,9 +27,10 @@ std::uint32_t realTickCount() __asm__("__real__Z17platformTickCountv");
 void realTakeLock(std::atomic<bool>& word) __asm__("__real__Z16platformTakeLockRSt6atomicIbE");
 void realReleaseLock(std::atomic<bool>& word) __asm__("__real__Z19platformReleaseLockRSt6atomicIbE");
 std::int64_t realCalendarSeconds() __asm__("__real__Z23platformCalendarSecondsv");
-std::uint32_t realReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path)
-    __asm__("__real__Z22platformReadProfileIntPKcS0_iS0_");
-void realWriteProfileString(const char* section, const char* key, const char* value, const char* path)
-    __asm__("__real__Z26platformWriteProfileStringPKcS0_S0_S0_");
+std::uint32_t realReadProfileInt(const char* section, const char* key, std::int32_t fallback,
+                                 const char* path) __asm__("__real__Z22platformReadProfileIntPKcS0_iS0_");
+void realWriteProfileString(const char* section, const char* key, const char* value,
+                            const char* path) __asm__("__real__Z26platformWriteProfileStringPKcS0_S0_S0_");
 std::uint32_t realFileStatus(const char* path) __asm__("__real__Z18platformFileStatusPKc");
-void realErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) __asm__("__real__Z20platformErrorMessagejPcj");
+void realErrorMessage(std::uint32_t code, char* buffer,
+                      std::uint32_t size) __asm__("__real__Z20platformErrorMessagejPcj");

@@ -7,12 +7,12 @@
 #include <cstdint>
 
 struct RecordedNative {
-    std::uint64_t hash;
+    std::uint64_t hash = 0;
     // One letter per argument: v a value slot, s a text, 4 an out-pointer to 4 bytes, V an
     // out-pointer to a vector (three slots); a trailing '.' takes any number of further texts.
-    const char* arguments;
+    const char* arguments = "";
     // n no result, 1 one slot, 3 three slots (a vector), t one slot pointing at a text.
-    char result;
+    char result = 'n';
     // How many arguments the row names before its '.', if any (filled in by the table).
     std::size_t fixed = 0;
 };

@@ -1,9 +1,10 @@
 // The recorder: each seam calls the layer beneath and appends what was asked and answered to the
 // frame in progress; at each wait the frame goes to the file as one block and is flushed, so a crash
-// of the game loses at most that frame. Keyboard messages come on the host's window thread: one
-// spin lock orders them with the script's records, and the script holds it through each key query
-// (from taking a key record's lock to releasing it), so a message lands in the trace on the same
-// side of a query as its effect on the key table did.
+// of the game loses at most that frame. Keyboard messages come on the host's window thread (or on
+// the script's own, between two of its turns): one spin lock orders them with the script's
+// records, and the script holds it through each key query (from taking a key record's lock to
+// releasing it), so a message lands in the trace on the same side of a query as its effect on the
+// key table did.
 #include "diagnostic/recorder.h"
 
 #include <cstdio>
@@ -48,7 +49,11 @@ struct Recorder {
     HINSTANCE__* module = nullptr;
     ScriptFunction script = nullptr;
     KeyboardHandler handler = nullptr;
-    std::uint64_t scriptThread = 0;
+    // The keyboard handler's thread while it runs: the host may call it on a thread of its own or,
+    // between two turns of the script, on the script's own thread, so a call is the handler's only
+    // when both hold.
+    std::atomic<bool> handlerRunning{false};
+    std::uint64_t handlerThread = 0;
     bool scriptInKeyQuery = false;  // the script holds the lock from a key record's take to its release
 
     std::uint64_t hash = 0;
@@ -80,7 +85,9 @@ void lock(Recorder& r) {
 
 void unlock(Recorder& r) { r.lock.clear(std::memory_order_release); }
 
-bool onScriptThread(const Recorder& r) { return diagnosticThreadId() == r.scriptThread; }
+bool inKeyboardHandler(const Recorder& r) {
+    return r.handlerRunning.load(std::memory_order_acquire) && diagnosticThreadId() == r.handlerThread;
+}
 
 // Appends one record from the script thread; inside a key query the lock is already held.
 template <typename Fill>
@@ -225,7 +232,6 @@ std::uint64_t capFromEnvironment() {
 
 // Opens the trace at the script's start, on its thread: never under the loader lock of DllMain.
 void startRecording(Recorder& r) {
-    r.scriptThread = diagnosticThreadId();
     r.cap = capFromEnvironment();
     const char* named = std::getenv(traceFormat::fileVariable);
     r.file = std::fopen(named != nullptr && *named != '\0' ? named : traceFormat::fileName, "wb");
@@ -260,9 +266,12 @@ void recordedKeyboardHandler(unsigned long key, unsigned short repeats, unsigned
     Recorder& r = recorder();
     lock(r);
     r.handlerReadTick = false;
+    r.handlerThread = diagnosticThreadId();
+    r.handlerRunning.store(true, std::memory_order_release);
     if (r.handler != nullptr) {
         r.handler(key, repeats, scanCode, isExtended, isWithAlt, wasDownBefore, isUpNow);
     }
+    r.handlerRunning.store(false, std::memory_order_release);
     if (r.active.load(std::memory_order_relaxed) && key < keyTableSize) {
         bool isNamed = false;
         for (const std::uint32_t code : r.named) {
@@ -359,7 +368,8 @@ void resetRecorder() {
     r.module = nullptr;
     r.script = nullptr;
     r.handler = nullptr;
-    r.scriptThread = 0;
+    r.handlerRunning.store(false);
+    r.handlerThread = 0;
     r.scriptInKeyQuery = false;
     for (std::uint32_t& code : r.named) {
         code = noKey;
@@ -498,7 +508,8 @@ std::uint64_t* recordedNativeCall() {
             p = putVarint(p, arguments[i]);
         } else if (kind == 's' || kind == '.') {
             out.size = static_cast<std::size_t>(p - out.data);
-            out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(arguments[i])), traceFormat::longestText);
+            out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(arguments[i])),
+                     traceFormat::longestText);
             out.reserve(out.size + varintRoom * (count - i + 6 + 3 * fixed));
             p = out.data + out.size;
         } else {
@@ -597,7 +608,7 @@ std::uint32_t recordedTickCount() {
     if (!r.active.load(std::memory_order_relaxed)) {
         return tick;
     }
-    if (!onScriptThread(r)) {
+    if (inKeyboardHandler(r)) {
         // The keyboard handler's stamp: it travels with its message.
         r.handlerTick = tick;
         r.handlerReadTick = true;
@@ -612,7 +623,7 @@ std::uint32_t recordedTickCount() {
 
 void recordedTakeLock(std::atomic<bool>& word) {
     Recorder& r = recorder();
-    if (r.active.load(std::memory_order_relaxed) && onScriptThread(r)) {
+    if (r.active.load(std::memory_order_relaxed) && !inKeyboardHandler(r)) {
         lock(r);
         r.scriptInKeyQuery = true;
     }
@@ -622,7 +633,7 @@ void recordedTakeLock(std::atomic<bool>& word) {
 void recordedReleaseLock(std::atomic<bool>& word) {
     realReleaseLock(word);
     Recorder& r = recorder();
-    if (r.scriptInKeyQuery && onScriptThread(r)) {
+    if (r.scriptInKeyQuery && !inKeyboardHandler(r)) {
         r.scriptInKeyQuery = false;
         unlock(r);
     }

@@ -14,7 +14,8 @@
 // it cannot be read). Each build defines it: the DLL from its own file, the simulator from the file
 // it was told stands for the DLL.
 Sha256 diagnosticModuleHash(HINSTANCE__* module);
-// The calling thread's identity, never 0: the recorder tells the script's thread from the keyboard's.
+// The calling thread's identity, never 0: with it the recorder tells the keyboard handler's calls from
+// the script's.
 std::uint64_t diagnosticThreadId();
 
 // The seams in recorded form: each calls the layer beneath (the real host and platform) and

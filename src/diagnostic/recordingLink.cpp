@@ -34,17 +34,20 @@ void wrapReleaseLock(std::atomic<bool>& word) __asm__("__wrap__Z19platformReleas
 void wrapReleaseLock(std::atomic<bool>& word) { recordedReleaseLock(word); }
 std::int64_t wrapCalendarSeconds() __asm__("__wrap__Z23platformCalendarSecondsv");
 std::int64_t wrapCalendarSeconds() { return recordedCalendarSeconds(); }
-std::uint32_t wrapReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path)
-    __asm__("__wrap__Z22platformReadProfileIntPKcS0_iS0_");
+std::uint32_t wrapReadProfileInt(const char* section, const char* key, std::int32_t fallback,
+                                 const char* path) __asm__("__wrap__Z22platformReadProfileIntPKcS0_iS0_");
 std::uint32_t wrapReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
     return recordedReadProfileInt(section, key, fallback, path);
 }
-void wrapWriteProfileString(const char* section, const char* key, const char* value, const char* path)
-    __asm__("__wrap__Z26platformWriteProfileStringPKcS0_S0_S0_");
+void wrapWriteProfileString(const char* section, const char* key, const char* value,
+                            const char* path) __asm__("__wrap__Z26platformWriteProfileStringPKcS0_S0_S0_");
 void wrapWriteProfileString(const char* section, const char* key, const char* value, const char* path) {
     recordedWriteProfileString(section, key, value, path);
 }
 std::uint32_t wrapFileStatus(const char* path) __asm__("__wrap__Z18platformFileStatusPKc");
 std::uint32_t wrapFileStatus(const char* path) { return recordedFileStatus(path); }
-void wrapErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) __asm__("__wrap__Z20platformErrorMessagejPcj");
-void wrapErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) { recordedErrorMessage(code, buffer, size); }
+void wrapErrorMessage(std::uint32_t code, char* buffer,
+                      std::uint32_t size) __asm__("__wrap__Z20platformErrorMessagejPcj");
+void wrapErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) {
+    recordedErrorMessage(code, buffer, size);
+}

@@ -153,8 +153,9 @@ constexpr CrcTables crc = crcTables();
 std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
     std::uint32_t value = 0xFFFFFFFFu;
     while (size >= 8) {
-        const std::uint32_t low = value ^ (static_cast<std::uint32_t>(data[0]) | (static_cast<std::uint32_t>(data[1]) << 8) |
-                                           (static_cast<std::uint32_t>(data[2]) << 16) | (static_cast<std::uint32_t>(data[3]) << 24));
+        const std::uint32_t low =
+            value ^ (static_cast<std::uint32_t>(data[0]) | (static_cast<std::uint32_t>(data[1]) << 8) |
+                     (static_cast<std::uint32_t>(data[2]) << 16) | (static_cast<std::uint32_t>(data[3]) << 24));
         value = crc[7][low & 0xFF] ^ crc[6][(low >> 8) & 0xFF] ^ crc[5][(low >> 16) & 0xFF] ^ crc[4][low >> 24] ^
                 crc[3][data[4]] ^ crc[2][data[5]] ^ crc[1][data[6]] ^ crc[0][data[7]];
         data += 8;

@@ -49,7 +49,9 @@ struct ByteBuffer {
         // compiler would read it back after every byte.
         size = static_cast<std::size_t>(putVarint(data + size, value) - data);
     }
-    void signedVarint(std::int64_t value) { varint((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63)); }
+    void signedVarint(std::int64_t value) {
+        varint((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
+    }
     void fixed32(std::uint32_t value);
     void fixed64(std::uint64_t value);
     // A text: its length plus one, then its bytes; a null pointer is a lone 0.

@@ -37,23 +37,23 @@ constexpr std::size_t longestText = 4096;
 // The records inside a block, each a tag byte and then its numbers as LEB128 varints (signed ones
 // zigzag-encoded) and its texts as a length plus one (0 for a null pointer) and the bytes.
 enum class Tag : std::uint8_t {
-    scriptStart = 'S',    // the script begins; the start-up path follows
-    frameStart = 'M',     // frame number, then the plug-in's state (see recorder.cpp): a resume point
-    native = 'N',         // recorder's native index, argument count, arguments, results, out-pointer contents
-    unknownNative = 'U',  // a hash the recorder's table lacks: hash, slots raw, three result slots
-    wait = 'W',           // ms, then the script globals' slots changed since the last wait
-    global = 'G',         // index, then its recorded slots
-    peds = 'P',           // capacity, count, the handles written
-    tick = 'T',           // the tick count answered
-    calendar = 'C',       // the calendar seconds answered (zigzag)
-    profileRead = 'R',    // section, key, default (zigzag), path, value
-    profileWrite = 'w',   // section, key, value, path
-    fileStatus = 'F',     // path, status
-    errorMessage = 'E',   // code, size, the text written
-    keyMessage = 'K',     // key, repeats, scan code, extended, alt, was down, is up, 1 and the tick or 0
-    keyNamed = 'B',       // key code now named by the settings, and its record in the key table then
-    scriptReturned = 'X', // the script returned (a start-up stop)
-    end = 'Z',            // the script was unregistered: the trace is whole
+    scriptStart = 'S',     // the script begins; the start-up path follows
+    frameStart = 'M',      // frame number, then the plug-in's state (see recorder.cpp): a resume point
+    native = 'N',          // recorder's native index, argument count, arguments, results, out-pointer contents
+    unknownNative = 'U',   // a hash the recorder's table lacks: hash, slots raw, three result slots
+    wait = 'W',            // ms, then the script globals' slots changed since the last wait
+    global = 'G',          // index, then its recorded slots
+    peds = 'P',            // capacity, count, the handles written
+    tick = 'T',            // the tick count answered
+    calendar = 'C',        // the calendar seconds answered (zigzag)
+    profileRead = 'R',     // section, key, default (zigzag), path, value
+    profileWrite = 'w',    // section, key, value, path
+    fileStatus = 'F',      // path, status
+    errorMessage = 'E',    // code, size, the text written
+    keyMessage = 'K',      // key, repeats, scan code, extended, alt, was down, is up, 1 and the tick or 0
+    keyNamed = 'B',        // key code now named by the settings, and its record in the key table then
+    scriptReturned = 'X',  // the script returned (a start-up stop)
+    end = 'Z',             // the script was unregistered: the trace is whole
 };
 
 }  // namespace traceFormat
