@@ -45,6 +45,8 @@ const char* const usage = "usage:\n"
                           "      plays the plug-in on a diagnostic trace's recorded answers (replay --help)\n"
                           "  cinderhoof-sim record FILE TRACE [--dll PATH] [run's options]\n"
                           "      plays a scenario file, recording its trace as the diagnostic DLL does\n"
+                          "  cinderhoof-sim convert TRACE OUT.jsonl\n"
+                          "      writes a diagnostic trace's calls and events as run --trace's JSON lines\n"
                           "exit codes:\n"
                           "  0  passed: every expectation met, no rule broken\n"
                           "  1  failed: an expectation not met, a statement that could not be applied, or a rule of\n"
@@ -416,6 +418,7 @@ int main(int argc, char** argv) {
     if (all[0] == "run") return sim::endDllRun(runCommand(rest));
     if (all[0] == "default-ini") return defaultIniCommand(rest);
     if (all[0] == "replay") return sim::replayCommand(rest);
+    if (all[0] == "convert") return sim::convertCommand(rest);
     if (all[0] == "record") {
         std::vector<std::string> run = rest;
         if (const std::optional<int> code = sim::startRecording(run)) return *code;

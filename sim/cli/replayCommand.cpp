@@ -1,5 +1,5 @@
-// The replay and record commands. Both need the plug-in's seams wrapped, which only the native
-// build's link does (cmake/recordedSeams.cmake); the Windows cinderhoof-sim.exe says so.
+// The replay, record and convert commands. They need the native build (record and replay its seams
+// wrapped, which only its link does: cmake/recordedSeams.cmake); the Windows cinderhoof-sim.exe says so.
 #include "sim/cli/replayCommand.h"
 
 #include <cstdlib>
@@ -12,7 +12,10 @@
 #include "sim/replay/replaySession.h"
 #include "sim/replay/seamDispatch.h"
 #include "sim/replay/traceReader.h"
+#include "sim/replay/traceRecords.h"
 #endif
+
+#include <fstream>
 
 namespace sim {
 namespace {
@@ -33,6 +36,8 @@ const char* const replayUsage =
     "      plays a scenario file natively with the recorder on, writing TRACE as the diagnostic\n"
     "      DLL would; --dll: the file whose SHA-256 the trace opens with (cinderhoof-sim itself\n"
     "      by default)\n"
+    "  cinderhoof-sim convert TRACE OUT.jsonl\n"
+    "      writes a trace's calls and events as the JSON lines of run --trace, one record a line\n"
     "exit codes of replay:\n"
     "  0  the whole trace replayed: every call as recorded\n"
     "  1  the plug-in diverged: the frame and both calls are named\n"
@@ -55,6 +60,11 @@ std::string defaultDll() {
 int replayCommand(const std::vector<std::string>&) {
     std::cerr << "cinderhoof-sim replay: the replay plays the native build of the plug-in; run the native "
                  "cinderhoof-sim (build/host/cinderhoof-sim)\n";
+    return exitUnusable;
+}
+
+int convertCommand(const std::vector<std::string>&) {
+    std::cerr << "cinderhoof-sim convert: run the native cinderhoof-sim (build/host/cinderhoof-sim)\n";
     return exitUnusable;
 }
 
@@ -140,6 +150,37 @@ int replayCommand(const std::vector<std::string>& args) {
                   << (outcome.exitCode == exitDiverged ? "DIVERGED" : "NOT REPLAYED") << '\n';
     }
     return outcome.exitCode;
+}
+
+int convertCommand(const std::vector<std::string>& args) {
+    if (args.size() != 2 || args[0].starts_with("--") || args[1].starts_with("--")) {
+        std::cerr << "cinderhoof-sim convert: name the trace and the JSON lines file to write\n" << replayUsage;
+        return exitUnusable;
+    }
+    const replay::TraceFile trace = replay::readTraceFile(args[0]);
+    if (trace.otherVersion || (trace.damaged && trace.entries.empty())) {
+        std::cerr << "cinderhoof-sim convert: " << args[0] << ": " << trace.problem << '\n';
+        return exitUnusable;
+    }
+    std::ofstream out(args[1], std::ios::binary);
+    if (!out) {
+        std::cerr << "cinderhoof-sim convert: cannot write " << args[1]
+                  << ": check the folder exists and is writable\n";
+        return exitUnusable;
+    }
+    for (const TraceRecord& record : replay::toTraceRecords(trace)) {
+        writeTraceRecordJson(record, out);
+    }
+    out.close();
+    if (!out) {
+        std::cerr << "cinderhoof-sim convert: writing " << args[1] << " failed: is the disk full?\n";
+        return exitUnusable;
+    }
+    if (!trace.problem.empty()) {
+        std::cerr << "cinderhoof-sim convert: " << args[0] << ": " << trace.problem
+                  << "; its whole frames were converted\n";
+    }
+    return exitReplayed;
 }
 
 std::optional<int> startRecording(std::vector<std::string>& args) {

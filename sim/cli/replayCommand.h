@@ -1,5 +1,6 @@
-// `cinderhoof-sim replay TRACE` and `cinderhoof-sim record`: the native build of the plug-in played
-// on a diagnostic trace's recorded answers, and a trace made natively from a scenario's run.
+// `cinderhoof-sim replay TRACE`, `record` and `convert`: the native build of the plug-in played on a
+// diagnostic trace's recorded answers, a trace made natively from a scenario's run, and a trace as
+// the simulator's JSON lines.
 #pragma once
 
 #include <optional>
@@ -9,6 +10,9 @@
 namespace sim {
 
 int replayCommand(const std::vector<std::string>& args);
+
+// `convert TRACE OUT.jsonl`: the trace's calls and events as the JSON lines `run --trace` writes.
+int convertCommand(const std::vector<std::string>& args);
 
 // `record FILE TRACE [--dll PATH]`: turns the recorder on for the run of FILE that follows and leaves
 // the arguments of that run (FILE and the run's own options) in args; an exit code when the command

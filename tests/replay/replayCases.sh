@@ -35,6 +35,20 @@ size=$(wc -c <"$trace")
 
 expect whole 0 'replayed the whole trace: frames 0 to [0-9]+.*REPLAYED' "$sim" replay "$trace" --dll "$sim"
 
+# Converted, its native calls are the run's own as `run --trace` writes them, but for what the run
+# writes as addresses (out-pointers, and the text the game hands out), which the trace never holds.
+"$sim" convert "$trace" "$work/converted.jsonl" >"$work/convert.out" 2>&1 || fail "convert: $(cat "$work/convert.out")"
+"$sim" run "$source/scenarios/showcase.txt" --quiet --trace "$work/run.jsonl" >/dev/null 2>&1
+for side in converted run; do
+    grep '"kind":"native"' "$work/$side.jsonl" | grep -v '"name":"literalText"' |
+        sed -E 's/^\{"frame":[0-9]*,"tick":[0-9]*,//; s/"0x[0-9A-F]{9,}"/"0x1"/g' >"$work/$side.calls"
+done
+if [ ! -s "$work/run.calls" ] || ! cmp -s "$work/converted.calls" "$work/run.calls"; then
+    fail "convert: the converted trace's calls are not the run's ($(diff "$work/converted.calls" "$work/run.calls" | head -3))"
+else
+    echo "ok: convert"
+fi
+
 # The spit pace halved: both builds diverge at the same frame, whichever recorded the trace.
 planted_trace=$work/planted.bin
 record "$source/scenarios/showcase.txt" "$planted_trace" "$planted"
