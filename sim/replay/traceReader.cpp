@@ -131,9 +131,9 @@ void decodeNative(ByteReader& in, TraceEntry& entry) {
     }
     for (const TraceEntry::Argument& argument : entry.arguments) {
         if ((argument.kind == '4' || argument.kind == 'V') && argument.value != 0) {
-            std::vector<std::uint64_t> contents;
-            for (int i = 0; i < (argument.kind == 'V' ? 3 : 1); ++i) {
-                contents.push_back(in.varint());
+            std::vector<std::uint64_t> contents(argument.kind == 'V' ? 3 : 1);
+            for (std::uint64_t& slot : contents) {
+                slot = in.varint();
             }
             entry.outContents.push_back(std::move(contents));
         }

@@ -90,7 +90,7 @@ constexpr Table table = buildTable();
 constexpr const RecordedNative (&natives)[std::size(rows)] = table.natives;
 
 // Looked up on every call the plug-in makes, so by an open-addressing table built at compile time:
-// a slot per value of the hash's top byte, probing onwards, -1 for an empty slot.
+// a slot per value of the hash's top byte, probing onwards, emptySlot for an empty one.
 constexpr std::size_t slotCount = 256;
 static_assert(std::size(natives) < slotCount / 2, "the lookup table stays at most half full");
 
@@ -98,21 +98,23 @@ constexpr std::size_t slotOf(std::uint64_t hash) {
     return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 56);
 }
 
+constexpr std::uint8_t emptySlot = 0xFF;
+
 struct Lookup {
-    std::int8_t slots[slotCount];
+    std::uint8_t slots[slotCount];
 };
 
 constexpr Lookup buildLookup() {
     Lookup lookup{};
-    for (std::int8_t& slot : lookup.slots) {
-        slot = -1;
+    for (std::uint8_t& slot : lookup.slots) {
+        slot = emptySlot;
     }
     for (std::size_t i = 0; i < std::size(natives); ++i) {
         std::size_t slot = slotOf(natives[i].hash);
-        while (lookup.slots[slot] != -1) {
+        while (lookup.slots[slot] != emptySlot) {
             slot = (slot + 1) % slotCount;
         }
-        lookup.slots[slot] = static_cast<std::int8_t>(i);
+        lookup.slots[slot] = static_cast<std::uint8_t>(i);
     }
     return lookup;
 }
@@ -123,8 +125,11 @@ constexpr Lookup lookup = buildLookup();
 
 int recordedNativeIndex(std::uint64_t hash) {
     for (std::size_t slot = slotOf(hash);; slot = (slot + 1) % slotCount) {
-        const int index = lookup.slots[slot];
-        if (index < 0 || natives[index].hash == hash) {
+        const std::uint8_t index = lookup.slots[slot];
+        if (index == emptySlot) {
+            return -1;
+        }
+        if (natives[index].hash == hash) {
             return index;
         }
     }
