@@ -34,42 +34,43 @@ struct ObtainedGlobal {
     std::uint64_t seen[traceFormat::globalSlotCount];
 };
 
+// Wide fields first, then the narrow ones, so the record packs without holes.
 struct Recorder {
-    std::atomic<bool> active{false};
     std::FILE* file = nullptr;
     std::uint64_t cap = traceFormat::defaultCapBytes;
     std::uint64_t position = 0;
-    bool wrapped = false;
     std::uint64_t frame = 0;
     std::uint64_t blocksWritten = 0;
-    ByteBuffer frameRecords;  // the frame in progress
-    ByteBuffer ready;         // the frame being written, swapped out under the lock
-    std::atomic_flag lock = ATOMIC_FLAG_INIT;
 
     HINSTANCE__* module = nullptr;
     ScriptFunction script = nullptr;
     KeyboardHandler handler = nullptr;
-    // The keyboard handler's thread while it runs: the host may call it on a thread of its own or,
-    // between two turns of the script, on the script's own thread, so a call is the handler's only
-    // when both hold.
-    std::atomic<bool> handlerRunning{false};
+    // The keyboard handler's thread while it runs (handlerRunning): the host may call it on a thread
+    // of its own or, between two turns of the script, on the script's own thread, so a call is the
+    // handler's only when both hold.
     std::uint64_t handlerThread = 0;
-    bool scriptInKeyQuery = false;  // the script holds the lock from a key record's take to its release
 
+    // The native call being made: its hash and argument slots as pushed.
     std::uint64_t hash = 0;
-    std::uint64_t arguments[maxArguments] = {};
     std::size_t argumentCount = 0;
-
-    // The key codes the settings named at their last reads, by key setting, and the keys whose
-    // messages went unrecorded since they were last named.
-    std::uint32_t named[keySettingCount] = {noKey, noKey, noKey};
-    bool unrecorded[keyTableSize] = {};
-
-    ObtainedGlobal globals[maxGlobals] = {};
     std::size_t globalCount = 0;
+    ByteBuffer frameRecords;  // the frame in progress
+    ByteBuffer ready;         // the frame being written, swapped out under the lock
+    std::uint64_t arguments[maxArguments] = {};
+    ObtainedGlobal globals[maxGlobals] = {};
 
     std::uint32_t handlerTick = 0;
+    // The key codes the settings named at their last reads, by key setting; below, the keys whose
+    // messages went unrecorded since they were last named.
+    std::uint32_t named[keySettingCount] = {noKey, noKey, noKey};
+
+    std::atomic<bool> active{false};
+    bool wrapped = false;
+    std::atomic_flag lock = ATOMIC_FLAG_INIT;
+    std::atomic<bool> handlerRunning{false};
+    bool scriptInKeyQuery = false;  // the script holds the lock from a key record's take to its release
     bool handlerReadTick = false;
+    bool unrecorded[keyTableSize] = {};
 };
 
 // At namespace scope, not a function's static: a guarded static would pull the threads library in.
