@@ -19,6 +19,10 @@
 #include "sim/platform/simFiles.h"
 #include "state/scriptState.h"
 
+#ifdef CINDERHOOF_BENCH_RECORDED
+#include "diagnostic/recorder.h"
+#endif
+
 namespace {
 
 // One host call of a recorded frame, with stable storage for what its pointers point at.
@@ -183,10 +187,46 @@ void transformedFrame(benchmark::State& state) {
     }
 }
 
+#ifdef CINDERHOOF_BENCH_RECORDED
+// The diagnostic build's frame: the same loop iteration with the recorder between the plug-in and
+// the host, and the recorder's work at the frame's end (its block written to the trace and flushed).
+[[gnu::noinline]] void countedRecordedFrames(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        pluginFrame();
+        endRecordedFrame();
+    }
+}
+
+// `--count PEDS FRAMES` in the recorded build: the same set-up, then the recorder on, warmed, counted.
+int countRecordedFrames(int peds, int frames) {
+    if (peds < 0 || frames < 1) {
+        std::fprintf(
+            stderr, "cinderhoof_recorded_frame_bench: --count takes the peds (0 or more) and the frames (1 or more)\n");
+        return 2;
+    }
+    setUpTransformedFrame(peds);
+    recordOneFrame();  // as the plain side does before it counts: it leaves the simulator's own trace off
+    beginRecording(nullptr);
+    if (!recordingActive()) {
+        std::fprintf(
+            stderr,
+            "cinderhoof_recorded_frame_bench: the trace could not be opened (CINDERHOOF_TRACE_FILE names it)\n");
+        return 1;
+    }
+    for (int i = 0; i < 3; ++i) {
+        pluginFrame();
+        endRecordedFrame();
+    }
+    countedRecordedFrames(frames);
+    std::printf("peds %d, frames %d, recorded, violations %zu\n", peds, frames, sim::violations().size());
+    return sim::violations().empty() ? 0 : 1;
+}
+#endif
+
 // `--count PEDS FRAMES`: the same set-up and recording as the timed case, a few frames of each
 // side to warm them (first calls that allocate or bind), then FRAMES of each in the counted
 // functions. Prints the calls a frame makes and fails if the host saw a violation.
-int countFrames(int peds, int frames) {
+[[maybe_unused]] int countFrames(int peds, int frames) {
     if (peds < 0 || frames < 1) {
         std::fprintf(stderr, "cinderhoof_frame_bench: --count takes the peds (0 or more) and the frames (1 or more)\n");
         return 2;
@@ -213,7 +253,11 @@ BENCHMARK(transformedFrame)->Arg(0)->Arg(64)->Arg(1024)->Repetitions(3)->ReportA
 // the instructions callgrind counts through `--count`, which the simulator's code layout does not sway.
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--count") {
+#ifdef CINDERHOOF_BENCH_RECORDED
+        return countRecordedFrames(std::atoi(argv[2]), std::atoi(argv[3]));
+#else
         return countFrames(std::atoi(argv[2]), std::atoi(argv[3]));
+#endif
     }
     return runRatioBenchmarks(
         argc, argv,

@@ -1,7 +1,7 @@
 # Proves that tools/check-reproducible catches a release that differs: packaged twice from
 # Cinderhoof.asi the releases must compare equal, and packaged from the same DLL linked with its
 # time stamp put back they must differ, named at the PE header's and the export directory's time stamps.
-# Usage: cmake -DASI=... -DPLANTED=... -DSIM=... -DWORK_DIR=... -P cmake/checkPlantedTimestamp.cmake
+# Usage: cmake -DASI=... -DDIAGNOSTIC=... -DPLANTED=... -DSIM=... -DWORK_DIR=... -P cmake/checkPlantedTimestamp.cmake
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 file(REMOVE_RECURSE "${WORK_DIR}")
 foreach(release shipped again planted)
@@ -9,7 +9,8 @@ foreach(release shipped again planted)
     if(release STREQUAL planted)
         set(asi "${PLANTED}")
     endif()
-    execute_process(COMMAND "${CMAKE_COMMAND}" -DASI=${asi} -DSIM=${SIM} -DOUT_DIR=${WORK_DIR}/${release}
+    execute_process(COMMAND "${CMAKE_COMMAND}" -DASI=${asi} -DDIAGNOSTIC=${DIAGNOSTIC} -DSIM=${SIM}
+                            -DOUT_DIR=${WORK_DIR}/${release}
                             -P "${source_dir}/cmake/package.cmake"
                     RESULT_VARIABLE failed)
     if(failed)

@@ -1,13 +1,15 @@
 # Makes the release archive as tools/demo does and checks what a player gets: exactly the plug-in,
-# the default settings file as the plug-in writes it, and a README, with the version in the DLL, and
+# the default settings file as the plug-in writes it, a README and the diagnostic build in its own
+# folder, with the version in the DLL, and
 # SHA256SUMS that sha256sum -c accepts for the zip and each file in it. Whether two builds give the
 # same bytes is not checked here: a DLL linked with its time stamp, zip entries dated from the build
 # or modes left to the umask pass this check, and only tools/check-reproducible (a stage of
 # tools/test, which must stay one) catches them.
-# Usage: cmake -DASI=... -DSIM=... -DWORK_DIR=... -P cmake/checkRelease.cmake
+# Usage: cmake -DASI=... -DDIAGNOSTIC=... -DSIM=... -DWORK_DIR=... -P cmake/checkRelease.cmake
 get_filename_component(here "${CMAKE_CURRENT_LIST_FILE}" DIRECTORY)
 file(REMOVE_RECURSE "${WORK_DIR}")
-execute_process(COMMAND "${CMAKE_COMMAND}" -DASI=${ASI} -DSIM=${SIM} -DOUT_DIR=${WORK_DIR} -P "${here}/package.cmake"
+execute_process(COMMAND "${CMAKE_COMMAND}" -DASI=${ASI} -DDIAGNOSTIC=${DIAGNOSTIC} -DSIM=${SIM} -DOUT_DIR=${WORK_DIR}
+                        -P "${here}/package.cmake"
                 RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "packaging failed (see above)")
@@ -25,13 +27,19 @@ endif()
 set(problems "")
 file(GLOB_RECURSE contents RELATIVE "${unpacked}" "${unpacked}/*")
 list(SORT contents)
-if(NOT contents STREQUAL "Cinderhoof.asi;Cinderhoof.ini;README.txt")
-    list(APPEND problems "the archive holds [${contents}] instead of Cinderhoof.asi, Cinderhoof.ini and README.txt")
+if(NOT contents STREQUAL "Cinderhoof.asi;Cinderhoof.ini;README.txt;diagnostic/CinderhoofDiagnostic.asi")
+    list(APPEND problems "the archive holds [${contents}] instead of Cinderhoof.asi, Cinderhoof.ini, README.txt and "
+                         "diagnostic/CinderhoofDiagnostic.asi")
 endif()
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${ASI}" "${unpacked}/Cinderhoof.asi" RESULT_VARIABLE differs)
 if(differs)
     list(APPEND problems "Cinderhoof.asi in the archive is not the one built")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${DIAGNOSTIC}" "${unpacked}/diagnostic/CinderhoofDiagnostic.asi"
+                RESULT_VARIABLE differs)
+if(differs)
+    list(APPEND problems "diagnostic/CinderhoofDiagnostic.asi in the archive is not the one built")
 endif()
 
 # The checksums as a player checks them: sha256sum -c beside the zip and its unpacked files, every
@@ -43,8 +51,8 @@ execute_process(COMMAND sha256sum -c --strict SHA256SUMS WORKING_DIRECTORY "${ch
                 OUTPUT_VARIABLE sums_said ERROR_VARIABLE sums_said RESULT_VARIABLE failed)
 file(STRINGS "${WORK_DIR}/SHA256SUMS" sums_lines)
 list(LENGTH sums_lines sums_count)
-if(failed OR NOT sums_count EQUAL 4)
-    list(APPEND problems "SHA256SUMS (${sums_count} lines) does not check the zip and the three files in it:\n${sums_said}")
+if(failed OR NOT sums_count EQUAL 5)
+    list(APPEND problems "SHA256SUMS (${sums_count} lines) does not check the zip and the four files in it:\n${sums_said}")
 endif()
 
 # Byte for byte what WritePrivateProfileStringA leaves in a new file, in the plug-in's order. Read

@@ -8,6 +8,7 @@ add_subdirectory(sim)
 enable_testing()
 add_subdirectory(tests)
 add_subdirectory(tests/chaos)
+add_subdirectory(tests/replay)
 
 find_package(benchmark QUIET)
 if(benchmark_FOUND AND NOT CINDERHOOF_SANITIZE AND EXISTS ${CMAKE_SOURCE_DIR}/bench/CMakeLists.txt)

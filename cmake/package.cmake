@@ -1,15 +1,20 @@
 # Makes the release: dist/Cinderhoof-<version>.zip with the plug-in, the Cinderhoof.ini that its own
-# start-up writes (played in the simulator) and the players' README.txt, and dist/SHA256SUMS for the
-# zip and each file in it. One commit gives the same bytes in any folder, at any time, for any user.
-# The version and README.txt come from the source tree this script belongs to.
-# Usage: cmake -DASI=Cinderhoof.asi -DSIM=cinderhoof-sim -DOUT_DIR=dist -P cmake/package.cmake
-foreach(input ASI SIM OUT_DIR)
+# start-up writes (played in the simulator), the players' README.txt and, in a folder of its own,
+# the diagnostic build that records a trace (diagnostic/CinderhoofDiagnostic.asi), and
+# dist/SHA256SUMS for the zip and each file in it. One commit gives the same bytes in any folder, at
+# any time, for any user. The version and README.txt come from the source tree this script belongs to.
+# Usage: cmake -DASI=Cinderhoof.asi -DDIAGNOSTIC=CinderhoofDiagnostic.asi -DSIM=cinderhoof-sim -DOUT_DIR=dist
+#        -P cmake/package.cmake
+foreach(input ASI DIAGNOSTIC SIM OUT_DIR)
     if(NOT DEFINED ${input})
         message(FATAL_ERROR "package.cmake needs -D${input}=...; see the usage at the top of the script")
     endif()
 endforeach()
 if(NOT EXISTS "${ASI}")
     message(FATAL_ERROR "${ASI} is missing: build the plug-in first (cmake --preset windows && cmake --build --preset windows)")
+endif()
+if(NOT EXISTS "${DIAGNOSTIC}")
+    message(FATAL_ERROR "${DIAGNOSTIC} is missing: build the diagnostic DLL first (cmake --build --preset windows --target CinderhoofDiagnostic)")
 endif()
 if(NOT EXISTS "${SIM}")
     message(FATAL_ERROR "${SIM} is missing: build the simulator first (cmake --preset host && cmake --build --preset host --target cinderhoof-sim, or the windows preset's cinderhoof-sim.exe)")
@@ -63,6 +68,8 @@ file(REMOVE "${zip}" "${sums}")
 file(MAKE_DIRECTORY "${stage}")
 
 file(COPY_FILE "${ASI}" "${stage}/Cinderhoof.asi")
+file(MAKE_DIRECTORY "${stage}/diagnostic")
+file(COPY_FILE "${DIAGNOSTIC}" "${stage}/diagnostic/CinderhoofDiagnostic.asi")
 
 # The Windows build of cinderhoof-sim (the windows preset's own) runs under Wine.
 set(sim_launcher "")
@@ -86,7 +93,7 @@ file(WRITE "${stage}/README.txt" "${readme}")
 # date, and the order of the entries. -X leaves out the owner's ids and the extra time fields; a
 # zip holds local time, so the date is written in UTC whatever the builder's time zone; and zip's
 # own defaults from the environment (ZIP, ZIPOPT) are set aside.
-set(contents Cinderhoof.asi Cinderhoof.ini README.txt)
+set(contents Cinderhoof.asi Cinderhoof.ini README.txt diagnostic/CinderhoofDiagnostic.asi)
 foreach(name IN LISTS contents)
     file(CHMOD "${stage}/${name}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     execute_process(COMMAND touch -d "@${source_date}" "${stage}/${name}" RESULT_VARIABLE failed)

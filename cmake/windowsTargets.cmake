@@ -55,6 +55,21 @@ target_link_libraries(Cinderhoof PRIVATE cinderhoof_plugin scripthook_import)
 target_link_options(Cinderhoof PRIVATE ${asi_link_options})
 cinderhoof_warnings(Cinderhoof)
 
+# The diagnostic build, CinderhoofDiagnostic.asi: the same plug-in library and Windows backend,
+# linked with the recorder between them and the host (cmake/recordedSeams.cmake). It records the
+# game's answers into Cinderhoof-trace.bin, which `cinderhoof-sim replay` plays the native build on.
+include(${CMAKE_SOURCE_DIR}/cmake/recordedSeams.cmake)
+configure_file(${CMAKE_SOURCE_DIR}/src/diagnostic/diagnosticVersion.rc.in
+    ${CMAKE_CURRENT_BINARY_DIR}/diagnosticVersion.rc @ONLY)
+add_library(CinderhoofDiagnostic SHARED ${CMAKE_SOURCE_DIR}/src/plugin/dllMain.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/windowsPlatform.cpp ${CMAKE_CURRENT_BINARY_DIR}/diagnosticVersion.rc
+    ${CINDERHOOF_RECORDER_SOURCES} ${CMAKE_SOURCE_DIR}/src/diagnostic/recordingLink.cpp
+    ${CMAKE_SOURCE_DIR}/src/diagnostic/windowsModule.cpp)
+set_target_properties(CinderhoofDiagnostic PROPERTIES PREFIX "" SUFFIX ".asi" OUTPUT_NAME CinderhoofDiagnostic)
+target_link_libraries(CinderhoofDiagnostic PRIVATE cinderhoof_plugin scripthook_import)
+target_link_options(CinderhoofDiagnostic PRIVATE ${asi_link_options} ${CINDERHOOF_SEAM_WRAP_OPTIONS})
+cinderhoof_warnings(CinderhoofDiagnostic)
+
 enable_testing()
 add_test(NAME import-table
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CINDERHOOF_OBJDUMP} -DFILE=$<TARGET_FILE:Cinderhoof>
@@ -63,7 +78,8 @@ add_test(NAME import-table
 # The release archive as tools/demo makes it, checked file by file. Its default Cinderhoof.ini
 # comes from this build's own cinderhoof-sim.exe under Wine, so no native build is needed.
 add_test(NAME release-zip
-    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DSIM=$<TARGET_FILE:cinderhoof-sim-windows>
+    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DDIAGNOSTIC=$<TARGET_FILE:CinderhoofDiagnostic>
+            -DSIM=$<TARGET_FILE:cinderhoof-sim-windows>
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/release-check -P ${CMAKE_SOURCE_DIR}/cmake/checkRelease.cmake)
 set_tests_properties(release-zip PROPERTIES ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine_server)
 
@@ -79,7 +95,8 @@ target_link_libraries(planted_timestamp PRIVATE cinderhoof_plugin scripthook_imp
 target_link_options(planted_timestamp PRIVATE ${planted_link_options})
 cinderhoof_warnings(planted_timestamp)
 add_test(NAME release-planted-timestamp
-    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DPLANTED=$<TARGET_FILE:planted_timestamp>
+    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DDIAGNOSTIC=$<TARGET_FILE:CinderhoofDiagnostic>
+            -DPLANTED=$<TARGET_FILE:planted_timestamp>
             -DSIM=$<TARGET_FILE:cinderhoof-sim-windows>
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/planted-timestamp-check -P ${CMAKE_SOURCE_DIR}/cmake/checkPlantedTimestamp.cmake)
 set_tests_properties(release-planted-timestamp PROPERTIES ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine_server)
@@ -87,3 +104,4 @@ set_tests_properties(release-planted-timestamp PROPERTIES ENVIRONMENT "${wine_en
 add_subdirectory(sim)
 add_subdirectory(tests/codegen)
 add_subdirectory(tests/wine)
+add_subdirectory(tests/replay)

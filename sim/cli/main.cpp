@@ -13,6 +13,7 @@
 #include "sim/cli/asiRun.h"
 #include "sim/cli/outputFile.h"
 #include "sim/cli/outputPaths.h"
+#include "sim/cli/replayCommand.h"
 #include "sim/cli/runProgress.h"
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
@@ -40,6 +41,12 @@ const char* const usage = "usage:\n"
                           "      --asi: plays it on that Cinderhoof.asi, a DLL built for Windows, under Wine\n"
                           "  cinderhoof-sim default-ini FILE\n"
                           "      writes the Cinderhoof.ini that the plug-in creates when it starts without one\n"
+                          "  cinderhoof-sim replay TRACE [--dll PATH] [--partial]\n"
+                          "      plays the plug-in on a diagnostic trace's recorded answers (replay --help)\n"
+                          "  cinderhoof-sim record FILE TRACE [--dll PATH] [run's options]\n"
+                          "      plays a scenario file, recording its trace as the diagnostic DLL does\n"
+                          "  cinderhoof-sim convert TRACE OUT.jsonl\n"
+                          "      writes a diagnostic trace's calls and events as run --trace's JSON lines\n"
                           "exit codes:\n"
                           "  0  passed: every expectation met, no rule broken\n"
                           "  1  failed: an expectation not met, a statement that could not be applied, or a rule of\n"
@@ -410,6 +417,13 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(all.begin() + 1, all.end());
     if (all[0] == "run") return sim::endDllRun(runCommand(rest));
     if (all[0] == "default-ini") return defaultIniCommand(rest);
+    if (all[0] == "replay") return sim::replayCommand(rest);
+    if (all[0] == "convert") return sim::convertCommand(rest);
+    if (all[0] == "record") {
+        std::vector<std::string> run = rest;
+        if (const std::optional<int> code = sim::startRecording(run)) return *code;
+        return runCommand(run);
+    }
     std::cerr << "cinderhoof-sim: unknown command '" << all[0] << "'\n" << usage;
     return exitUsage;
 }

@@ -1,0 +1,211 @@
+// The replay, record and convert commands. They need the native build (record and replay its seams
+// wrapped, which only its link does: cmake/recordedSeams.cmake); the Windows cinderhoof-sim.exe says so.
+#include "sim/cli/replayCommand.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#ifndef _WIN32
+#include "diagnostic/traceFormat.h"
+#include "sim/replay/nativeModule.h"
+#include "sim/replay/replaySession.h"
+#include "sim/replay/seamDispatch.h"
+#include "sim/replay/traceReader.h"
+#include "sim/replay/traceRecords.h"
+#endif
+
+#include <fstream>
+
+namespace sim {
+namespace {
+
+constexpr int exitReplayed = 0;
+constexpr int exitDiverged = 1;
+constexpr int exitUnusable = 2;  // a wrong command line, or a trace damaged, cut short, of another version or DLL
+
+const char* const replayUsage =
+    "usage:\n"
+    "  cinderhoof-sim replay TRACE [--dll PATH] [--partial]\n"
+    "      plays the plug-in, built natively from these sources, on the answers a diagnostic trace\n"
+    "      (Cinderhoof-trace.bin) recorded: each call it makes must be the next one recorded.\n"
+    "      --dll: the CinderhoofDiagnostic.asi the trace must come from (by default the one the\n"
+    "      windows preset built from these sources); --partial: replay a trace cut short (the game\n"
+    "      crashed or was still running) up to its last whole frame\n"
+    "  cinderhoof-sim record FILE TRACE [--dll PATH] [run's options]\n"
+    "      plays a scenario file natively with the recorder on, writing TRACE as the diagnostic\n"
+    "      DLL would; --dll: the file whose SHA-256 the trace opens with (cinderhoof-sim itself\n"
+    "      by default)\n"
+    "  cinderhoof-sim convert TRACE OUT.jsonl\n"
+    "      writes a trace's calls and events as the JSON lines of run --trace, one record a line\n"
+    "exit codes of replay:\n"
+    "  0  the whole trace replayed: every call as recorded\n"
+    "  1  the plug-in diverged: the frame and both calls are named\n"
+    "  2  a wrong command line, or a trace that is damaged, cut short, of another format\n"
+    "     version or from another DLL\n";
+
+#ifndef _WIN32
+std::string defaultDll() {
+#ifdef CINDERHOOF_DIAGNOSTIC_DLL_DEFAULT
+    return CINDERHOOF_DIAGNOSTIC_DLL_DEFAULT;
+#else
+    return "";
+#endif
+}
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+int replayCommand(const std::vector<std::string>&) {
+    std::cerr << "cinderhoof-sim replay: the replay plays the native build of the plug-in; run the native "
+                 "cinderhoof-sim (build/host/cinderhoof-sim)\n";
+    return exitUnusable;
+}
+
+int convertCommand(const std::vector<std::string>&) {
+    std::cerr << "cinderhoof-sim convert: run the native cinderhoof-sim (build/host/cinderhoof-sim)\n";
+    return exitUnusable;
+}
+
+std::optional<int> startRecording(std::vector<std::string>&) {
+    std::cerr << "cinderhoof-sim record: recording a scenario's run is done by the native cinderhoof-sim; under Wine, "
+                 "play CinderhoofDiagnostic.asi with run --asi\n";
+    return exitUnusable;
+}
+#else
+int replayCommand(const std::vector<std::string>& args) {
+    std::string tracePath;
+    std::string dllPath = defaultDll();
+    bool dllGiven = false;
+    replay::ReplayOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << replayUsage;
+            return exitReplayed;
+        }
+        if (arg == "--partial") {
+            options.partial = true;
+        } else if (arg == "--dll" && i + 1 < args.size()) {
+            dllPath = args[++i];
+            dllGiven = true;
+        } else if (arg.starts_with("--") || !tracePath.empty()) {
+            std::cerr << "cinderhoof-sim replay: unexpected argument '" << arg << "'\n" << replayUsage;
+            return exitUnusable;
+        } else {
+            tracePath = arg;
+        }
+    }
+    if (tracePath.empty()) {
+        std::cerr << "cinderhoof-sim replay: name the trace to replay (Cinderhoof-trace.bin)\n" << replayUsage;
+        return exitUnusable;
+    }
+    const replay::TraceFile trace = replay::readTraceFile(tracePath);
+    const std::string where = "cinderhoof-sim replay: " + tracePath + ": ";
+    if (trace.otherVersion) {
+        std::cerr << "cinderhoof-sim replay: " << trace.problem << '\n';
+        return exitUnusable;
+    }
+    if (trace.damaged) {
+        std::cerr << where << trace.problem << "; it cannot be replayed: ask for the trace again, copied whole\n";
+        return exitUnusable;
+    }
+
+    // The trace names the DLL that recorded it by its SHA-256; this build stands for the diagnostic
+    // DLL built from the same sources.
+    Sha256 expected{};
+    if (dllPath.empty() || !sha256OfFile(dllPath.c_str(), expected)) {
+        std::cerr << where << "cannot read " << (dllPath.empty() ? std::string("the diagnostic DLL") : dllPath)
+                  << " to check that the trace comes from the DLL these sources build: "
+                  << (dllGiven ? "check the path"
+                               : "build it (cmake --build --preset windows) or name it with --dll PATH")
+                  << '\n';
+        return exitUnusable;
+    }
+    if (expected != trace.dll) {
+        std::cerr << where << "recorded by the DLL with SHA-256 " << replay::hexDigest(trace.dll) << ", but " << dllPath
+                  << " has SHA-256 " << replay::hexDigest(expected)
+                  << ": replay it on the sources of the release that recorded it (its SHA256SUMS lists that "
+                     "fingerprint), or name that release's CinderhoofDiagnostic.asi with --dll\n";
+        return exitUnusable;
+    }
+    if (!trace.whole) {
+        const std::string cut = trace.problem.empty() ? "cut short after frame " + std::to_string(trace.lastFrame)
+                                                      : trace.problem;
+        if (!options.partial) {
+            std::cerr << where << cut << ": the game crashed or was still running when it was copied. Its frames up to "
+                      << trace.lastFrame << " are whole; replay them with --partial\n";
+            return exitUnusable;
+        }
+        std::cout << "the trace was cut short; replaying its whole frames, up to frame " << trace.lastFrame << '\n';
+    }
+    replay::useSeamLayer(replay::SeamLayer::replay);
+    const replay::ReplayOutcome outcome = replay::replayTrace(trace, options, std::cout);
+    replay::useSeamLayer(replay::SeamLayer::simulator);
+    if (outcome.exitCode == exitReplayed) {
+        std::cout << outcome.message << "\nREPLAYED\n";
+    } else {
+        std::cout << outcome.message << "\n"
+                  << (outcome.exitCode == exitDiverged ? "DIVERGED" : "NOT REPLAYED") << '\n';
+    }
+    return outcome.exitCode;
+}
+
+int convertCommand(const std::vector<std::string>& args) {
+    if (args.size() != 2 || args[0].starts_with("--") || args[1].starts_with("--")) {
+        std::cerr << "cinderhoof-sim convert: name the trace and the JSON lines file to write\n" << replayUsage;
+        return exitUnusable;
+    }
+    const replay::TraceFile trace = replay::readTraceFile(args[0]);
+    if (trace.otherVersion || (trace.damaged && trace.entries.empty())) {
+        std::cerr << "cinderhoof-sim convert: " << args[0] << ": " << trace.problem << '\n';
+        return exitUnusable;
+    }
+    std::ofstream out(args[1], std::ios::binary);
+    if (!out) {
+        std::cerr << "cinderhoof-sim convert: cannot write " << args[1]
+                  << ": check the folder exists and is writable\n";
+        return exitUnusable;
+    }
+    for (const TraceRecord& record : replay::toTraceRecords(trace)) {
+        writeTraceRecordJson(record, out);
+    }
+    out.close();
+    if (!out) {
+        std::cerr << "cinderhoof-sim convert: writing " << args[1] << " failed: is the disk full?\n";
+        return exitUnusable;
+    }
+    if (!trace.problem.empty()) {
+        std::cerr << "cinderhoof-sim convert: " << args[0] << ": " << trace.problem
+                  << "; its whole frames were converted\n";
+    }
+    return exitReplayed;
+}
+
+std::optional<int> startRecording(std::vector<std::string>& args) {
+    std::vector<std::string> run;
+    std::string tracePath;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--dll" && i + 1 < args.size()) {
+            replay::setRecordedModuleFile(args[++i]);
+        } else if (!args[i].starts_with("--") && run.size() == 1 && tracePath.empty()) {
+            tracePath = args[i];
+        } else {
+            run.push_back(args[i]);
+        }
+    }
+    if (run.empty() || tracePath.empty()) {
+        std::cerr << "cinderhoof-sim record: name the scenario file and the trace to write\n" << replayUsage;
+        return exitUnusable;
+    }
+    // The recorder opens the trace where the diagnostic DLL's variable for tests names it.
+    const std::string absolute = std::filesystem::absolute(tracePath).string();
+    setenv(traceFormat::fileVariable, absolute.c_str(), 1);
+    replay::useSeamLayer(replay::SeamLayer::recorder);
+    args = run;
+    return std::nullopt;
+}
+#endif
+
+}  // namespace sim

@@ -1,0 +1,552 @@
+// The replay: a cursor over the trace's records, moved by the plug-in's own calls.
+#include "sim/replay/replaySession.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <ostream>
+
+#include "diagnostic/recordedNatives.h"
+#include "input/keyStateTable.h"
+#include "plugin/registration.h"
+#include "plugin/scriptMain.h"
+#include "sim/host/pluginState.h"
+#include "sim/natives/nativeTable.h"
+#include "sim/record/printableText.h"
+#include "state/scriptState.h"
+
+namespace sim::replay {
+namespace {
+
+using traceFormat::Tag;
+
+// Ends the plug-in's run from inside a seam: the plug-in has no handler of its own, so it unwinds.
+struct ReplayStop {
+    int exitCode;
+    std::string message;
+};
+
+struct GlobalBlock {
+    std::array<std::uint64_t, traceFormat::globalSlotCount> slots{};
+    std::array<std::uint64_t, traceFormat::globalSlotCount> seen{};
+};
+
+struct Session {
+    const TraceFile* trace = nullptr;
+    std::ostream* notes = nullptr;
+    std::size_t at = 0;
+    std::uint64_t frame = 0;
+    std::uint64_t calls = 0;
+    bool resuming = false;  // started from a frame's recorded state, not from the script's start
+    bool inKeyQuery = false;
+    bool delivering = false;
+    std::uint32_t deliveringTick = 0;
+    ScriptFunction script = nullptr;
+    KeyboardHandler handler = nullptr;
+
+    std::uint64_t hash = 0;
+    std::vector<std::uint64_t> arguments;
+    std::array<std::uint64_t, 32> results{};
+    std::deque<std::string> texts;  // game texts handed out, kept for the whole replay
+    std::map<int, GlobalBlock> globals;
+    std::vector<int> globalOrder;  // the recorder's numbering: the order the globals were obtained
+};
+
+Session* session = nullptr;
+
+std::string hex(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string quoted(const std::string& text, bool isNull) {
+    return isNull ? "null" : "\"" + shortened(printable(text)) + "\"";
+}
+
+// A slot as the natives table's letter for it suggests: floats as numbers, the rest as integers.
+std::string slotText(char type, std::uint64_t value) {
+    if (type == 'f') {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g",
+                      static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(value))));
+        return text;
+    }
+    if (type == 'u') {
+        return hex(value);
+    }
+    return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+}
+
+std::string nativeName(std::uint64_t hash) {
+    const NativeRow* row = findNative(hash);
+    return row != nullptr ? row->wrapper : "native " + hex(hash);
+}
+
+char argumentType(std::uint64_t hash, std::size_t index) {
+    const NativeRow* row = findNative(hash);
+    if (row == nullptr) {
+        return 'i';
+    }
+    return index < fixedArgCount(*row) ? row->argTypes[index] : 's';
+}
+
+std::string describeEntry(const TraceEntry& entry) {
+    const auto numbers = [&entry](std::size_t from, std::size_t count) {
+        std::string text;
+        for (std::size_t i = from; i < from + count && i < entry.numbers.size(); ++i) {
+            text += (i == from ? "" : ", ") + std::to_string(entry.numbers[i]);
+        }
+        return text;
+    };
+    const auto text = [&entry](std::size_t i) {
+        return i < entry.texts.size() ? quoted(entry.texts[i], entry.textsNull[i]) : std::string("?");
+    };
+    switch (entry.tag) {
+        case Tag::native:
+        case Tag::unknownNative: {
+            std::string words = nativeName(entry.hash) + "(";
+            for (std::size_t i = 0; i < entry.arguments.size(); ++i) {
+                const TraceEntry::Argument& argument = entry.arguments[i];
+                words += i == 0 ? "" : ", ";
+                if (argument.kind == 's') {
+                    words += quoted(argument.text, argument.textNull);
+                } else if (argument.kind == '4' || argument.kind == 'V') {
+                    words += argument.value != 0 ? "&out" : "null";
+                } else {
+                    words += slotText(argumentType(entry.hash, i), argument.value);
+                }
+            }
+            return words + ")";
+        }
+        case Tag::wait: return "scriptWait(" + numbers(0, 1) + ")";
+        case Tag::global: return "getGlobalPtr(" + numbers(0, 1) + ")";
+        case Tag::peds: return "worldGetAllPeds(capacity " + numbers(0, 1) + ")";
+        case Tag::tick: return "the tick count";
+        case Tag::calendar: return "the calendar time";
+        case Tag::profileRead:
+            return "a settings read of [" + entry.texts[0] + "] " + entry.texts[1] + " (default " + numbers(0, 1) +
+                   ") in " + text(2);
+        case Tag::profileWrite:
+            return "a settings write of [" + entry.texts[0] + "] " + entry.texts[1] + "=" + entry.texts[2] + " in " +
+                   text(3);
+        case Tag::fileStatus: return "the status of " + text(0);
+        case Tag::errorMessage: return "the text of error " + numbers(0, 1);
+        case Tag::scriptReturned: return "the script's return";
+        case Tag::scriptStart: return "the script's start";
+        case Tag::frameStart: return "the start of frame " + numbers(0, 1);
+        case Tag::keyMessage: return "a message of key " + hex(static_cast<std::uint64_t>(entry.numbers[0]));
+        case Tag::keyNamed:
+            return "key " + hex(static_cast<std::uint64_t>(entry.numbers[0])) + " named by the settings";
+        case Tag::end: return "the end of the recording";
+    }
+    return "?";
+}
+
+[[noreturn]] void diverge(const std::string& called, const std::string& recorded) {
+    throw ReplayStop{1, "diverged in frame " + std::to_string(session->frame) + ": the plug-in made " + called +
+                            " where the trace has " + recorded};
+}
+
+void finish() {
+    const TraceFile& trace = *session->trace;
+    throw ReplayStop{
+        0, std::string(trace.whole ? "replayed the whole trace" : "replayed the trace up to where it was cut short") +
+               ": frames " + std::to_string(trace.firstFrame) + " to " + std::to_string(trace.lastFrame) + ", " +
+               std::to_string(session->calls) + " calls, each as recorded"};
+}
+
+void setKeyRecord(std::uint32_t key, const std::int64_t* fields) {
+    if (key >= keyTableSize) {
+        return;
+    }
+    keyStateTable.records[key] = KeyRecord{static_cast<std::uint32_t>(fields[0]), static_cast<std::int32_t>(fields[1]),
+                                           static_cast<std::int32_t>(fields[2]), static_cast<std::int32_t>(fields[3])};
+}
+
+// Hands the recorded keyboard messages at the cursor to the plug-in's handler, as the window
+// thread did then. Never inside a key query: the recorder kept messages out of those.
+void deliverKeys() {
+    Session& s = *session;
+    if (s.inKeyQuery || s.delivering) {
+        return;
+    }
+    const std::vector<TraceEntry>& entries = s.trace->entries;
+    while (s.at < entries.size() && entries[s.at].tag == Tag::keyMessage) {
+        const TraceEntry& message = entries[s.at++];
+        const std::vector<std::int64_t>& n = message.numbers;
+        s.delivering = true;
+        s.deliveringTick = n[7] != 0 ? static_cast<std::uint32_t>(n[8]) : 0;
+        if (s.handler != nullptr) {
+            s.handler(static_cast<unsigned long>(n[0]), static_cast<unsigned short>(n[1]),
+                      static_cast<unsigned char>(n[2]), static_cast<int>(n[3]), static_cast<int>(n[4]),
+                      static_cast<int>(n[5]), static_cast<int>(n[6]));
+        }
+        s.delivering = false;
+    }
+}
+
+// The next record the plug-in's call must match: keys delivered first, the end of the recording
+// ending the replay.
+const TraceEntry& next(Tag tag, const std::string& called) {
+    deliverKeys();
+    Session& s = *session;
+    const std::vector<TraceEntry>& entries = s.trace->entries;
+    if (s.at >= entries.size() || entries[s.at].tag == Tag::end) {
+        finish();
+    }
+    const TraceEntry& entry = entries[s.at];
+    if (entry.tag != tag) {
+        diverge(called, describeEntry(entry));
+    }
+    ++s.at;
+    ++s.calls;
+    return entry;
+}
+
+// The plug-in's state at the start of a frame against the recorded one.
+void checkFrameStart(const TraceEntry& entry) {
+    const std::vector<std::int64_t>& n = entry.numbers;
+    const auto differ = [&entry](const std::string& what, std::int64_t replayed, std::int64_t recorded) {
+        throw ReplayStop{1, "diverged by the start of frame " + std::to_string(entry.frame) + ": the plug-in's " +
+                                what + " is " + std::to_string(replayed) + " where the trace has " +
+                                std::to_string(recorded)};
+    };
+    if ((scriptState.transformed ? 1 : 0) != n[1]) differ("transformed state", scriptState.transformed ? 1 : 0, n[1]);
+    if (scriptState.savedModel != static_cast<std::uint32_t>(n[2])) differ("saved model", scriptState.savedModel, n[2]);
+    if (scriptState.bulletCount != n[5]) differ("bullet count", scriptState.bulletCount, n[5]);
+    if (scriptState.lastSpitTick != static_cast<std::uint32_t>(n[6]))
+        differ("last spit tick", scriptState.lastSpitTick, n[6]);
+}
+
+void applyFrameStart(const TraceEntry& entry) {
+    const std::vector<std::int64_t>& n = entry.numbers;
+    scriptState.transformed = n[1] != 0;
+    scriptState.savedModel = static_cast<std::uint32_t>(n[2]);
+    scriptState.bodyFlame = static_cast<int>(n[3]);
+    scriptState.muzzleFlame = static_cast<int>(n[4]);
+    scriptState.bulletCount = static_cast<std::int32_t>(n[5]);
+    scriptState.lastSpitTick = static_cast<std::uint32_t>(n[6]);
+    scriptState.hasSpat = n[7] != 0;
+    for (std::size_t i = 8; i < n.size();) {
+        const auto key = static_cast<std::uint32_t>(n[i]);
+        if (key == 255) {
+            ++i;
+            continue;
+        }
+        setKeyRecord(key, &n[i + 1]);
+        i += 5;
+    }
+}
+
+// After a wait: the messages of the wait, then the new frame's recorded state, checked.
+void startNextFrame() {
+    deliverKeys();
+    Session& s = *session;
+    const std::vector<TraceEntry>& entries = s.trace->entries;
+    if (s.at < entries.size() && entries[s.at].tag == Tag::frameStart) {
+        const TraceEntry& entry = entries[s.at++];
+        s.frame = entry.frame;
+        checkFrameStart(entry);
+    }
+}
+
+}  // namespace
+
+bool replayRunning() { return session != nullptr; }
+
+ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions&, std::ostream& notes) {
+    Session s;
+    s.trace = &trace;
+    s.notes = &notes;
+    session = &s;
+    resetPluginState();
+    ReplayOutcome outcome;
+    // From the script's start when the trace holds it, else from the first frame whose recorded state
+    // lets the loop resume: a frame that began inside a sequence (its waits) cannot be resumed, and
+    // fails in its first call, so the next is tried.
+    const bool fromStart = !trace.entries.empty() && trace.entries.front().tag == Tag::scriptStart;
+    std::size_t resumeFrom = 0;
+    for (;;) {
+        try {
+            attachPlugin(nullptr);
+            if (fromStart) {
+                s.at = 1;
+                s.frame = trace.entries.front().frame;
+                s.script();
+                next(Tag::scriptReturned, "the script's return");
+                finish();
+            }
+            while (resumeFrom < trace.entries.size() && trace.entries[resumeFrom].tag != Tag::frameStart) {
+                ++resumeFrom;
+            }
+            if (resumeFrom >= trace.entries.size()) {
+                throw ReplayStop{2, "the trace's kept part holds no frame it can be resumed at"};
+            }
+            s.at = resumeFrom + 1;
+            s.frame = trace.entries[resumeFrom].frame;
+            s.resuming = true;
+            applyFrameStart(trace.entries[resumeFrom]);
+            notes << "the trace's oldest frames were overwritten (it reached its cap): replaying from frame " << s.frame
+                  << ", with the plug-in's state recorded there\n";
+            for (;;) {
+                runFrame();
+                scriptWait(0);
+            }
+        } catch (const ReplayStop& stop) {
+            if (stop.exitCode == 1 && !fromStart && s.frame == trace.entries[resumeFrom].frame &&
+                resumeFrom + 1 < trace.entries.size()) {
+                notes << "frame " << s.frame << " began inside a sequence; trying the next frame\n";
+                ++resumeFrom;
+                resetPluginState();
+                s.globals.clear();
+                s.globalOrder.clear();
+                s.inKeyQuery = false;
+                continue;
+            }
+            outcome.exitCode = stop.exitCode;
+            outcome.message = stop.message;
+        }
+        break;
+    }
+    outcome.calls = s.calls;
+    session = nullptr;
+    return outcome;
+}
+
+void replayScriptRegister(HINSTANCE__*, ScriptFunction script) { session->script = script; }
+void replayScriptUnregister(HINSTANCE__*) {}
+void replayKeyboardHandlerRegister(KeyboardHandler handler) { session->handler = handler; }
+void replayKeyboardHandlerUnregister(KeyboardHandler) { session->handler = nullptr; }
+
+void replayScriptWait(unsigned long milliseconds) {
+    Session& s = *session;
+    const TraceEntry& entry = next(Tag::wait, "scriptWait(" + std::to_string(milliseconds) + ")");
+    if (static_cast<std::uint64_t>(entry.numbers[0]) != milliseconds) {
+        --s.at;
+        diverge("scriptWait(" + std::to_string(milliseconds) + ")", describeEntry(entry));
+    }
+    // What the plug-in wrote to its globals since the last wait must be what the game's globals held
+    // then; what the game changed on its own is taken over.
+    std::map<std::pair<int, std::uint32_t>, std::uint64_t> recorded;
+    for (std::size_t i = 1; i + 2 < entry.numbers.size(); i += 3) {
+        const auto global = static_cast<std::size_t>(entry.numbers[i]) - 1;
+        if (global < s.globalOrder.size()) {
+            recorded[{s.globalOrder[global], static_cast<std::uint32_t>(entry.numbers[i + 1])}] =
+                static_cast<std::uint64_t>(entry.numbers[i + 2]);
+        }
+    }
+    for (auto& [index, block] : s.globals) {
+        for (std::uint32_t slot = 0; slot < traceFormat::globalSlotCount; ++slot) {
+            const auto found = recorded.find({index, slot});
+            if (block.slots[slot] != block.seen[slot]) {
+                const std::uint64_t wanted = found != recorded.end() ? found->second : block.seen[slot];
+                if (block.slots[slot] != wanted) {
+                    throw ReplayStop{1, "diverged in frame " + std::to_string(s.frame) +
+                                            ": by its wait the plug-in wrote " + hex(block.slots[slot]) + " to slot " +
+                                            std::to_string(slot) + " of global " + std::to_string(index) +
+                                            " where the game's global held " + hex(wanted)};
+                }
+            } else if (found != recorded.end()) {
+                block.slots[slot] = found->second;
+            }
+            block.seen[slot] = block.slots[slot];
+        }
+    }
+    startNextFrame();
+}
+
+void replayNativeInit(std::uint64_t hash) {
+    session->hash = hash;
+    session->arguments.clear();
+}
+
+void replayNativePush64(std::uint64_t slot) { session->arguments.push_back(slot); }
+
+std::uint64_t* replayNativeCall() {
+    Session& s = *session;
+    const int index = recordedNativeIndex(s.hash);
+    const char* shape = index >= 0 ? recordedNative(static_cast<std::size_t>(index)).arguments : "";
+    const std::size_t fixed = std::strcspn(shape, ".");
+    std::string called = nativeName(s.hash) + "(";
+    for (std::size_t i = 0; i < s.arguments.size(); ++i) {
+        const char kind = index < 0 ? 'v' : i < fixed ? shape[i] : '.';
+        const auto* text = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(s.arguments[i]));
+        called += i == 0 ? "" : ", ";
+        if (kind == 's' || kind == '.') {
+            called += quoted(text != nullptr ? text : "", text == nullptr);
+        } else if (kind == '4' || kind == 'V') {
+            called += s.arguments[i] != 0 ? "&out" : "null";
+        } else {
+            called += slotText(argumentType(s.hash, i), s.arguments[i]);
+        }
+    }
+    called += ")";
+    const TraceEntry& entry = next(index < 0 ? Tag::unknownNative : Tag::native, called);
+    bool same = entry.hash == s.hash && entry.arguments.size() == s.arguments.size();
+    for (std::size_t i = 0; same && i < s.arguments.size(); ++i) {
+        const TraceEntry::Argument& recorded = entry.arguments[i];
+        if (recorded.kind == 's') {
+            const auto* text = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(s.arguments[i]));
+            same = (text == nullptr) == recorded.textNull && (text == nullptr || recorded.text == text);
+        } else if (recorded.kind == '4' || recorded.kind == 'V') {
+            same = (s.arguments[i] != 0) == (recorded.value != 0);
+        } else {
+            same = recorded.value == s.arguments[i];
+        }
+    }
+    if (!same) {
+        diverge(called, describeEntry(entry));
+    }
+    s.results.fill(0);
+    if (index >= 0 && recordedNative(static_cast<std::size_t>(index)).result == 't') {
+        // A text the game hands out: kept for the rest of the replay, like the game's own buffer.
+        s.texts.push_back(entry.resultText);
+        s.results[0] = entry.resultTextNull ? 0 : reinterpret_cast<std::uintptr_t>(s.texts.back().c_str());
+    } else {
+        std::copy(entry.results.begin(), entry.results.end(), s.results.begin());
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < entry.arguments.size() && i < fixed; ++i) {
+        const char kind = entry.arguments[i].kind;
+        if ((kind != '4' && kind != 'V') || s.arguments[i] == 0 || out >= entry.outContents.size()) {
+            continue;
+        }
+        const std::vector<std::uint64_t>& contents = entry.outContents[out++];
+        auto* target = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(s.arguments[i]));
+        if (kind == '4') {
+            const auto value = static_cast<std::uint32_t>(contents[0]);
+            std::memcpy(target, &value, sizeof value);
+        } else {
+            std::memcpy(target, contents.data(), 3 * sizeof(std::uint64_t));
+        }
+    }
+    return s.results.data();
+}
+
+std::uint64_t* replayGetGlobalPtr(int index) {
+    Session& s = *session;
+    const TraceEntry& entry = next(Tag::global, "getGlobalPtr(" + std::to_string(index) + ")");
+    if (entry.numbers[0] != index) {
+        --s.at;
+        diverge("getGlobalPtr(" + std::to_string(index) + ")", describeEntry(entry));
+    }
+    GlobalBlock& block = s.globals[index];
+    for (std::uint32_t slot = 0; slot < traceFormat::globalSlotCount; ++slot) {
+        block.slots[slot] = static_cast<std::uint64_t>(entry.numbers[slot + 1]);
+    }
+    block.seen = block.slots;
+    if (std::find(s.globalOrder.begin(), s.globalOrder.end(), index) == s.globalOrder.end()) {
+        s.globalOrder.push_back(index);
+    }
+    return block.slots.data();
+}
+
+int replayWorldGetAllPeds(int* handles, int capacity) {
+    Session& s = *session;
+    const std::string called = "worldGetAllPeds(capacity " + std::to_string(capacity) + ")";
+    const TraceEntry& entry = next(Tag::peds, called);
+    if (entry.numbers[0] != capacity) {
+        --s.at;
+        diverge(called, describeEntry(entry));
+    }
+    for (std::size_t i = 2; i < entry.numbers.size(); ++i) {
+        handles[i - 2] = static_cast<int>(entry.numbers[i]);
+    }
+    return static_cast<int>(entry.numbers[1]);
+}
+
+std::uint32_t replayTickCount() {
+    Session& s = *session;
+    if (s.delivering) {
+        return s.deliveringTick;
+    }
+    return static_cast<std::uint32_t>(next(Tag::tick, "a read of the tick count").numbers[0]);
+}
+
+void replayTakeLock(std::atomic<bool>& word) {
+    Session& s = *session;
+    if (!s.delivering) {
+        deliverKeys();
+        s.inKeyQuery = true;
+    }
+    word.store(true);
+}
+
+void replayReleaseLock(std::atomic<bool>& word) {
+    word.store(false);
+    if (!session->delivering) {
+        session->inKeyQuery = false;
+    }
+}
+
+std::int64_t replayCalendarSeconds() { return next(Tag::calendar, "a read of the calendar time").numbers[0]; }
+
+std::uint32_t replayReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
+    Session& s = *session;
+    const std::string called = std::string("a settings read of [") + section + "] " + key + " (default " +
+                               std::to_string(fallback) + ") in " + quoted(path, false);
+    const TraceEntry& entry = next(Tag::profileRead, called);
+    if (entry.texts[0] != section || entry.texts[1] != key || entry.numbers[0] != fallback || entry.texts[2] != path) {
+        --s.at;
+        diverge(called, describeEntry(entry));
+    }
+    const auto value = static_cast<std::uint32_t>(entry.numbers[1]);
+    // A key the settings name afresh: its record as the plug-in's table held it then.
+    const std::vector<TraceEntry>& entries = s.trace->entries;
+    while (s.at < entries.size() && entries[s.at].tag == Tag::keyNamed) {
+        const TraceEntry& named = entries[s.at++];
+        const auto code = static_cast<std::uint32_t>(named.numbers[0]);
+        if (named.numbers[1] != 0) {
+            *s.notes << "frame " << s.frame << ": key " << hex(code)
+                     << " came to be named by the settings after messages of it went unrecorded (only keys the "
+                        "settings name are recorded); its state then is taken from the trace\n";
+        }
+        setKeyRecord(code, &named.numbers[2]);
+    }
+    return value;
+}
+
+void replayWriteProfileString(const char* section, const char* key, const char* value, const char* path) {
+    Session& s = *session;
+    const std::string called = std::string("a settings write of [") + section + "] " + key + "=" + value + " in " +
+                               quoted(path, false);
+    const TraceEntry& entry = next(Tag::profileWrite, called);
+    if (entry.texts[0] != section || entry.texts[1] != key || entry.texts[2] != value || entry.texts[3] != path) {
+        --s.at;
+        diverge(called, describeEntry(entry));
+    }
+}
+
+std::uint32_t replayFileStatus(const char* path) {
+    Session& s = *session;
+    const std::string called = "the status of " + quoted(path, false);
+    const TraceEntry& entry = next(Tag::fileStatus, called);
+    if (entry.texts[0] != path) {
+        --s.at;
+        diverge(called, describeEntry(entry));
+    }
+    return static_cast<std::uint32_t>(entry.numbers[0]);
+}
+
+void replayErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) {
+    Session& s = *session;
+    const std::string called = "the text of error " + std::to_string(code);
+    const TraceEntry& entry = next(Tag::errorMessage, called);
+    if (static_cast<std::uint32_t>(entry.numbers[0]) != code || static_cast<std::uint32_t>(entry.numbers[1]) != size) {
+        --s.at;
+        diverge(called, describeEntry(entry));
+    }
+    if (size > 0) {
+        const std::string& text = entry.texts[0];
+        const std::size_t length = std::min<std::size_t>(text.size(), size - 1);
+        std::memcpy(buffer, text.data(), length);
+        buffer[length] = '\0';
+    }
+}
+
+}  // namespace sim::replay

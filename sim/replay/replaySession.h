@@ -1,0 +1,53 @@
+// Replaying a diagnostic trace on the native build of the plug-in: the plug-in runs on the calling
+// thread, and each of its calls to the host or the platform must be the next one the trace holds
+// and gets the answers recorded there. Keyboard messages are handed to its handler where they were
+// recorded.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "host/scriptHost.h"
+#include "sim/replay/traceReader.h"
+
+namespace sim::replay {
+
+struct ReplayOptions {
+    bool partial = false;  // replay a trace cut short up to its last whole frame
+};
+
+struct ReplayOutcome {
+    int exitCode = 0;  // 0 the whole trace replayed, 1 a divergence
+    std::string message;
+    std::uint64_t calls = 0;
+    std::uint64_t frames = 0;
+};
+
+// Plays the plug-in on the trace's records (the trace already read and found sound). Notes such as
+// a key named after its messages went unrecorded go to notes as they are met.
+ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions& options, std::ostream& notes);
+
+// The seams in replayed form, for the simulator's seam dispatch while a replay runs.
+bool replayRunning();
+void replayScriptRegister(HINSTANCE__* module, ScriptFunction script);
+void replayScriptUnregister(HINSTANCE__* module);
+void replayScriptWait(unsigned long milliseconds);
+void replayKeyboardHandlerRegister(KeyboardHandler handler);
+void replayKeyboardHandlerUnregister(KeyboardHandler handler);
+void replayNativeInit(std::uint64_t hash);
+void replayNativePush64(std::uint64_t slot);
+std::uint64_t* replayNativeCall();
+std::uint64_t* replayGetGlobalPtr(int index);
+int replayWorldGetAllPeds(int* handles, int capacity);
+std::uint32_t replayTickCount();
+void replayTakeLock(std::atomic<bool>& word);
+void replayReleaseLock(std::atomic<bool>& word);
+std::int64_t replayCalendarSeconds();
+std::uint32_t replayReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path);
+void replayWriteProfileString(const char* section, const char* key, const char* value, const char* path);
+std::uint32_t replayFileStatus(const char* path);
+void replayErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size);
+
+}  // namespace sim::replay

@@ -1,0 +1,128 @@
+// Converting a trace's entries into the simulator's trace records.
+#include "sim/replay/traceRecords.h"
+
+#include <cstdio>
+
+#include "sim/natives/nativeTable.h"
+
+namespace sim::replay {
+namespace {
+
+using traceFormat::Tag;
+
+std::string hexKey(std::int64_t key) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02llX", static_cast<unsigned long long>(key));
+    return text;
+}
+
+TraceRecord eventRecord(const TraceEntry& entry, std::uint32_t tick, Event event, std::string detail) {
+    TraceRecord record;
+    record.frame = entry.frame;
+    record.tick = tick;
+    record.kind = RecordKind::event;
+    record.event = event;
+    record.detail = std::move(detail);
+    return record;
+}
+
+}  // namespace
+
+std::vector<TraceRecord> toTraceRecords(const TraceFile& trace) {
+    std::vector<TraceRecord> records;
+    std::uint32_t tick = 0;
+    for (const TraceEntry& entry : trace.entries) {
+        const std::vector<std::int64_t>& n = entry.numbers;
+        switch (entry.tag) {
+            case Tag::tick: tick = static_cast<std::uint32_t>(n[0]); break;
+            case Tag::native:
+            case Tag::unknownNative: {
+                TraceRecord record;
+                record.frame = entry.frame;
+                record.tick = tick;
+                record.kind = RecordKind::native;
+                record.hash = entry.hash;
+                if (const NativeRow* row = findNative(entry.hash)) {
+                    record.native = row->id;
+                    record.wrapperName = row->wrapper;
+                    record.gameName = row->gameName;
+                    record.argTypes = row->argTypes;
+                }
+                for (const TraceEntry::Argument& argument : entry.arguments) {
+                    record.args.push_back(argument.kind == 's' && !argument.textNull ? 1 : argument.value);
+                    record.texts.push_back(argument.kind == 's' ? argument.text : std::string());
+                }
+                record.result = entry.results;
+                record.result.resize(3);
+                records.push_back(std::move(record));
+                break;
+            }
+            case Tag::scriptStart:
+                records.push_back(eventRecord(entry, tick, Event::scriptStarted, "the host starts the script"));
+                break;
+            case Tag::wait: {
+                TraceRecord record = eventRecord(entry, tick, Event::wait,
+                                                 "the script waits " + std::to_string(n[0]) + " ms");
+                record.args = {static_cast<std::uint64_t>(n[0])};
+                records.push_back(std::move(record));
+                break;
+            }
+            case Tag::global: {
+                TraceRecord record = eventRecord(entry, tick, Event::globalPtr,
+                                                 "getGlobalPtr(" + std::to_string(n[0]) + ")");
+                record.args = {static_cast<std::uint32_t>(n[0])};
+                records.push_back(std::move(record));
+                break;
+            }
+            case Tag::peds: {
+                TraceRecord record = eventRecord(entry, tick, Event::worldGetAllPeds,
+                                                 "the host listed " + std::to_string(n[1]) +
+                                                     " peds for a capacity of " + std::to_string(n[0]));
+                record.args = {static_cast<std::uint32_t>(n[1]), static_cast<std::uint32_t>(n[0])};
+                records.push_back(std::move(record));
+                break;
+            }
+            case Tag::profileRead: {
+                TraceRecord record = eventRecord(entry, tick, Event::profileRead,
+                                                 "read " + entry.texts[0] + "/" + entry.texts[1]);
+                record.args = {static_cast<std::uint32_t>(n[0]), static_cast<std::uint32_t>(n[1])};
+                record.texts = {entry.texts[0], entry.texts[1]};
+                records.push_back(std::move(record));
+                break;
+            }
+            case Tag::profileWrite: {
+                TraceRecord record = eventRecord(entry, tick, Event::profileWrite,
+                                                 "write " + entry.texts[0] + "/" + entry.texts[1] + "=" +
+                                                     entry.texts[2]);
+                record.texts = {entry.texts[0], entry.texts[1], entry.texts[2]};
+                records.push_back(std::move(record));
+                break;
+            }
+            case Tag::fileStatus: {
+                TraceRecord record = eventRecord(entry, tick, Event::fileStatus,
+                                                 "status of " + entry.texts[0] + ": " + std::to_string(n[0]));
+                record.args = {static_cast<std::uint32_t>(n[0])};
+                record.texts = {entry.texts[0]};
+                records.push_back(std::move(record));
+                break;
+            }
+            case Tag::keyMessage: {
+                // A message's own tick is the stamp the handler took.
+                const std::uint32_t stamp = n[7] != 0 ? static_cast<std::uint32_t>(n[8]) : tick;
+                const bool up = n[6] != 0;
+                TraceRecord record = eventRecord(entry, stamp, up ? Event::keyUp : Event::keyDown,
+                                                 "key " + hexKey(n[0]) + (up ? " up" : " down"));
+                record.args = {static_cast<std::uint64_t>(n[0])};
+                if (!up) {
+                    record.args.push_back(0);  // whether it repeats is not in a message
+                }
+                records.push_back(std::move(record));
+                break;
+            }
+            default: break;
+        }
+    }
+    return records;
+}
+
+}  // namespace sim::replay

@@ -1,0 +1,699 @@
+// The recorder: each seam calls the layer beneath and appends what was asked and answered to the
+// frame in progress; at each wait the frame goes to the file as one block and is flushed, so a crash
+// of the game loses at most that frame. Keyboard messages come on the host's window thread (or on
+// the script's own, between two of its turns): one spin lock orders them with the script's
+// records, and the script holds it through each key query (from taking a key record's lock to
+// releasing it), so a message lands in the trace on the same side of a query as its effect on the
+// key table did.
+#include "diagnostic/recorder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "diagnostic/realSeams.h"
+#include "diagnostic/recordedNatives.h"
+#include "diagnostic/traceBytes.h"
+#include "diagnostic/traceFormat.h"
+#include "input/keyStateTable.h"
+#include "input/settings.h"
+#include "state/scriptState.h"
+
+namespace {
+
+using traceFormat::Tag;
+
+constexpr std::size_t keySettingCount = 3;
+constexpr std::uint32_t noKey = 255;
+constexpr std::size_t maxArguments = 64;
+constexpr std::size_t maxGlobals = 8;
+
+struct ObtainedGlobal {
+    int index;
+    const std::uint64_t* slots;
+    std::uint64_t seen[traceFormat::globalSlotCount];
+};
+
+// Wide fields first, then the narrow ones, so the record packs without holes.
+struct Recorder {
+    std::FILE* file = nullptr;
+    std::uint64_t cap = traceFormat::defaultCapBytes;
+    std::uint64_t position = 0;
+    std::uint64_t frame = 0;
+    std::uint64_t blocksWritten = 0;
+
+    HINSTANCE__* module = nullptr;
+    ScriptFunction script = nullptr;
+    KeyboardHandler handler = nullptr;
+    // The keyboard handler's thread while it runs (handlerRunning): the host may call it on a thread
+    // of its own or, between two turns of the script, on the script's own thread, so a call is the
+    // handler's only when both hold.
+    std::uint64_t handlerThread = 0;
+
+    // The native call being made: its hash and argument slots as pushed.
+    std::uint64_t hash = 0;
+    std::size_t argumentCount = 0;
+    std::size_t globalCount = 0;
+    ByteBuffer frameRecords;  // the frame in progress
+    ByteBuffer ready;         // the frame being written, swapped out under the lock
+    std::uint64_t arguments[maxArguments] = {};
+    ObtainedGlobal globals[maxGlobals] = {};
+
+    std::uint32_t handlerTick = 0;
+    // The key codes the settings named at their last reads, by key setting; below, the keys whose
+    // messages went unrecorded since they were last named.
+    std::uint32_t named[keySettingCount] = {noKey, noKey, noKey};
+
+    std::atomic<bool> active{false};
+    bool wrapped = false;
+    std::atomic_flag lock = ATOMIC_FLAG_INIT;
+    std::atomic<bool> handlerRunning{false};
+    bool scriptInKeyQuery = false;  // the script holds the lock from a key record's take to its release
+    bool handlerReadTick = false;
+    bool unrecorded[keyTableSize] = {};
+};
+
+// At namespace scope, not a function's static: a guarded static would pull the threads library in.
+Recorder recorderInstance;
+
+Recorder& recorder() { return recorderInstance; }
+
+void lock(Recorder& r) {
+    while (r.lock.test_and_set(std::memory_order_acquire)) {
+        // The other side holds it for a handful of appends or one key message.
+    }
+}
+
+void unlock(Recorder& r) { r.lock.clear(std::memory_order_release); }
+
+bool inKeyboardHandler(const Recorder& r) {
+    return r.handlerRunning.load(std::memory_order_acquire) && diagnosticThreadId() == r.handlerThread;
+}
+
+// Appends one record from the script thread; inside a key query the lock is already held.
+template <typename Fill>
+void appendFromScript(Recorder& r, Fill fill) {
+    if (!r.active.load(std::memory_order_relaxed)) {
+        return;
+    }
+    if (r.scriptInKeyQuery) {
+        fill(r.frameRecords);
+        return;
+    }
+    lock(r);
+    fill(r.frameRecords);
+    unlock(r);
+}
+
+void stopRecording(Recorder& r) {
+    r.active.store(false);
+    if (r.file != nullptr) {
+        std::fclose(r.file);
+        r.file = nullptr;
+    }
+}
+
+// Little-endian fields into a fixed array: no buffer with a destructor here, so the recorder needs
+// no exception support (which would pull a threads library into the DLL).
+std::uint8_t* putLittleEndian(std::uint8_t* at, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        *at++ = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    return at;
+}
+
+bool writeHeader(Recorder& r, const Sha256& dll) {
+    std::uint8_t header[traceFormat::headerSize];
+    std::memcpy(header, traceFormat::magic, sizeof traceFormat::magic);
+    std::uint8_t* at = putLittleEndian(header + sizeof traceFormat::magic, traceFormat::version, 4);
+    at = putLittleEndian(at, r.wrapped ? 1u : 0u, 4);
+    at = putLittleEndian(at, r.cap, 8);
+    std::memcpy(at, dll.data(), dll.size());
+    return std::fwrite(header, 1, sizeof header, r.file) == sizeof header;
+}
+
+// Marks the header once the writing first goes back to its start: a reader then looks past the
+// newest frames for the older ones.
+bool markWrapped(Recorder& r) {
+    r.wrapped = true;
+    const std::uint8_t flag[4] = {1, 0, 0, 0};
+    return std::fseek(r.file, static_cast<long>(sizeof traceFormat::magic + 4), SEEK_SET) == 0 &&
+           std::fwrite(flag, 1, sizeof flag, r.file) == sizeof flag;
+}
+
+// Writes one frame's block at the current place, going back to the start of the body first when
+// it would pass the cap. Any failure ends the recording; the script plays on.
+void writeBlock(Recorder& r, const ByteBuffer& payload, std::uint64_t frame) {
+    std::uint8_t head[traceFormat::blockHeaderSize];
+    std::uint8_t* at = putLittleEndian(head, traceFormat::blockMagic, 4);
+    at = putLittleEndian(at, payload.size, 4);
+    at = putLittleEndian(at, frame, 8);
+    putLittleEndian(at, crc32(payload.data, payload.size), 4);
+    const std::uint64_t size = sizeof head + payload.size;
+    if (payload.failed) {
+        stopRecording(r);  // out of memory: a frame with a hole in it would only mislead
+        return;
+    }
+    if (r.position + size > r.cap) {
+        if (traceFormat::headerSize + size > r.cap) {
+            return;  // a frame larger than the whole cap is left out; the reader sees the gap
+        }
+        if ((!r.wrapped && !markWrapped(r)) ||
+            std::fseek(r.file, static_cast<long>(traceFormat::headerSize), SEEK_SET) != 0) {
+            stopRecording(r);
+            return;
+        }
+        r.position = traceFormat::headerSize;
+    }
+    if (std::fwrite(head, 1, sizeof head, r.file) != sizeof head ||
+        (payload.size > 0 && std::fwrite(payload.data, 1, payload.size, r.file) != payload.size) ||
+        std::fflush(r.file) != 0) {
+        stopRecording(r);
+        return;
+    }
+    r.position += size;
+}
+
+// Hands the frame in progress to the file; called on the script thread outside any key query.
+void endFrame(Recorder& r) {
+    if (!r.active.load()) {
+        return;
+    }
+    lock(r);
+    r.ready.swap(r.frameRecords);
+    r.frameRecords.clear();
+    unlock(r);
+    // The end written while the script is parked in a wait (the host unloading it) follows that
+    // wait's frame: block numbers only ever go up.
+    if (r.blocksWritten > 0 && r.frame < r.blocksWritten) {
+        r.frame = r.blocksWritten;
+    }
+    writeBlock(r, r.ready, r.frame);
+    r.blocksWritten = r.frame + 1;
+    r.ready.clear();
+    r.ready.failed = false;
+}
+
+void appendKeyRecord(ByteBuffer& out, std::uint32_t key) {
+    const KeyRecord& record = keyStateTable.records[key];
+    out.varint(record.tick);
+    out.signedVarint(record.hostFlag5);
+    out.signedVarint(record.hostFlag6);
+    out.signedVarint(record.released);
+}
+
+// The plug-in's state at the start of a frame, enough to resume the loop there when the oldest
+// frames were overwritten: the script's record and the named keys' records.
+void appendFrameStart(Recorder& r, ByteBuffer& out) {
+    out.byte(static_cast<std::uint8_t>(Tag::frameStart));
+    out.varint(r.frame);
+    out.varint(scriptState.transformed ? 1 : 0);
+    out.varint(scriptState.savedModel);
+    out.signedVarint(scriptState.bodyFlame);
+    out.signedVarint(scriptState.muzzleFlame);
+    out.signedVarint(scriptState.bulletCount);
+    out.varint(scriptState.lastSpitTick);
+    out.varint(scriptState.hasSpat ? 1 : 0);
+    for (const std::uint32_t key : r.named) {
+        out.varint(key);
+        if (key != noKey) {
+            appendKeyRecord(out, key);
+        }
+    }
+}
+
+std::uint64_t capFromEnvironment() {
+    const char* text = std::getenv(traceFormat::capVariable);
+    if (text == nullptr || *text == '\0') {
+        return traceFormat::defaultCapBytes;
+    }
+    const unsigned long long value = std::strtoull(text, nullptr, 10);
+    return value < traceFormat::smallestCap ? traceFormat::smallestCap : value;
+}
+
+// Opens the trace at the script's start, on its thread: never under the loader lock of DllMain.
+void startRecording(Recorder& r) {
+    r.cap = capFromEnvironment();
+    const char* named = std::getenv(traceFormat::fileVariable);
+    r.file = std::fopen(named != nullptr && *named != '\0' ? named : traceFormat::fileName, "wb");
+    if (r.file == nullptr) {
+        return;  // a folder that refuses the file: the plug-in plays on unrecorded
+    }
+    if (!writeHeader(r, diagnosticModuleHash(r.module)) || std::fflush(r.file) != 0) {
+        stopRecording(r);
+        return;
+    }
+    r.position = traceFormat::headerSize;
+    r.frame = 0;
+    r.frameRecords.reserve(1 << 16);
+    r.ready.reserve(1 << 16);
+    r.active.store(true);
+    lock(r);
+    r.frameRecords.byte(static_cast<std::uint8_t>(Tag::scriptStart));
+    unlock(r);
+}
+
+void recordedScript() {
+    Recorder& r = recorder();
+    startRecording(r);
+    r.script();
+    // Only a start-up stop returns; the loop never does.
+    appendFromScript(r, [](ByteBuffer& out) { out.byte(static_cast<std::uint8_t>(Tag::scriptReturned)); });
+    endFrame(r);
+}
+
+void recordedKeyboardHandler(unsigned long key, unsigned short repeats, unsigned char scanCode, int isExtended,
+                             int isWithAlt, int wasDownBefore, int isUpNow) {
+    Recorder& r = recorder();
+    lock(r);
+    r.handlerReadTick = false;
+    r.handlerThread = diagnosticThreadId();
+    r.handlerRunning.store(true, std::memory_order_release);
+    if (r.handler != nullptr) {
+        r.handler(key, repeats, scanCode, isExtended, isWithAlt, wasDownBefore, isUpNow);
+    }
+    r.handlerRunning.store(false, std::memory_order_release);
+    if (r.active.load(std::memory_order_relaxed) && key < keyTableSize) {
+        bool isNamed = false;
+        for (const std::uint32_t code : r.named) {
+            isNamed = isNamed || code == key;
+        }
+        if (isNamed) {
+            ByteBuffer& out = r.frameRecords;
+            out.byte(static_cast<std::uint8_t>(Tag::keyMessage));
+            out.varint(key);
+            out.varint(repeats);
+            out.varint(scanCode);
+            out.signedVarint(isExtended);
+            out.signedVarint(isWithAlt);
+            out.signedVarint(wasDownBefore);
+            out.signedVarint(isUpNow);
+            out.varint(r.handlerReadTick ? 1 : 0);
+            if (r.handlerReadTick) {
+                out.varint(r.handlerTick);
+            }
+        } else {
+            r.unrecorded[key] = true;  // nothing of a key the settings do not name is kept
+        }
+    }
+    unlock(r);
+}
+
+// Which key setting a read is, by its section and key; -1 for a switch.
+int keySettingIndex(const char* section, const char* key) {
+    int index = 0;
+    for (const SettingRow& row : settingTable) {
+        if (!row.keyCode) {
+            continue;
+        }
+        if (std::strcmp(row.section, section) == 0 && std::strcmp(row.key, key) == 0) {
+            return index;
+        }
+        ++index;
+    }
+    return -1;
+}
+
+// After a key setting's read: a key the settings name afresh starts being recorded, and its record
+// in the key table goes into the trace, since its earlier messages may have gone unrecorded.
+void noteKeySetting(Recorder& r, ByteBuffer& out, int setting, std::uint32_t value) {
+    const std::uint32_t code = usableKeyCode(value) ? value : noKey;
+    const std::uint32_t before = r.named[setting];
+    r.named[setting] = code;
+    if (code == noKey || code == before) {
+        return;
+    }
+    for (std::size_t other = 0; other < keySettingCount; ++other) {
+        if (static_cast<int>(other) != setting && r.named[other] == code) {
+            return;  // already named by another setting: its messages were recorded
+        }
+    }
+    out.byte(static_cast<std::uint8_t>(Tag::keyNamed));
+    out.varint(code);
+    out.varint(r.unrecorded[code] ? 1 : 0);
+    appendKeyRecord(out, code);
+    r.unrecorded[code] = false;
+}
+
+// A native the recorder's table lacks (a wrapper added without its row): its hash and raw slots.
+std::uint64_t* recordUnknownNative(Recorder& r) {
+    std::uint64_t* result = realNativeCall();
+    lock(r);
+    ByteBuffer& out = r.frameRecords;
+    out.byte(static_cast<std::uint8_t>(Tag::unknownNative));
+    out.fixed64(r.hash);
+    out.varint(r.argumentCount);
+    for (std::size_t i = 0; i < r.argumentCount; ++i) {
+        out.varint(r.arguments[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        out.varint(result[i]);
+    }
+    unlock(r);
+    return result;
+}
+
+}  // namespace
+
+bool recordingActive() { return recorder().active.load(); }
+
+void resetRecorder() {
+    Recorder& r = recorder();
+    stopRecording(r);
+    r.frameRecords.clear();
+    r.ready.clear();
+    r.position = 0;
+    r.wrapped = false;
+    r.frame = 0;
+    r.blocksWritten = 0;
+    r.module = nullptr;
+    r.script = nullptr;
+    r.handler = nullptr;
+    r.handlerRunning.store(false);
+    r.handlerThread = 0;
+    r.scriptInKeyQuery = false;
+    for (std::uint32_t& code : r.named) {
+        code = noKey;
+    }
+    for (bool& flag : r.unrecorded) {
+        flag = false;
+    }
+    r.globalCount = 0;
+}
+
+void recordedScriptRegister(HINSTANCE__* module, ScriptFunction script) {
+    Recorder& r = recorder();
+    r.module = module;
+    r.script = script;
+    realScriptRegister(module, recordedScript);
+}
+
+void recordedScriptUnregister(HINSTANCE__* module) {
+    realScriptUnregister(module);
+    Recorder& r = recorder();
+    if (r.active.load()) {
+        lock(r);
+        r.frameRecords.byte(static_cast<std::uint8_t>(Tag::end));
+        unlock(r);
+        endFrame(r);
+    }
+    stopRecording(r);
+}
+
+void recordedKeyboardHandlerRegister(KeyboardHandler handler) {
+    Recorder& r = recorder();
+    lock(r);
+    r.handler = handler;
+    unlock(r);
+    realKeyboardHandlerRegister(recordedKeyboardHandler);
+}
+
+void recordedKeyboardHandlerUnregister(KeyboardHandler) { realKeyboardHandlerUnregister(recordedKeyboardHandler); }
+
+namespace {
+
+// A frame's end at a wait of the given length: the wait's record, then the block to the file.
+void endFrameAtWait(Recorder& r, unsigned long milliseconds) {
+    appendFromScript(r, [&r, milliseconds](ByteBuffer& out) {
+        out.byte(static_cast<std::uint8_t>(Tag::wait));
+        out.varint(milliseconds);
+        // What was written to the obtained globals since the last wait, slot by slot.
+        for (std::size_t g = 0; g < r.globalCount; ++g) {
+            ObtainedGlobal& global = r.globals[g];
+            for (std::uint32_t slot = 0; slot < traceFormat::globalSlotCount; ++slot) {
+                if (global.slots[slot] != global.seen[slot]) {
+                    global.seen[slot] = global.slots[slot];
+                    out.varint(static_cast<std::uint64_t>(g) + 1);
+                    out.varint(slot);
+                    out.varint(global.seen[slot]);
+                }
+            }
+        }
+        out.varint(0);
+    });
+    endFrame(r);
+}
+
+void startFrameAfterWait(Recorder& r) {
+    ++r.frame;
+    appendFromScript(r, [&r](ByteBuffer& out) { appendFrameStart(r, out); });
+}
+
+}  // namespace
+
+void recordedScriptWait(unsigned long milliseconds) {
+    Recorder& r = recorder();
+    endFrameAtWait(r, milliseconds);
+    realScriptWait(milliseconds);
+    startFrameAfterWait(r);
+}
+
+void beginRecording(HINSTANCE__* module) {
+    Recorder& r = recorder();
+    r.module = module;
+    startRecording(r);
+}
+
+void endRecordedFrame() {
+    Recorder& r = recorder();
+    endFrameAtWait(r, 0);
+    startFrameAfterWait(r);
+}
+
+void recordedNativeInit(std::uint64_t hash) {
+    Recorder& r = recorder();
+    r.hash = hash;
+    r.argumentCount = 0;
+    realNativeInit(hash);
+}
+
+void recordedNativePush64(std::uint64_t slot) {
+    Recorder& r = recorder();
+    if (r.argumentCount < maxArguments) {
+        r.arguments[r.argumentCount++] = slot;
+    }
+    realNativePush64(slot);
+}
+
+std::uint64_t* recordedNativeCall() {
+    Recorder& r = recorder();
+    if (!r.active.load(std::memory_order_relaxed)) {
+        return realNativeCall();
+    }
+    const int index = recordedNativeIndex(r.hash);
+    if (index < 0) {
+        return recordUnknownNative(r);
+    }
+    const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
+    const std::size_t fixed = row.fixed;
+    // Written straight into the frame, the lock held across the call: a keyboard message waits the
+    // length of one native rather than the record being built twice. Room is made once for every
+    // number of a part and the bytes go through a local pointer, as this runs for every call.
+    const std::size_t count = r.argumentCount;
+    const std::uint64_t* arguments = r.arguments;
+    constexpr std::size_t varintRoom = 10;
+    lock(r);
+    ByteBuffer& out = r.frameRecords;
+    if (!out.reserve(out.size + varintRoom * (count + 6 + 3 * fixed))) {
+        unlock(r);
+        return realNativeCall();
+    }
+    std::uint8_t* p = out.data + out.size;
+    *p++ = static_cast<std::uint8_t>(Tag::native);
+    p = putVarint(p, static_cast<std::uint64_t>(index));
+    p = putVarint(p, count);
+    // The arguments as they stand before the call: texts as texts, out-pointers as present or not.
+    for (std::size_t i = 0; i < count; ++i) {
+        const char kind = i < fixed ? row.arguments[i] : '.';
+        if (kind == 'v') {
+            p = putVarint(p, arguments[i]);
+        } else if (kind == 's' || kind == '.') {
+            out.size = static_cast<std::size_t>(p - out.data);
+            out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(arguments[i])),
+                     traceFormat::longestText);
+            out.reserve(out.size + varintRoom * (count - i + 6 + 3 * fixed));
+            p = out.data + out.size;
+        } else {
+            *p++ = arguments[i] != 0 ? 1 : 0;
+        }
+    }
+    out.size = static_cast<std::size_t>(p - out.data);
+    std::uint64_t* result = realNativeCall();
+    // The results, then what each out-pointer holds after the call.
+    if (row.result == 't') {
+        out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(result[0])), traceFormat::longestText);
+        if (!out.reserve(out.size + varintRoom * (3 + 3 * fixed))) {
+            unlock(r);
+            return result;
+        }
+    }
+    p = out.data + out.size;
+    if (row.result == '1') {
+        p = putVarint(p, result[0]);
+    } else if (row.result == '3') {
+        p = putVarint(p, result[0]);
+        p = putVarint(p, result[1]);
+        p = putVarint(p, result[2]);
+    }
+    for (std::size_t i = 0; i < count && i < fixed; ++i) {
+        const char kind = row.arguments[i];
+        const auto* pointee = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(arguments[i]));
+        if (pointee == nullptr || kind == 'v' || kind == 's') {
+            continue;
+        }
+        if (kind == '4') {
+            std::uint32_t value = 0;
+            std::memcpy(&value, pointee, sizeof value);
+            p = putVarint(p, value);
+        } else {
+            std::uint64_t slots[3];
+            std::memcpy(slots, pointee, sizeof slots);
+            p = putVarint(p, slots[0]);
+            p = putVarint(p, slots[1]);
+            p = putVarint(p, slots[2]);
+        }
+    }
+    out.size = static_cast<std::size_t>(p - out.data);
+    unlock(r);
+    return result;
+}
+
+std::uint64_t* recordedGetGlobalPtr(int index) {
+    Recorder& r = recorder();
+    std::uint64_t* slots = realGetGlobalPtr(index);
+    if (!r.active.load(std::memory_order_relaxed) || slots == nullptr) {
+        return slots;
+    }
+    std::size_t found = r.globalCount;
+    for (std::size_t g = 0; g < r.globalCount; ++g) {
+        if (r.globals[g].index == index) {
+            found = g;
+        }
+    }
+    if (found == r.globalCount && r.globalCount < maxGlobals) {
+        ++r.globalCount;
+    }
+    if (found < maxGlobals) {
+        ObtainedGlobal& global = r.globals[found];
+        global.index = index;
+        global.slots = slots;
+        std::memcpy(global.seen, slots, sizeof global.seen);
+    }
+    appendFromScript(r, [index, slots](ByteBuffer& out) {
+        out.byte(static_cast<std::uint8_t>(Tag::global));
+        out.signedVarint(index);
+        for (std::uint32_t slot = 0; slot < traceFormat::globalSlotCount; ++slot) {
+            out.varint(slots[slot]);
+        }
+    });
+    return slots;
+}
+
+int recordedWorldGetAllPeds(int* handles, int capacity) {
+    const int count = realWorldGetAllPeds(handles, capacity);
+    appendFromScript(recorder(), [handles, capacity, count](ByteBuffer& out) {
+        out.byte(static_cast<std::uint8_t>(Tag::peds));
+        out.signedVarint(capacity);
+        out.signedVarint(count);
+        const int written = count < capacity ? count : capacity;
+        for (int i = 0; i < written; ++i) {
+            out.signedVarint(handles[i]);
+        }
+    });
+    return count;
+}
+
+std::uint32_t recordedTickCount() {
+    Recorder& r = recorder();
+    const std::uint32_t tick = realTickCount();
+    if (!r.active.load(std::memory_order_relaxed)) {
+        return tick;
+    }
+    if (inKeyboardHandler(r)) {
+        // The keyboard handler's stamp: it travels with its message.
+        r.handlerTick = tick;
+        r.handlerReadTick = true;
+        return tick;
+    }
+    appendFromScript(r, [tick](ByteBuffer& out) {
+        out.byte(static_cast<std::uint8_t>(Tag::tick));
+        out.varint(tick);
+    });
+    return tick;
+}
+
+void recordedTakeLock(std::atomic<bool>& word) {
+    Recorder& r = recorder();
+    if (r.active.load(std::memory_order_relaxed) && !inKeyboardHandler(r)) {
+        lock(r);
+        r.scriptInKeyQuery = true;
+    }
+    realTakeLock(word);
+}
+
+void recordedReleaseLock(std::atomic<bool>& word) {
+    realReleaseLock(word);
+    Recorder& r = recorder();
+    if (r.scriptInKeyQuery && !inKeyboardHandler(r)) {
+        r.scriptInKeyQuery = false;
+        unlock(r);
+    }
+}
+
+std::int64_t recordedCalendarSeconds() {
+    const std::int64_t seconds = realCalendarSeconds();
+    appendFromScript(recorder(), [seconds](ByteBuffer& out) {
+        out.byte(static_cast<std::uint8_t>(Tag::calendar));
+        out.signedVarint(seconds);
+    });
+    return seconds;
+}
+
+std::uint32_t recordedReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
+    const std::uint32_t value = realReadProfileInt(section, key, fallback, path);
+    Recorder& r = recorder();
+    appendFromScript(r, [&r, section, key, fallback, path, value](ByteBuffer& out) {
+        out.byte(static_cast<std::uint8_t>(Tag::profileRead));
+        out.text(section, traceFormat::longestText);
+        out.text(key, traceFormat::longestText);
+        out.signedVarint(fallback);
+        out.text(path, traceFormat::longestText);
+        out.varint(value);
+        const int setting = section != nullptr && key != nullptr ? keySettingIndex(section, key) : -1;
+        if (setting >= 0) {
+            noteKeySetting(r, out, setting, value);
+        }
+    });
+    return value;
+}
+
+void recordedWriteProfileString(const char* section, const char* key, const char* value, const char* path) {
+    realWriteProfileString(section, key, value, path);
+    appendFromScript(recorder(), [section, key, value, path](ByteBuffer& out) {
+        out.byte(static_cast<std::uint8_t>(Tag::profileWrite));
+        out.text(section, traceFormat::longestText);
+        out.text(key, traceFormat::longestText);
+        out.text(value, traceFormat::longestText);
+        out.text(path, traceFormat::longestText);
+    });
+}
+
+std::uint32_t recordedFileStatus(const char* path) {
+    const std::uint32_t status = realFileStatus(path);
+    appendFromScript(recorder(), [path, status](ByteBuffer& out) {
+        out.byte(static_cast<std::uint8_t>(Tag::fileStatus));
+        out.text(path, traceFormat::longestText);
+        out.varint(status);
+    });
+    return status;
+}
+
+void recordedErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) {
+    realErrorMessage(code, buffer, size);
+    appendFromScript(recorder(), [code, buffer, size](ByteBuffer& out) {
+        out.byte(static_cast<std::uint8_t>(Tag::errorMessage));
+        out.varint(code);
+        out.varint(size);
+        out.text(size > 0 ? buffer : nullptr, size);
+    });
+}

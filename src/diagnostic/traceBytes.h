@@ -1,0 +1,79 @@
+// The trace's byte forms, shared by the recorder and its readers: LEB128 varints, zigzag for signed
+// values, little-endian fixed fields and the CRC-32 that guards each block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Writes value as a varint at p and returns the byte after it; the caller has made room for ten.
+inline std::uint8_t* putVarint(std::uint8_t* p, std::uint64_t value) {
+    while (value >= 0x80) {
+        *p++ = static_cast<std::uint8_t>(value | 0x80);
+        value >>= 7;
+    }
+    *p++ = static_cast<std::uint8_t>(value);
+    return p;
+}
+
+// Appends to a byte buffer that keeps its storage between frames, so recording allocates only while
+// the largest frame so far grows. It throws nothing: when memory runs out it drops what does not fit
+// and says so in failed, and the recorder then stops.
+struct ByteBuffer {
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+    bool failed = false;
+
+    ByteBuffer() = default;
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+    ~ByteBuffer();
+
+    void clear() { size = 0; }
+    void swap(ByteBuffer& other);
+    // Inline when there is room already, as on nearly every call.
+    bool reserve(std::size_t total) { return total <= capacity || grow(total); }
+    bool grow(std::size_t total);
+    void byte(std::uint8_t value) {
+        if (size < capacity || reserve(size + 1)) {
+            data[size++] = value;
+        }
+    }
+    // Inline: the recorder writes several for every call the plug-in makes.
+    void varint(std::uint64_t value) {
+        if (capacity - size < 10 && !reserve(size + 10)) {
+            return;
+        }
+        // Through a local pointer: a store through a byte pointer could change size itself, so the
+        // compiler would read it back after every byte.
+        size = static_cast<std::size_t>(putVarint(data + size, value) - data);
+    }
+    void signedVarint(std::int64_t value) {
+        varint((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
+    }
+    void fixed32(std::uint32_t value);
+    void fixed64(std::uint64_t value);
+    // A text: its length plus one, then its bytes; a null pointer is a lone 0.
+    void text(const char* value, std::size_t longest);
+    void raw(const void* from, std::size_t count);
+};
+
+// Reads what ByteBuffer wrote; any read past the end or malformed varint sets failed and yields 0.
+struct ByteReader {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t at = 0;
+    bool failed = false;
+
+    bool atEnd() const { return at >= size; }
+    std::uint8_t byte();
+    std::uint64_t varint();
+    std::int64_t signedVarint();
+    std::uint32_t fixed32();
+    std::uint64_t fixed64();
+    // The text and whether it was a null pointer.
+    std::string_view text(bool& isNull);
+};
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size);

@@ -1,0 +1,103 @@
+#!/bin/sh
+# The replay's cases on traces the native cinderhoof-sim records: a whole trace, a planted change of
+# behaviour, the cap, traces cut short where a crash would leave them, a damaged one, another format
+# version, another DLL, a key named after its messages went unrecorded, and a folder that refuses
+# the trace.
+# Usage: replayCases.sh SIM PLANTED_SIM SOURCE_DIR WORK_DIR
+set -u
+sim=$1 planted=$2 source=$3 work=$4
+rm -rf "$work" && mkdir -p "$work" || exit 1
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+# expect NAME CODE PATTERN COMMAND...: the command ends with CODE and its output matches PATTERN.
+expect() {
+    name=$1 code=$2 pattern=$3
+    shift 3
+    "$@" >"$work/$name.out" 2>&1
+    got=$?
+    if [ "$got" -ne "$code" ]; then
+        fail "$name: exit $got, expected $code"; sed 's/^/  /' "$work/$name.out"
+    elif ! tr '\n' ' ' <"$work/$name.out" | grep -Eq "$pattern"; then
+        fail "$name: the output does not match '$pattern'"; sed 's/^/  /' "$work/$name.out"
+    else
+        echo "ok: $name"
+    fi
+}
+
+record() {  # SCENARIO TRACE [cinderhoof-sim]
+    "${3:-$sim}" record "$1" "$2" --quiet --dll "$sim" >"$2.run" 2>&1 || { fail "recording $1"; cat "$2.run"; }
+}
+
+trace=$work/showcase.bin
+record "$source/scenarios/showcase.txt" "$trace"
+size=$(wc -c <"$trace")
+
+expect whole 0 'replayed the whole trace: frames 0 to [0-9]+.*REPLAYED' "$sim" replay "$trace" --dll "$sim"
+
+# Converted, its native calls are the run's own as `run --trace` writes them, but for what the run
+# writes as addresses (out-pointers, and the text the game hands out), which the trace never holds.
+"$sim" convert "$trace" "$work/converted.jsonl" >"$work/convert.out" 2>&1 || fail "convert: $(cat "$work/convert.out")"
+"$sim" run "$source/scenarios/showcase.txt" --quiet --trace "$work/run.jsonl" >/dev/null 2>&1
+for side in converted run; do
+    grep '"kind":"native"' "$work/$side.jsonl" | grep -v '"name":"literalText"' |
+        sed -E 's/^\{"frame":[0-9]*,"tick":[0-9]*,//; s/"0x[0-9A-F]{9,}"/"0x1"/g' >"$work/$side.calls"
+done
+if [ ! -s "$work/run.calls" ] || ! cmp -s "$work/converted.calls" "$work/run.calls"; then
+    fail "convert: the converted trace's calls are not the run's ($(diff "$work/converted.calls" "$work/run.calls" | head -3))"
+else
+    echo "ok: convert"
+fi
+
+# The spit pace halved: both builds diverge at the same frame, whichever recorded the trace.
+planted_trace=$work/planted.bin
+record "$source/scenarios/showcase.txt" "$planted_trace" "$planted"
+expect planted-change 1 'diverged in frame [0-9]+: the plug-in made .* where the trace has ' \
+    "$planted" replay "$trace" --dll "$sim"
+expect planted-trace 1 'diverged in frame [0-9]+: ' "$sim" replay "$planted_trace" --dll "$sim"
+frame_one=$(sed -n 's/^diverged in frame \([0-9]*\):.*/\1/p' "$work/planted-change.out")
+frame_two=$(sed -n 's/^diverged in frame \([0-9]*\):.*/\1/p' "$work/planted-trace.out")
+[ -n "$frame_one" ] && [ "$frame_one" = "$frame_two" ] ||
+    fail "planted: the two replays name different frames ($frame_one, $frame_two)"
+cmp -s "$trace" "$planted_trace" && fail "planted: the planted build recorded the same trace"
+
+# The cap: the file never passes it and keeps the latest frames, which replay from their recorded state.
+capped=$work/capped.bin
+CINDERHOOF_TRACE_CAP=65536 "$sim" record "$source/scenarios/showcase.txt" "$capped" --quiet --dll "$sim" >/dev/null 2>&1
+capped_size=$(wc -c <"$capped")
+[ "$capped_size" -le 65536 ] || fail "cap: the trace has $capped_size bytes, more than 65536"
+expect cap 0 'replaying from frame [1-9][0-9]*.*replayed the whole trace: frames [1-9][0-9]* to ' \
+    "$sim" replay "$capped" --dll "$sim"
+
+# Cut short where a crash leaves it: at the end of a frame's block, and inside one.
+for cut in 21 100 5000 60000; do
+    head -c $((size - cut)) "$trace" >"$work/cut-$cut.bin"
+    expect cut-$cut 2 'cut short .*replay them with --partial' "$sim" replay "$work/cut-$cut.bin" --dll "$sim"
+    expect cut-$cut-partial 0 'replayed the trace up to where it was cut short.*REPLAYED' \
+        "$sim" replay "$work/cut-$cut.bin" --dll "$sim" --partial
+done
+
+# Damaged: one byte changed inside a frame in the middle.
+cp "$trace" "$work/damaged.bin"
+printf '\377' | dd of="$work/damaged.bin" bs=1 seek=$((size / 2)) conv=notrunc 2>/dev/null
+expect damaged 2 'damaged at byte [0-9]+: the block of frame [0-9]+ fails its check' \
+    "$sim" replay "$work/damaged.bin" --dll "$sim" --partial
+
+# Another format version, another DLL, no trace at all.
+cp "$trace" "$work/version.bin"
+printf '\002' | dd of="$work/version.bin" bs=1 seek=16 conv=notrunc 2>/dev/null
+expect other-version 2 'format version 2; this cinderhoof-sim reads version 1' "$sim" replay "$work/version.bin" --dll "$sim"
+expect other-dll 2 'recorded by the DLL with SHA-256 [0-9a-f]{64}, but .* has SHA-256 [0-9a-f]{64}' \
+    "$sim" replay "$trace" --dll "$source/VERSION"
+expect no-trace 2 'is no Cinderhoof trace' "$sim" replay "$source/VERSION" --dll "$sim"
+
+# A key the settings come to name after its messages went unrecorded: told, not a divergence.
+record "$source/tests/replay/keyNamedLater.txt" "$work/key.bin"
+expect key-named-later 0 'key 0x55 came to be named by the settings after messages of it went unrecorded.*REPLAYED' \
+    "$sim" replay "$work/key.bin" --dll "$sim"
+
+# A folder that refuses the trace: the run plays on, unrecorded.
+expect refused-folder 0 'PASSED' "$sim" record "$source/scenarios/open-sky.txt" "$work/no-such-folder/trace.bin" --quiet
+[ -e "$work/no-such-folder" ] && fail "refused-folder: a trace appeared"
+
+[ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

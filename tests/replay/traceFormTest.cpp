@@ -1,0 +1,133 @@
+// The trace's pieces that the recorder and the replay share: the recorder's natives table held
+// against data/natives-ref.tsv, the byte forms read back as written, and SHA-256 against known digests.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "diagnostic/recordedNatives.h"
+#include "diagnostic/sha256.h"
+#include "diagnostic/traceBytes.h"
+
+namespace {
+
+// The shape the recorder must give a native, from its parameter types in the reference.
+std::string shapeOf(const std::string& params) {
+    std::string shape;
+    std::stringstream split(params);
+    std::string param;
+    while (std::getline(split, param, ';')) {
+        if (param == "...") {
+            shape += '.';
+        } else if (param.rfind("const char*", 0) == 0) {
+            shape += 's';
+        } else if (param.rfind("Vector3*", 0) == 0) {
+            shape += 'V';
+        } else if (param.substr(0, param.find(' ')).find('*') != std::string::npos) {
+            shape += '4';
+        } else {
+            shape += 'v';
+        }
+    }
+    return shape;
+}
+
+char resultOf(const std::string& type) {
+    if (type == "void") return 'n';
+    if (type == "Vector3") return '3';
+    if (type == "const char*") return 't';
+    return '1';
+}
+
+}  // namespace
+
+TEST(RecordedNatives, EveryReferenceNativeHasItsArgumentsAndResultShapes) {
+    std::ifstream file(CINDERHOOF_NATIVES_TSV);
+    std::string line;
+    std::getline(file, line);
+    std::size_t rows = 0;
+    while (std::getline(file, line)) {
+        std::vector<std::string> columns;
+        std::stringstream split(line);
+        std::string column;
+        while (std::getline(split, column, '\t')) {
+            columns.push_back(column);
+        }
+        if (columns.size() == 5) {
+            columns.insert(columns.begin() + 4, "");  // no parameters
+        }
+        ASSERT_EQ(columns.size(), 6u) << line;
+        const int index = recordedNativeIndex(std::stoull(columns[0], nullptr, 16));
+        ASSERT_GE(index, 0) << columns[2] << " is not in the recorder's table (src/diagnostic/recordedNatives.cpp)";
+        const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
+        EXPECT_EQ(row.arguments, shapeOf(columns[4])) << columns[2];
+        EXPECT_EQ(row.result, resultOf(columns[5])) << columns[2];
+        EXPECT_EQ(row.fixed, std::strcspn(row.arguments, ".")) << columns[2];
+        ++rows;
+    }
+    EXPECT_GE(rows, 58u) << "could not read " << CINDERHOOF_NATIVES_TSV;
+    EXPECT_EQ(recordedNativeIndex(0x1234), -1);
+}
+
+TEST(TraceBytes, NumbersAndTextsReadBackAsWritten) {
+    const std::vector<std::uint64_t> numbers = {0, 1, 127, 128, 300, 0xFFFFFFFFu, 0x8000000000000000ull, ~0ull};
+    const std::vector<std::int64_t> signedNumbers = {0, -1, 1, -64, 64, INT64_MIN, INT64_MAX};
+    ByteBuffer out;
+    for (const std::uint64_t value : numbers) out.varint(value);
+    for (const std::int64_t value : signedNumbers) out.signedVarint(value);
+    out.text("Hold Key", 4096);
+    out.text(nullptr, 4096);
+    out.text("", 4096);
+    out.fixed32(0xDEADBEEF);
+    out.fixed64(0x0123456789ABCDEFull);
+    ByteReader in{out.data, out.size, 0, false};
+    for (const std::uint64_t value : numbers) EXPECT_EQ(in.varint(), value);
+    for (const std::int64_t value : signedNumbers) EXPECT_EQ(in.signedVarint(), value);
+    bool isNull = false;
+    EXPECT_EQ(in.text(isNull), "Hold Key");
+    EXPECT_FALSE(isNull);
+    EXPECT_EQ(in.text(isNull), "");
+    EXPECT_TRUE(isNull);
+    EXPECT_EQ(in.text(isNull), "");
+    EXPECT_FALSE(isNull);
+    EXPECT_EQ(in.fixed32(), 0xDEADBEEFu);
+    EXPECT_EQ(in.fixed64(), 0x0123456789ABCDEFull);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_FALSE(in.failed);
+    in.byte();
+    EXPECT_TRUE(in.failed) << "a read past the end must fail";
+}
+
+TEST(TraceBytes, ChecksumsAndDigestsMatchTheirStandards) {
+    struct Case {
+        std::string text;
+        std::uint32_t crc;
+        const char* sha256;
+    };
+    const Case cases[] = {
+        {"", 0x00000000u, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", 0x352441C2u, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"123456789", 0xCBF43926u, "15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225"},
+        {std::string(1000, 'a'), 0x9A38DA03u, "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"},
+    };
+    for (const Case& c : cases) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.text.data());
+        EXPECT_EQ(crc32(bytes, c.text.size()), c.crc) << c.text.size() << " bytes";
+        Sha256State state{};
+        sha256Begin(state);
+        // In two pieces, so a block split between additions is covered.
+        sha256Add(state, bytes, c.text.size() / 3);
+        sha256Add(state, bytes + c.text.size() / 3, c.text.size() - c.text.size() / 3);
+        const Sha256 digest = sha256End(state);
+        std::string hex;
+        for (const std::uint8_t value : digest) {
+            const char digits[] = "0123456789abcdef";
+            hex += digits[value >> 4];
+            hex += digits[value & 15];
+        }
+        EXPECT_EQ(hex, c.sha256) << c.text.size() << " bytes";
+    }
+}
