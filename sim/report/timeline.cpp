@@ -27,13 +27,6 @@ namespace {
 // would fall within one pixel.
 constexpr double pictureSlots = 1000;
 
-std::string formatPoint(Vec3 point) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(point.x), static_cast<double>(point.y),
-                  static_cast<double>(point.z));
-    return text;
-}
-
 std::string formatSeconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", seconds);
@@ -128,9 +121,9 @@ struct TimelineBuilder::State {
             marks_.explosion(TimePoint{time, "", deed.value});
             fireExplosionThisFrame_ = fireExplosionThisFrame_ || deed.fireAmmo;
             story_.add(r.frame, "plug-in",
-                       "explosion of type " + std::to_string(deed.value) + " at " + formatPoint(deed.at));
+                       "explosion of type " + std::to_string(deed.value) + " at " + describe(deed.at));
         } else if (deed.kind == Kind::bulletSpat) {
-            spatThisFrame_.push_back(formatPoint(deed.at));
+            spatThisFrame_.push_back(describe(deed.at));
         } else if (deed.kind == Kind::flameLit && deed.handle != 0) {
             flames_[deed.handle] = deed.body;
             marks_.openSpan(deed.body ? timeline_.bodyFlames : timeline_.muzzleFlames,
