@@ -1,7 +1,6 @@
 // Argument checks shared by the native handlers.
 #include "sim/world/handlerSupport.h"
 
-
 #include "sim/record/runRecord.h"
 
 namespace sim {
