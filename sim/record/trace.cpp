@@ -17,27 +17,11 @@ const char* TraceRecord::name() const {
 
 const char* eventName(Event event) {
     switch (event) {
-        case Event::scriptStarted: return "scriptStarted";
-        case Event::keyDown: return "keyDown";
-        case Event::keyUp: return "keyUp";
-        case Event::wait: return "wait";
-        case Event::fileStatus: return "fileStatus";
-        case Event::profileRead: return "profileRead";
-        case Event::profileWrite: return "profileWrite";
-        case Event::globalPtr: return "globalPtr";
-        case Event::worldGetAllPeds: return "worldGetAllPeds";
-        case Event::fadeOut: return "fadeOut";
-        case Event::fadeIn: return "fadeIn";
-        case Event::animDictUnknown: return "animDictUnknown";
-        case Event::animFailed: return "animFailed";
-        case Event::effectStarted: return "effectStarted";
-        case Event::effectStopped: return "effectStopped";
-        case Event::effectEnded: return "effectEnded";
-        case Event::effectFailed: return "effectFailed";
-        case Event::modelSwitched: return "modelSwitched";
-        case Event::explosion: return "explosion";
-        case Event::bullet: return "bullet";
-        case Event::violation: return "violation";
+#define EVENT(name)   \
+    case Event::name: \
+        return #name;
+#include "sim/record/eventList.h"
+#undef EVENT
     }
     return "?";
 }

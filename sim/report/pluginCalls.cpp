@@ -25,21 +25,32 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
     const auto result = [&record]() -> std::uint64_t { return record.result.empty() ? 0 : record.result[0]; };
     switch (record.native) {
         case Native::animDictLoaded:
+            deed.kind = Kind::dictionaryWait;
+            deed.on = result() == 0;
             if (now.sequence != Sequence::none) break;
             // Only the way in asks for the dictionary, first of all it does with the game.
             now.sequence = Sequence::wayIn;
             now.transformed = true;
-            deed.kind = Kind::wayInBegins;
+            deed.step = SequenceStep::wayInBegins;
             break;
+        case Native::effectAssetReady:
+            deed.kind = Kind::effectAssetWait;
+            deed.on = result() == 0;
+            break;
+        case Native::playTransformAnim: deed.kind = Kind::animationPlayed; break;
         case Native::fadeOutScreen:
-            if (now.sequence != Sequence::none) break;
-            now.sequence = Sequence::wayBack;
-            deed.kind = Kind::wayBackBegins;
-            break;
         case Native::fadeInScreen:
-            if (now.sequence == Sequence::wayBack) now.transformed = false;
-            now.sequence = Sequence::none;
-            deed.kind = Kind::sequenceEnds;
+            deed.kind = Kind::fade;
+            deed.on = record.native == Native::fadeOutScreen;
+            deed.value = record.argInt(0);
+            if (!deed.on) {
+                if (now.sequence == Sequence::wayBack) now.transformed = false;
+                now.sequence = Sequence::none;
+                deed.step = SequenceStep::ends;
+            } else if (now.sequence == Sequence::none) {
+                now.sequence = Sequence::wayBack;
+                deed.step = SequenceStep::wayBackBegins;
+            }
             break;
         case Native::startFireOnBone: {
             // The flames differ in size only.
@@ -83,7 +94,7 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
             deed.on = record.argUnsigned(2) != 0;
             now.hooves[deed.handle] = deed.on;
             break;
-        case Native::startShapeTest: deed.kind = Kind::aimRayCast; break;
+        case Native::playerIsInvincible: deed.kind = Kind::invincibilityAsked; break;
         case Native::modelKnown:
         case Native::modelUsable:
             deed.kind = Kind::modelChecked;
@@ -104,6 +115,17 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
 }  // namespace
 
 PluginDeed PluginCalls::read(const TraceRecord& record) {
+    // The model read right after a post-switch step is the switch's check.
+    if (record.kind == RecordKind::native) {
+        const bool checksSwitch = afterPostSwitch_ && record.is(Native::entityModel);
+        afterPostSwitch_ = record.is(Native::postSwitchIn) || record.is(Native::postSwitchOut);
+        if (checksSwitch) {
+            PluginDeed deed;
+            deed.kind = PluginDeed::Kind::switchChecked;
+            deed.model = record.result.empty() ? 0 : static_cast<std::uint32_t>(record.result[0]);
+            return deed;
+        }
+    }
     if (record.is(Native::pedImpactPoint)) {
         // The plug-in asks for the player's position next, to see whether the impact is near.
         impactAsked_.reset();
@@ -128,10 +150,14 @@ PluginDeed PluginCalls::read(const TraceRecord& record) {
     if (record.is(Native::playerPed) && !record.result.empty()) {
         playerPed_ = static_cast<int>(record.result[0]);
     } else if (record.is(Native::isPedShooting)) {
+        // Fire ammo asks whether the player shoots and, when the game says yes, casts the aim ray.
+        shotUnanswered_ = record.argInt(0) == playerPed_ && !record.result.empty() && record.result[0] != 0;
+        return {};
+    } else if (record.is(Native::startShapeTest)) {
         PluginDeed deed;
-        if (record.argInt(0) == playerPed_ && !record.result.empty() && record.result[0] != 0) {
-            deed.kind = PluginDeed::Kind::playerShoots;
-        }
+        deed.kind = PluginDeed::Kind::aimRayCast;
+        deed.fireAmmo = shotUnanswered_;
+        shotUnanswered_ = false;
         return deed;
     }
     if (record.kind == RecordKind::native) return nativeDeed(record, now_);

@@ -32,13 +32,23 @@ struct PluginReading {
     std::map<std::string, std::uint32_t> settingsRead;  // "Section/Key": the value the last read got
 };
 
-// What one record meant.
+// Where a record leaves the transformation sequence. "A sequence is running" means one has begun and
+// not ended: PluginReading::sequence.
+enum class SequenceStep : std::uint8_t {
+    none,
+    wayInBegins,    // the dictionary is asked for: the way in has begun, the mode is transformed
+    wayBackBegins,  // the way back opens with its fade-out
+    ends,           // either way ends with the fade-in; the way back flips the mode after it
+};
+
+// What one record meant: what the plug-in did (kind) and where it left the sequence (step).
 struct PluginDeed {
     enum class Kind : std::uint8_t {
         none,
-        wayInBegins,    // the dictionary is asked for: the way in has begun, the mode is transformed
-        wayBackBegins,  // the way back opens with its fade-out
-        sequenceEnds,   // either way ends with the fade-in; the way back flips the mode after it
+        dictionaryWait,   // asked whether the animation dictionary is loaded; `on` while it is not
+        effectAssetWait,  // asked whether the effect asset is ready; `on` while it is not
+        animationPlayed,  // the transformation animation
+        fade,             // `on` out, else in; value: over how many ms
         flameLit,
         lightDrawn,
         counterDrawn,
@@ -46,19 +56,22 @@ struct PluginDeed {
         bulletSpat,
         hooves,
         invincibility,
-        impactRoll,    // a ped's last impact lies within a unit of the player: a roll decides whether
-                       // its bullet is absorbed (needs the world, for the impact point)
-        playerShoots,  // fire ammo asked whether the player shoots, and the game said yes
-        aimRayCast,    // fire ammo or spitting cast the aim ray
-        modelChecked,  // a sequence asked about the model it switches to: known, then usable
+        invincibilityAsked,  // the upkeep's question whether the player is still invincible
+        impactRoll,          // a ped's last impact lies within a unit of the player: a roll decides whether
+                             // its bullet is absorbed (needs the world, for the impact point)
+        aimRayCast,          // the aim ray cast: fire ammo's (`fireAmmo`) after the game said the player
+                             // shoots, else a spit's
+        modelChecked,        // a sequence asked about the model it switches to: known, then usable
+        switchChecked,       // after a post-switch step, the player's model read back; model: the answer
     };
     Kind kind = Kind::none;
+    SequenceStep step = SequenceStep::none;
     bool body = false;        // flameLit: the body's flame, not the muzzle's
-    bool on = false;          // hooves, invincibility: set rather than cleared
-    bool fireAmmo = false;    // explosion: of fire ammo's type
+    bool on = false;          // hooves, invincibility: set rather than cleared; waits, fade: see above
+    bool fireAmmo = false;    // explosion: of fire ammo's type; aimRayCast: fire ammo's ray
     int handle = 0;           // flameLit: the flame (0 when none started); hooves: the mount
     int entity = 0;           // flameLit: what it burns on
-    int value = 0;            // explosion: its type; counterDrawn: the number
+    int value = 0;            // explosion: its type; counterDrawn: the number; fade: its length in ms
     std::uint32_t model = 0;  // modelChecked: the model; `on` when the game has it (known, or usable)
     bool usability = false;   // modelChecked: the second question, whether the model is usable
     Vec3 at{};                // explosion, light: where; bulletSpat: where the bullet was aimed
@@ -69,8 +82,12 @@ public:
     // The world, when given, tells where a ped's last impact lies, for the absorption's rolls.
     explicit PluginCalls(const World* world = nullptr) : world_(world) {}
     PluginDeed read(const TraceRecord& record);
-    // Between frames: an impact asked about and not followed by the player's position is dropped.
-    void frameEnd() { impactAsked_.reset(); }
+    // Between frames: an impact asked about and not followed by the player's position is dropped,
+    // and a shot the game told of has had its ray.
+    void frameEnd() {
+        impactAsked_.reset();
+        shotUnanswered_ = false;
+    }
     const PluginReading& now() const { return now_; }
     // A setting's value as the plug-in last read it, or its default before any read.
     std::uint32_t setting(const char* section, const char* key, std::int32_t fallback) const;
@@ -82,6 +99,8 @@ private:
     PluginReading now_;
     int playerPed_ = 0;                // the game's last answer to which ped is the player's
     std::optional<Vec3> impactAsked_;  // the impact point of the ped the plug-in just asked about
+    bool shotUnanswered_ = false;      // the game said the player shoots; fire ammo's ray comes next
+    bool afterPostSwitch_ = false;     // the last native was a post-switch step
 };
 
 }  // namespace sim

@@ -27,13 +27,6 @@ namespace {
 // would fall within one pixel.
 constexpr double pictureSlots = 1000;
 
-std::string formatPoint(Vec3 point) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(point.x), static_cast<double>(point.y),
-                  static_cast<double>(point.z));
-    return text;
-}
-
 std::string formatSeconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", seconds);
@@ -115,23 +108,22 @@ struct TimelineBuilder::State {
             event(r, time);
             return;
         }
-        const auto result = [&r]() -> std::uint64_t { return r.result.empty() ? 0 : r.result[0]; };
         using Kind = PluginDeed::Kind;
-        if (deed.kind == Kind::wayInBegins && !sequence_) {
+        if (deed.step == SequenceStep::wayInBegins && !sequence_) {
             beginSequence(time, "turning into the burning figure", previous_.playerModel);
             story_.add(r.frame, "plug-in", "begins the transformation");
         }
-        if (r.is(Native::playTransformAnim)) {
+        if (deed.kind == Kind::animationPlayed) {
             story_.add(r.frame, "plug-in", "plays the transformation animation");
-        } else if (r.is(Native::fadeOutScreen) || r.is(Native::fadeInScreen)) {
-            fade(r, deed, time);
+        } else if (deed.kind == Kind::fade) {
+            fade(r.frame, deed, time);
         } else if (deed.kind == Kind::explosion) {
             marks_.explosion(TimePoint{time, "", deed.value});
             fireExplosionThisFrame_ = fireExplosionThisFrame_ || deed.fireAmmo;
             story_.add(r.frame, "plug-in",
-                       "explosion of type " + std::to_string(deed.value) + " at " + formatPoint(deed.at));
+                       "explosion of type " + std::to_string(deed.value) + " at " + describe(deed.at));
         } else if (deed.kind == Kind::bulletSpat) {
-            spatThisFrame_.push_back(formatPoint(deed.at));
+            spatThisFrame_.push_back(describe(deed.at));
         } else if (deed.kind == Kind::flameLit && deed.handle != 0) {
             flames_[deed.handle] = deed.body;
             marks_.openSpan(deed.body ? timeline_.bodyFlames : timeline_.muzzleFlames,
@@ -147,19 +139,17 @@ struct TimelineBuilder::State {
             story_.add(r.frame, "plug-in", deed.on ? "makes the player invincible" : "makes the player mortal again");
         } else if (deed.kind == Kind::hooves) {
             hooves(r.frame, deed, time);
-        } else if (r.is(Native::animDictLoaded)) {
-            wait(dictionaryWait_, r.frame, result() == 0, "waits for the animation dictionary to load");
-        } else if (r.is(Native::effectAssetReady)) {
-            wait(assetWait_, r.frame, result() == 0, "waits for the effect asset to be ready");
+        } else if (deed.kind == Kind::dictionaryWait) {
+            wait(dictionaryWait_, r.frame, deed.on, "waits for the animation dictionary to load");
+        } else if (deed.kind == Kind::effectAssetWait) {
+            wait(assetWait_, r.frame, deed.on, "waits for the effect asset to be ready");
         } else if (deed.kind == Kind::modelChecked && sequence_ && !deed.usability) {
             target_ = deed.model;
             targetRefused_ = deed.on ? "" : " (the game has no such model)";
         } else if (deed.kind == Kind::modelChecked && sequence_ && !deed.on) {
             targetRefused_ = " (the game calls that model unusable)";
-        } else if (deed.kind == Kind::playerShoots) {
-            shootingThisFrame_ = true;
         } else if (deed.kind == Kind::aimRayCast) {
-            ++castsThisFrame_;
+            (deed.fireAmmo ? fireAmmoCastsThisFrame_ : spitCastsThisFrame_) += 1;
         } else if (deed.kind == Kind::impactRoll) {
             ++rollsThisFrame_;
         }
@@ -280,21 +270,21 @@ struct TimelineBuilder::State {
         }
     }
 
-    void fade(const TraceRecord& r, const PluginDeed& deed, double time) {
-        const bool out = r.is(Native::fadeOutScreen);
-        const double duration = r.argInt(0) / 1000.0;
+    void fade(std::uint64_t frame, const PluginDeed& deed, double time) {
+        const bool out = deed.on;
+        const double duration = deed.value / 1000.0;
         const std::string fadeText = std::string(out ? "fades the screen out" : "fades the screen in") + " over " +
-                                     std::to_string(r.argInt(0)) + " ms";
+                                     std::to_string(deed.value) + " ms";
         (out ? timeline_.fadeOuts : timeline_.fadeIns).push_back(TimeSpan{time, time + duration, ""});
-        if (deed.kind == PluginDeed::Kind::wayBackBegins && !sequence_) {
+        if (deed.step == SequenceStep::wayBackBegins && !sequence_) {
             // The way back opens with its fade.
             beginSequence(time, "turning back", previous_.playerModel);
-            story_.add(r.frame, "plug-in", "begins turning back");
+            story_.add(frame, "plug-in", "begins turning back");
         }
-        story_.add(r.frame, "plug-in", fadeText);
-        if (!out && sequence_) {
+        story_.add(frame, "plug-in", fadeText);
+        if (deed.step == SequenceStep::ends && sequence_) {
             sequence_->end = time;
-            sequenceEnds_ = r.frame;
+            sequenceEnds_ = frame;
         }
     }
 
@@ -363,9 +353,9 @@ struct TimelineBuilder::State {
             lostCombination_.reset();
         }
         spatThisFrame_.clear();
-        shootingThisFrame_ = false;
         fireExplosionThisFrame_ = false;
-        castsThisFrame_ = 0;
+        fireAmmoCastsThisFrame_ = 0;
+        spitCastsThisFrame_ = 0;
         rollsThisFrame_ = 0;
         calls_.frameEnd();
         previous_ = now;
@@ -406,16 +396,14 @@ struct TimelineBuilder::State {
         }
     }
 
-    // Fire ammo casts the aim ray first, and only in a frame the player shoots; any other cast is a
-    // spit attempt, and one that shot no bullet met nothing.
+    // The calls tell whose each cast of the aim ray is; a spit attempt that shot no bullet met nothing.
     void misses(const FrameSample& now, double time) {
         if (!now.transformed) return;
-        if (shootingThisFrame_ && castsThisFrame_ > 0 && !fireExplosionThisFrame_) {
+        if (fireAmmoCastsThisFrame_ > 0 && !fireExplosionThisFrame_) {
             marks_.mark(timeline_.missedShots, TimePoint{time, "", 1}, true);
             story_.add(now.frame, "plug-in", "the player shoots, but the aim ray meets nothing: no explosion");
         }
-        const std::size_t spitCasts = castsThisFrame_ - (shootingThisFrame_ && castsThisFrame_ > 0 ? 1 : 0);
-        if (spitCasts > spatThisFrame_.size()) {
+        if (spitCastsThisFrame_ > spatThisFrame_.size()) {
             marks_.mark(timeline_.missedSpits, TimePoint{time, "", 1}, true);
             story_.add(now.frame, "plug-in",
                        "tries to spit a bullet, but the aim ray meets nothing: the counter stays " +
@@ -616,9 +604,9 @@ struct TimelineBuilder::State {
     std::optional<Losing> losing_;
     std::size_t rollsThisFrame_ = 0;  // impacts within a unit of the player: a roll each
     std::vector<std::string> spatThisFrame_;
-    bool shootingThisFrame_ = false;
     bool fireExplosionThisFrame_ = false;
-    std::size_t castsThisFrame_ = 0;
+    std::size_t fireAmmoCastsThisFrame_ = 0;
+    std::size_t spitCastsThisFrame_ = 0;
     std::optional<ScenarioNote> pendingNote_;  // the frame's last statement, and the file before it
     std::pair<bool, std::optional<std::string>> pendingFile_;
     std::vector<std::string> editNotes_;  // this frame's statements that changed the settings file

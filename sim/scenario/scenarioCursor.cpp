@@ -217,42 +217,37 @@ std::uint32_t Cursor::time(const std::string& expected, std::uint32_t lowMs, std
     return static_cast<std::uint32_t>(milliseconds);
 }
 
-Vec3 Cursor::vector(const std::string& expected, double low, double high) {
+std::vector<double> Cursor::tuple(const std::string& expected, std::initializer_list<const char*> names, double low,
+                                  double high) {
+    std::string form;
+    for (const char* name : names) form += (form.empty() ? "(" : ", ") + std::string(name);
+    form += ")";
     skipBlanks();
     const std::size_t close = text_.find(')');
     if (text_.empty() || text_.front() != '(' || close == std::string_view::npos) {
-        error("expected " + expected + " written as (x, y, z) but found " + found());
+        error("expected " + expected + " written as " + form + " but found " + found());
     }
     std::string inside(text_.substr(1, close - 1));
     text_.remove_prefix(close + 1);
     std::replace(inside.begin(), inside.end(), ',', ' ');
     Cursor parts(file_, line_, inside);
-    Vec3 v{};
-    v.x = static_cast<float>(parts.number("the x of " + expected, low, high));
-    v.y = static_cast<float>(parts.number("the y of " + expected, low, high));
-    v.z = static_cast<float>(parts.number("the z of " + expected, low, high));
+    std::vector<double> numbers;
+    for (const char* name : names)
+        numbers.push_back(parts.number("the " + std::string(name) + " of " + expected, low, high));
     if (!parts.atEnd()) {
-        error(expected + " has more than three numbers");
+        error(expected + " has more than " + (names.size() == 3 ? "three" : "two") + " numbers");
     }
-    return v;
+    return numbers;
+}
+
+Vec3 Cursor::vector(const std::string& expected, double low, double high) {
+    const std::vector<double> n = tuple(expected, {"x", "y", "z"}, low, high);
+    return Vec3{static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2])};
 }
 
 std::pair<float, float> Cursor::screenPoint(const std::string& expected) {
-    skipBlanks();
-    const std::size_t close = text_.find(')');
-    if (text_.empty() || text_.front() != '(' || close == std::string_view::npos) {
-        error("expected " + expected + " written as (x, y) but found " + found());
-    }
-    std::string inside(text_.substr(1, close - 1));
-    text_.remove_prefix(close + 1);
-    std::replace(inside.begin(), inside.end(), ',', ' ');
-    Cursor parts(file_, line_, inside);
-    const auto x = static_cast<float>(parts.number("the x of " + expected, 0, 1));
-    const auto y = static_cast<float>(parts.number("the y of " + expected, 0, 1));
-    if (!parts.atEnd()) {
-        error(expected + " has more than two numbers");
-    }
-    return {x, y};
+    const std::vector<double> n = tuple(expected, {"x", "y"}, 0, 1);
+    return {static_cast<float>(n[0]), static_cast<float>(n[1])};
 }
 
 std::string Cursor::text(const std::string& expected) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,6 +75,9 @@ public:
 
 private:
     void skipBlanks();
+    // "(a, b, ...)": a number for each name (two or three), each within [low, high].
+    std::vector<double> tuple(const std::string& expected, std::initializer_list<const char*> names, double low,
+                              double high);
 
     const std::string& file_;
     int line_;

@@ -1,5 +1,6 @@
 // The camera's perspective projection and ray tests against the ground, boxes and entities.
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "combat/floatFunctions.h"
@@ -108,6 +109,13 @@ void hitSphere(const Entity& entity, Vec3 from, Vec3 d, Hit& best) {
 }
 
 }  // namespace
+
+std::string describe(Vec3 point) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(point.x), static_cast<double>(point.y),
+                  static_cast<double>(point.z));
+    return text;
+}
 
 bool projectToScreen(const Camera& camera, Vec3 point, float& screenX, float& screenY) {
     const CameraAxes axes = axesOf(camera);

@@ -1,8 +1,6 @@
 // Argument checks shared by the native handlers.
 #include "sim/world/handlerSupport.h"
 
-#include <cstdio>
-
 #include "sim/record/runRecord.h"
 
 namespace sim {
@@ -26,13 +24,6 @@ Entity* playerPedArg(NativeContext& call, std::size_t n) {
                        ", which is not the player's ped " + std::to_string(call.world.player));
     }
     return ped;
-}
-
-std::string describe(Vec3 v) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
-                  static_cast<double>(v.z));
-    return text;
 }
 
 }  // namespace sim

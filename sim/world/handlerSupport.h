@@ -17,6 +17,4 @@ Entity* entityArg(NativeContext& call, std::size_t n);
 // The same, for natives that only make sense for the player's current ped.
 Entity* playerPedArg(NativeContext& call, std::size_t n);
 
-std::string describe(Vec3 v);
-
 }  // namespace sim

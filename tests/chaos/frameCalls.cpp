@@ -1,40 +1,23 @@
-// Summing up a frame's trace records.
+// Summing up a frame's records from the interpreter's deeds.
 #include "tests/chaos/frameCalls.h"
-
-#include "sim/record/runRecord.h"
 
 namespace chaos {
 
-FrameCalls frameCalls(std::size_t frameStart) {
-    FrameCalls calls;
-    const auto& records = sim::trace().records;
-    bool afterPostSwitch = false;
-    for (std::size_t i = frameStart; i < records.size(); ++i) {
-        const sim::TraceRecord& record = records[i];
-        if (record.kind != sim::RecordKind::native) {
-            calls.globalPtr = calls.globalPtr || record.is(sim::Event::globalPtr);
-            continue;
-        }
-        ++calls.natives;
-        if (calls.first == nullptr) {
-            calls.first = &record;
-        }
-        calls.last = &record;
-        if (afterPostSwitch && record.is(sim::Native::entityModel)) {
-            calls.verification = &record;
-        }
-        afterPostSwitch = record.is(sim::Native::postSwitchIn) || record.is(sim::Native::postSwitchOut);
-        if (record.is(sim::Native::drawText)) {
-            ++calls.drawText;
-        } else if (record.is(sim::Native::playerIsInvincible)) {
-            ++calls.invincibleQueries;
-        } else if (record.is(sim::Native::drawOrangeLight)) {
-            ++calls.lights;
-        } else if (record.is(sim::Native::fadeOutScreen)) {
-            ++calls.sequenceStarts;
-        }
+void addToFrame(FrameCalls& calls, const sim::TraceRecord& record, const sim::PluginDeed& deed) {
+    using Kind = sim::PluginDeed::Kind;
+    if (record.kind != sim::RecordKind::native) {
+        calls.globalPtr = calls.globalPtr || record.is(sim::Event::globalPtr);
+        return;
     }
-    return calls;
+    if (calls.natives++ == 0) calls.first = deed;
+    calls.last = deed;
+    calls.lastName = record.name();
+    calls.counterDraws += deed.kind == Kind::counterDrawn ? 1 : 0;
+    calls.invincibleQueries += deed.kind == Kind::invincibilityAsked ? 1 : 0;
+    calls.lights += deed.kind == Kind::lightDrawn ? 1 : 0;
+    const bool begins = deed.step == sim::SequenceStep::wayInBegins || deed.step == sim::SequenceStep::wayBackBegins;
+    calls.sequenceStarts += begins ? 1 : 0;
+    if (deed.kind == Kind::switchChecked) calls.switchCheck = deed.model;
 }
 
 }  // namespace chaos

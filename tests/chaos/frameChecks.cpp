@@ -12,10 +12,6 @@
 namespace chaos {
 namespace {
 
-bool answered(const sim::TraceRecord* record, sim::Native name, std::uint32_t result) {
-    return record != nullptr && record->is(name) && !record->result.empty() && low32(record->result[0]) == result;
-}
-
 bool effectLive(int handle) {
     const auto found = sim::world().effects.find(handle);
     return found != sim::world().effects.end() && found->second.live;
@@ -39,12 +35,12 @@ void checkModelSlots(RunState& run, const Slots& before, const FrameCalls& calls
         run.switchTarget = low32(now.first);
         return;
     }
-    if (calls.verification != nullptr) {
+    if (calls.switchCheck) {
         if (!run.keptSlots) {
             fail(run, "a model switch restores the slots", "a switch was verified that never wrote the slots");
             return;
         }
-        const std::uint32_t model = calls.verification->result.empty() ? 0 : low32(calls.verification->result[0]);
+        const std::uint32_t model = *calls.switchCheck;
         const Slots expected = model == run.switchTarget ? Slots{run.switchTarget, run.switchTarget} : *run.keptSlots;
         if (now != expected) {
             fail(run, "a failed model switch leaves both slots with their earlier 64-bit contents",
@@ -102,7 +98,8 @@ void checkAccount(RunState& run, const std::optional<PluginRecord>& record) {
 }
 
 void checkFrame(RunState& run, const Slots& before) {
-    const FrameCalls calls = frameCalls(run.frameStart);
+    using Kind = sim::PluginDeed::Kind;
+    const FrameCalls& calls = run.frameCalls;
     run.summary.sequences += calls.sequenceStarts;
     checkModelSlots(run, before, calls);
     if (run.summary.failure) {
@@ -120,27 +117,27 @@ void checkFrame(RunState& run, const Slots& before) {
     Park park = Park::Loop;
     if (wait.ms != 0) {
         park = Park::Sequence;
-    } else if (answered(calls.last, sim::Native::effectAssetReady, 0)) {
+    } else if (calls.last.kind == Kind::effectAssetWait && calls.last.on) {
         park = Park::AssetWait;
-    } else if (answered(calls.last, sim::Native::animDictLoaded, 0)) {
+    } else if (calls.last.kind == Kind::dictionaryWait && calls.last.on) {
         park = Park::AnimWait;
     }
     run.lastPark = park;
     const sim::World& world = sim::world();
     const PluginRecord& told = run.account.record;
-    const std::string counts = " (drawText " + std::to_string(calls.drawText) + ", playerIsInvincible " +
+    const std::string counts = " (counter drawn " + std::to_string(calls.counterDraws) + ", invincibility asked " +
                                std::to_string(calls.invincibleQueries) + ", last native " +
-                               (calls.last ? std::string(calls.last->name()) : std::string("none")) + ")";
+                               (calls.lastName != nullptr ? calls.lastName : "none") + ")";
     switch (park) {
         case Park::Sequence:
         case Park::AnimWait:
-            if (calls.drawText != 0 || calls.invincibleQueries != 0) {
+            if (calls.counterDraws != 0 || calls.invincibleQueries != 0) {
                 fail(run, "no upkeep while a sequence plays",
                      "the frame ended inside the sequence yet ran the loop's work" + counts);
             }
             return;
         case Park::AssetWait:
-            if (calls.drawText != 0 || calls.invincibleQueries > 1) {
+            if (calls.counterDraws != 0 || calls.invincibleQueries > 1) {
                 fail(run, "nothing after the upkeep while the effect asset is awaited",
                      "the frame ended waiting for the asset" + counts);
             }
@@ -151,17 +148,18 @@ void checkFrame(RunState& run, const Slots& before) {
     if (told.transformed) {
         ++run.summary.transformedFrames;
         const std::string value = std::to_string(told.bulletCount);
-        if (calls.drawText != 1 || world.texts.size() != 1 || world.texts.front().text != value ||
+        if (calls.counterDraws != 1 || world.texts.size() != 1 || world.texts.front().text != value ||
             run.account.calls.now().counter != told.bulletCount) {
             fail(run, "every transformed frame draws the counter",
-                 "expected one drawText of \"" + value + "\", got " + std::to_string(world.texts.size()) + " text(s)" +
+                 "expected the counter drawn once as \"" + value + "\", got " + std::to_string(world.texts.size()) +
+                     " text(s)" +
                      (world.texts.empty() ? std::string() : " the first \"" + world.texts.front().text + "\"") +
                      ", the calls read the counter as " + std::to_string(run.account.calls.now().counter) + counts);
             return;
         }
         if (calls.lights == 0) {
             // Only a frame that resumed from the muzzle flame's wait for the asset skips the light.
-            if (!(calls.first != nullptr && calls.first->is(sim::Native::effectAssetReady))) {
+            if (!(calls.natives != 0 && calls.first.kind == Kind::effectAssetWait)) {
                 fail(run, "every transformed frame keeps the marks up", "no light drawn" + counts);
             }
             return;
@@ -173,7 +171,7 @@ void checkFrame(RunState& run, const Slots& before) {
         }
         return;
     }
-    if (calls.drawText != 0 || !world.texts.empty() || calls.lights != 0 || calls.invincibleQueries != 1 ||
+    if (calls.counterDraws != 0 || !world.texts.empty() || calls.lights != 0 || calls.invincibleQueries != 1 ||
         world.playerInvincible || effectLive(told.bodyFlame) || effectLive(told.muzzleFlame)) {
         fail(run, "every untransformed frame runs the clean-up",
              std::string("invincible ") + (world.playerInvincible ? "yes" : "no") + ", body flame " +

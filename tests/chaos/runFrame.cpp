@@ -29,8 +29,9 @@ void trimWorld(const RunState& run) {
 void accountFrame(RunState& run) {
     const auto& records = sim::trace().records;
     const std::int64_t second = sim::calendarSeconds();
+    run.frameCalls = FrameCalls{};
     for (std::size_t i = run.frameStart; i < records.size(); ++i) {
-        account(run.account, records[i], second);
+        addToFrame(run.frameCalls, records[i], account(run.account, records[i], second));
     }
 }
 

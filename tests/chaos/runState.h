@@ -13,6 +13,7 @@
 
 #include "tests/chaos/chaosRandom.h"
 #include "tests/chaos/chaosRun.h"
+#include "tests/chaos/frameCalls.h"
 #include "tests/chaos/midFrameActions.h"
 #include "tests/chaos/modelSlots.h"
 #include "tests/chaos/traceAccount.h"
@@ -47,6 +48,7 @@ struct RunState {
     std::optional<Slots> keptSlots;  // what a model switch in progress must restore if it fails
     std::uint32_t switchTarget = 0;
     std::size_t frameStart = 0;  // the index of this frame's first trace record
+    FrameCalls frameCalls;       // this frame's records as the interpreter read them
     bool checkingFrames = true;  // off in the quiet tail, whose trace is disabled
     bool quiet = false;          // the events have stopped
 };

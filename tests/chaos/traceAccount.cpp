@@ -28,14 +28,17 @@ std::int32_t gainInSecond(std::int64_t calendarSecond) {
     return static_cast<std::int32_t>(roll() % 5 + 1);
 }
 
-void account(TraceAccount& a, const sim::TraceRecord& r, std::int64_t calendarSecond) {
-    a.calls.read(r);
+sim::PluginDeed account(TraceAccount& a, const sim::TraceRecord& r, std::int64_t calendarSecond) {
+    const sim::PluginDeed deed = a.calls.read(r);
     a.record.transformed = a.calls.now().transformed;
     a.record.bodyFlame = a.calls.now().bodyFlame;
     a.record.muzzleFlame = a.calls.now().muzzleFlame;
-    if (r.kind != sim::RecordKind::native) {
-        return;
+    if (deed.kind == sim::PluginDeed::Kind::bulletSpat) {
+        ++a.spits;
+        a.record.bulletCount -= 1;
+        return deed;
     }
+    // The absorption-roll oracle, independent of the interpreter on purpose (see traceAccount.h).
     if (r.is(sim::Native::playerPed)) {
         a.playerPed = static_cast<int>(r.result.at(0));
     } else if (r.is(sim::Native::pedImpactPoint)) {
@@ -45,7 +48,7 @@ void account(TraceAccount& a, const sim::TraceRecord& r, std::int64_t calendarSe
         const sim::Entity* ped = sim::findEntity(sim::world(), a.impactPed);
         a.impactPed = 0;
         if (ped == nullptr || !ped->lastImpact) {
-            return;
+            return deed;
         }
         const float dx = ped->lastImpact->x - resultFloat(r, 0);
         const float dy = ped->lastImpact->y - resultFloat(r, 1);
@@ -58,10 +61,8 @@ void account(TraceAccount& a, const sim::TraceRecord& r, std::int64_t calendarSe
                 a.record.bulletCount = bulletCap;
             }
         }
-    } else if (r.is(sim::Native::shootBullet)) {
-        ++a.spits;
-        a.record.bulletCount -= 1;
     }
+    return deed;
 }
 
 }  // namespace chaos

@@ -16,12 +16,13 @@ constexpr std::uint64_t secondSlotBefore = 0xFFFFFFFF00000007ull;
 class TransformationTest : public TransformTest {
 protected:
     // The script-global pointers asked for since a mark, as their indices in order.
-    std::vector<std::string> globalsAskedSince(std::size_t from) const {
-        std::vector<std::string> asked;
+    // The indexes of the global pointers asked for, from the events' arguments.
+    std::vector<std::uint32_t> globalsAskedSince(std::size_t from) const {
+        std::vector<std::uint32_t> asked;
         const auto& records = sim::trace().records;
         for (std::size_t i = from; i < records.size(); ++i) {
-            if (records[i].kind == sim::RecordKind::event && records[i].is(sim::Event::globalPtr)) {
-                asked.push_back(records[i].detail);
+            if (records[i].is(sim::Event::globalPtr)) {
+                asked.push_back(records[i].argUnsigned(0));
             }
         }
         return asked;
@@ -51,7 +52,7 @@ protected:
     static std::uint64_t zeroExtended(std::uint32_t hash) { return hash; }
 };
 
-const std::vector<std::string> bothModelGlobals = {"getGlobalPtr(40)", "getGlobalPtr(1935630)"};
+const std::vector<std::uint32_t> bothModelGlobals = {40, 1935630};
 
 }  // namespace
 

@@ -44,14 +44,18 @@ void PluginTest::pressAndRelease(unsigned long key) {
     sim::releaseKey(key);
 }
 
-void PluginTest::toggle() {
-    const bool wasTransformed = scriptState.transformed;
-    const std::size_t fadeInsBefore = sim::trace().count(sim::Native::fadeInScreen);
+void PluginTest::pressToggle() {
     sim::pressKey(vkCtrl);
     sim::runFrames(1);
     pressAndRelease(vkG);
     sim::runFrames(1);
     sim::releaseKey(vkCtrl);
+}
+
+void PluginTest::toggle() {
+    const bool wasTransformed = scriptState.transformed;
+    const std::size_t fadeInsBefore = sim::trace().count(sim::Native::fadeInScreen);
+    pressToggle();
     // The sequence ends with its fade-in; the whole thing is over when the script waits one frame
     // with the state flipped.
     const bool finished = sim::runUntil(

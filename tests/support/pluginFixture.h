@@ -29,8 +29,10 @@ protected:
     void startGame();
     void unloadGame();
 
-    // Holds the hold key, taps the press key, lets go of both, and runs frames until the sequence
-    // that this starts has run to its end.
+    // Holds the hold key, taps the press key and lets go of both: the sequence this starts has
+    // begun when it returns, and the script is inside it.
+    void pressToggle();
+    // The same, and then runs frames until that sequence has run to its end.
     void toggle();
     void pressAndRelease(unsigned long key);
 

@@ -19,11 +19,7 @@ protected:
     // Fires the toggle combination; the sequence starts in the frame whose number is returned, and
     // the script is left inside it.
     std::uint64_t beginToggle() {
-        sim::pressKey(vkCtrl);
-        sim::runFrames(1);
-        pressAndRelease(vkG);
-        sim::runFrames(1);
-        sim::releaseKey(vkCtrl);
+        pressToggle();
         sequenceStart_ = sim::hostFrame();
         return sequenceStart_;
     }
