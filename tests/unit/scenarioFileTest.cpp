@@ -337,6 +337,23 @@ TEST(ScenarioFile, NotesASettingKeyThePluginDoesNotRead) {
     }
 }
 
+// A file's lines may end in "\n", "\r\n" or a lone "\r" (as old Mac editors save), also mixed: each
+// reads the same, line numbers included.
+TEST(ScenarioFile, ReadsEveryFormOfLineEnd) {
+    for (const auto& [name, end] : {std::pair{"LF", "\n"}, std::pair{"CR LF", "\r\n"}, std::pair{"CR", "\r"}}) {
+        const std::string e = end;
+        const sim::Scenario scenario = sim::parseScenario(
+            "run 2s" + e + "# set-up" + e + "at 1s press ctrl" + e + "expect not transformed" + e + e + "expect transformed",
+            "mine.txt");
+        EXPECT_EQ(scenario.lengthMs, 2000u) << name;
+        ASSERT_EQ(scenario.expectations.size(), 2u) << name;
+        EXPECT_EQ(scenario.expectations[0].line, 4) << name;
+        EXPECT_EQ(scenario.expectations[1].line, 6) << name;
+        ASSERT_EQ(scenario.actions.size(), 1u) << name;
+        EXPECT_EQ(scenario.actions[0].line, 3) << name;
+    }
+}
+
 // Notepad's "Unicode" is UTF-16 with a byte-order mark, little- or big-endian: read as its text.
 TEST(ScenarioFile, ReadsUtf16WithAByteOrderMark) {
     const std::u16string text = u"run 2s\r\nped b\u00E9 position (0, 0, 0)\r\nexpect text \"\U0001F525\"\r\n";
