@@ -13,6 +13,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include "sim/shipped/shippedPlugin.h"
 #else
@@ -50,6 +51,12 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>&, const std::
 
 bool playDllHere(const std::string& asiPath, const std::string& scenarioPath, RunOptions& options, std::ostream& err) {
     return shipped::prepare(asiPath, scenarioPath, options, err);
+}
+
+std::string windowsSimulatorPath() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
 }
 
 int endDllRun(int code) { shipped::endProcess(code); }
@@ -341,6 +348,8 @@ bool playDllHere(const std::string&, const std::string&, RunOptions&, std::ostre
     err << "cinderhoof-sim run --asi: this build cannot load a Windows DLL\n";
     return false;
 }
+
+std::string windowsSimulatorPath() { return windowsBuild(); }
 
 int endDllRun(int code) { return code; }
 
