@@ -75,8 +75,9 @@ foreach(signal IN ITEMS INT TERM HUP)
     file(WRITE "${WORK_DIR}/old.calls" "old calls\n")
     file(WRITE "${WORK_DIR}/old.svg" "old picture\n")
     file(REMOVE "${WORK_DIR}/trace.pipe")
+    # A shell starts a background run with interrupts ignored; a user's run in a terminal takes them.
     execute_process(COMMAND sh -c "mkfifo trace.pipe
-        '${SIM}' run long.txt --quiet --calls old.calls --svg old.svg --trace trace.pipe & run=$!
+        env --default-signal=INT '${SIM}' run long.txt --quiet --calls old.calls --svg old.svg --trace trace.pipe & run=$!
         exec 3<trace.pipe
         until test -n \"$(head -c 1 <&3)\"; do kill -0 $run || break; done
         kill -${signal} $run

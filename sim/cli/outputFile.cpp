@@ -57,7 +57,10 @@ void watchInterrupts() {
     static const bool watching = [] {
         for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
             struct sigaction action {};
+            // A signal the process was started to ignore (nohup, a background job) stays ignored.
+            if (sigaction(number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
             action.sa_handler = onSignal;
+            action.sa_flags = 0;
             sigemptyset(&action.sa_mask);
             sigaction(number, &action, nullptr);
         }
