@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "platform/platform.h"
+#include "sim/host/scriptDriver.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 #include "sim/record/printableText.h"
@@ -42,6 +43,7 @@ struct Loaded {
     std::uintptr_t base = 0;
     std::uintptr_t end = 0;
     bool folderTold = false;  // a message already named the kept game folder
+    std::string fault;        // the fault that stopped the plug-in's script, in words
 };
 
 Loaded& loaded() {
@@ -178,25 +180,61 @@ BOOL WINAPI fileAttributes(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID dat
     return found;
 }
 
-// A fault in the plug-in's code ends the run: a verdict cannot be given on the frames after it.
+// What the exception was, in words: "access violation writing address 0x0".
+std::string faultInWords(const EXCEPTION_RECORD& fault) {
+    char text[96];
+    switch (fault.ExceptionCode) {
+        case EXCEPTION_ACCESS_VIOLATION: {
+            const ULONG_PTR kind = fault.NumberParameters >= 2 ? fault.ExceptionInformation[0] : 0;
+            std::snprintf(text, sizeof text, "access violation %s address 0x%llx",
+                          kind == 1 ? "writing" : kind == 8 ? "executing" : "reading",
+                          static_cast<unsigned long long>(fault.NumberParameters >= 2 ? fault.ExceptionInformation[1]
+                                                                                      : 0));
+            return text;
+        }
+        case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
+        case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer division by zero";
+        case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
+        case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
+        default: return "exception";
+    }
+}
+
+// A fault in the plug-in's code ends the run: a verdict cannot be given on the frames after it. In
+// the script, the script is parked where it stood and the run stops at the end of that frame, so
+// the story, the summary and every output are told as far as it went; elsewhere (its keyboard
+// handler, a stack overflow) the process ends at once.
 LONG CALLBACK faultInPlugin(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& fault = *pointers->ExceptionRecord;
     const auto address = reinterpret_cast<std::uintptr_t>(fault.ExceptionAddress);
-    const Loaded& plugin = loaded();
+    Loaded& plugin = loaded();
     const bool severe = fault.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ||
                         fault.ExceptionCode == EXCEPTION_ILLEGAL_INSTRUCTION ||
                         fault.ExceptionCode == EXCEPTION_INT_DIVIDE_BY_ZERO ||
                         fault.ExceptionCode == EXCEPTION_PRIV_INSTRUCTION ||
                         fault.ExceptionCode == EXCEPTION_STACK_OVERFLOW;
     if (!severe || address < plugin.base || address >= plugin.end) return EXCEPTION_CONTINUE_SEARCH;
+    char where[64];
+    std::snprintf(where, sizeof where, " (exception 0x%08lx) at address 0x%llx, ",
+                  static_cast<unsigned long>(fault.ExceptionCode), static_cast<unsigned long long>(address));
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "+0x%llx", static_cast<unsigned long long>(address - plugin.base));
+    const std::string told = "the plug-in faulted in frame " + std::to_string(hostFrame()) + ": " +
+                             faultInWords(fault) + where + plugin.shownAsiPath + offset +
+                             "; the run stops at this frame (look the offset up with addr2line on a build with "
+                             "symbols, see docs/checking-a-dll.md)";
+    if (driver::onScript() && fault.ExceptionCode != EXCEPTION_STACK_OVERFLOW) {
+        plugin.fault = told;
+        // Resumed in the parking function, on the fiber's own stack below where it stood.
+        CONTEXT& context = *pointers->ContextRecord;
+        context.Rsp = ((context.Rsp - 512) & ~static_cast<DWORD64>(15)) - 8;
+        context.Rip = reinterpret_cast<DWORD64>(&driver::parkScript);
+        return EXCEPTION_CONTINUE_EXECUTION;
+    }
     std::fflush(stdout);
-    std::fprintf(stdout,
-                 "FAILED: the plug-in faulted (exception 0x%08lx) at address 0x%llx, %s+0x%llx, in frame %llu\n"
-                 "  the game folder of the run is kept: %s\n",
-                 static_cast<unsigned long>(fault.ExceptionCode), static_cast<unsigned long long>(address),
-                 plugin.shownAsiPath.c_str(), static_cast<unsigned long long>(address - plugin.base),
-                 static_cast<unsigned long long>(hostFrame()), shownPath(plugin.gameFolder).c_str());
-    loaded().folderTold = true;
+    std::fprintf(stdout, "FAILED: %s\n  the game folder of the run is kept: %s\n", told.c_str(),
+                 shownPath(plugin.gameFolder).c_str());
+    plugin.folderTold = true;
     endProcess(exitFailed);
 }
 
@@ -230,7 +268,8 @@ void load() {
 void unload() {
     Loaded& plugin = loaded();
     drainWindowThread();
-    FreeLibrary(plugin.module);
+    // After a fault none of its code runs again, its DllMain neither.
+    if (plugin.fault.empty()) FreeLibrary(plugin.module);
     plugin.module = nullptr;
     SetCurrentDirectoryA(plugin.previousFolder.c_str());
 }
@@ -275,6 +314,7 @@ bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOpt
     static StateFromCalls state;
     options.sinks.insert(options.sinks.begin(), &state);
     options.build = RunOptions::PluginBuild{load, unload, false};
+    options.stopReason = [] { return loaded().fault; };
     return true;
 }
 

@@ -1,6 +1,6 @@
 # What `cinderhoof-sim run FILE --asi PATH` says about a DLL it cannot play: each case's exit code
 # and a part of its message, and never PASSED.
-# Usage: cmake -DSIM=cinderhoof-sim.exe -DASI=Cinderhoof.asi -DFAULT=... -DSILENT=... -DMISSING=...
+# Usage: cmake -DSIM=cinderhoof-sim.exe -DASI=Cinderhoof.asi -DFAULT=... -DTRAP=... -DSILENT=... -DMISSING=...
 #              -DOTHER_CLOCK=... -DOBJDUMP=... -DSCENARIO=scenarios/open-sky.txt -DWORK_DIR=... -P asiBadInput.cmake
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -17,8 +17,9 @@ if(NOT made EQUAL 0)
 endif()
 
 set(failures "")
+set(quiet --quiet)  # the runs that fault tell their story
 function(expect name code wanted)
-    execute_process(COMMAND wine "${SIM}" run "${SCENARIO}" --quiet ${ARGN}
+    execute_process(COMMAND wine "${SIM}" run "${SCENARIO}" ${quiet} ${ARGN}
                     RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
     set(all "${out}${err}")
     if(NOT result STREQUAL "${code}")
@@ -40,11 +41,31 @@ expect(missingImport 2 "does not have: scriptTeleport" --asi "${MISSING}")
 expect(noScript 2 "registered no script with the host.*game folder of the run is kept" --asi "${SILENT}")
 expect(otherClock 2 "imports KERNEL32.dll!QueryPerformanceCounter, a clock the virtual clock does not cover"
        --asi "${OTHER_CLOCK}")
-expect(fault 1 "FAILED: the plug-in faulted \\(exception 0xc0000005\\) at address 0x[0-9a-f]+, .*\\+0x[0-9a-f]+, in frame [0-9]+.*game folder of the run is kept"
-       --asi "${FAULT}")
+# A plug-in that faults in its script: the story up to the fault, the fault in words, the summary,
+# FAILED, the kept folder, and every output whole.
+set(quiet "")
+foreach(case IN ITEMS "trap;illegal instruction \\(exception 0xc000001d\\)"
+                      "fault;access violation writing address 0x0 \\(exception 0xc0000005\\)")
+    list(GET case 0 name)
+    list(GET case 1 words)
+    string(TOUPPER "${name}" dll)
+    expect(${name} 1 "the plug-in faulted in frame [0-9]+: ${words} at address 0x[0-9a-f]+, .*\\+0x[0-9a-f]+; the run stops.*summary: [0-9]+ frames.*FAILED.*game folder of the run is kept"
+           --asi "${${dll}}" --svg "${WORK_DIR}/${name}.svg" --trace "${WORK_DIR}/${name}.jsonl"
+           --calls "${WORK_DIR}/${name}.calls")
+    file(READ "${WORK_DIR}/${name}.svg" svg)
+    file(READ "${WORK_DIR}/${name}.jsonl" trace)
+    file(READ "${WORK_DIR}/${name}.calls" calls)
+    if(NOT svg MATCHES "</svg>\n$" OR NOT trace MATCHES "^{.*}\n$" OR trace MATCHES "\n[^{]" OR NOT calls MATCHES "\n$")
+        list(APPEND failures "${name}: an output is not whole (the picture, the trace or the call log)")
+    endif()
+endforeach()
+if(NOT output MATCHES "Playing .*frames of")
+    list(APPEND failures "fault: no story up to the fault:\n${output}")
+endif()
+set(quiet --quiet)
 # The fault's place is an offset into the DLL, as addr2line and objdump take it: added to the DLL's
 # own image base it lands in the script that wrote through the null pointer.
-if(output MATCHES "\\+0x([0-9a-f]+), in frame")
+if(output MATCHES "\\+0x([0-9a-f]+); the run stops")
     set(offset "${CMAKE_MATCH_1}")
     execute_process(COMMAND ${OBJDUMP} -p "${FAULT}" OUTPUT_VARIABLE headers)
     string(REGEX MATCH "ImageBase[ \t]+([0-9a-f]+)" ignored "${headers}")
