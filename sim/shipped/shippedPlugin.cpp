@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -43,6 +44,7 @@ struct Loaded {
     std::uintptr_t base = 0;
     std::uintptr_t end = 0;
     bool folderTold = false;  // a message already named the kept game folder
+    bool folderUseless = false;  // removed whatever the verdict: the DLL is no plug-in to look into
     std::string fault;        // the fault that stopped the plug-in's script, in words
 };
 
@@ -86,9 +88,35 @@ std::string missingHostImports(const std::string& path) {
     return missing;
 }
 
+// How many kept game folders stay: CINDERHOOF_KEPT_FOLDERS, else 20.
+std::size_t keptFolders() {
+    const char* given = std::getenv("CINDERHOOF_KEPT_FOLDERS");
+    const long count = given != nullptr ? std::strtol(given, nullptr, 10) : 0;
+    return count > 0 ? static_cast<std::size_t>(count) : 20;
+}
+
+std::string keptLine(const std::string& folder) {
+    return "  the game folder of the run is kept: " + shownPath(folder) + " (the " + std::to_string(keptFolders()) +
+           " latest stay; older ones go as new runs start)";
+}
+
+// Whether the DLL imports scriptRegister from the script host, read without running it.
+bool importsScriptRegister(const std::string& path) {
+    const HMODULE image = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (image == nullptr) return true;  // the real load says why
+    const std::vector<std::string> imports = importedFunctions(image);
+    FreeLibrary(image);
+    // By its decorated name, as the game's host exports it, or plain.
+    return std::any_of(imports.begin(), imports.end(), [](const std::string& import) {
+        const std::size_t bang = import.find('!');
+        const std::string name = import.substr(bang + 1);
+        return _stricmp(import.substr(0, bang).c_str(), "ScriptHookRDR2.dll") == 0 &&
+               (name == "scriptRegister" || name.starts_with("?scriptRegister@@"));
+    });
+}
+
 [[noreturn]] void giveUp(const std::string& problem) {
-    std::cerr << "cinderhoof-sim run --asi: " << problem
-              << "\n  the game folder of the run is kept: " << shownPath(loaded().gameFolder) << '\n';
+    std::cerr << "cinderhoof-sim run --asi: " << problem << '\n' << keptLine(loaded().gameFolder) << '\n';
     loaded().folderTold = true;
     endProcess(exitUsage);
 }
@@ -232,8 +260,7 @@ LONG CALLBACK faultInPlugin(EXCEPTION_POINTERS* pointers) {
         return EXCEPTION_CONTINUE_EXECUTION;
     }
     std::fflush(stdout);
-    std::fprintf(stdout, "FAILED: %s\n  the game folder of the run is kept: %s\n", told.c_str(),
-                 shownPath(plugin.gameFolder).c_str());
+    std::fprintf(stdout, "FAILED: %s\n%s\n", told.c_str(), keptLine(plugin.gameFolder).c_str());
     plugin.folderTold = true;
     endProcess(exitFailed);
 }
@@ -256,8 +283,11 @@ void load() {
     const bool registered = std::find(registrationLog().begin(), registrationLog().end(), "scriptRegister") !=
                             registrationLog().end();
     if (!registered) {
-        giveUp(plugin.asiPath + " registered no script with the host when it was loaded: it is not a script "
-                                "plug-in, or its DllMain does not call scriptRegister");
+        std::cerr << "cinderhoof-sim run --asi: " << plugin.shownAsiPath
+                  << " registered no script with the host when it was loaded: it is not a script plug-in, or its "
+                     "DllMain does not call scriptRegister\n";
+        plugin.folderUseless = true;
+        endProcess(exitUsage);
     }
     patchImport(plugin.module, "KERNEL32.dll", "GetPrivateProfileIntA", reinterpret_cast<const void*>(&readProfileInt));
     patchImport(plugin.module, "KERNEL32.dll", "WritePrivateProfileStringA",
@@ -282,10 +312,27 @@ std::string gameFolderFor(const std::string& scenarioPath) {
     const std::string parent = std::string(temp) + "cinderhoof-asi";
     CreateDirectoryA(parent.c_str(), nullptr);
     const std::string named = parent + "\\" + stem + "-";
+    // Kept folders do not pile up: the latest stay, and the oldest go as each run starts (one of
+    // another run still playing is among the latest unless more than that many run at once).
+    std::error_code error;
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
+        if (entry.is_directory(error)) kept.emplace_back(entry.last_write_time(error), entry.path());
+    }
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = keptFolders() - 1; i < kept.size(); ++i) std::filesystem::remove_all(kept[i].second, error);
     // A new folder for every run, made by this run: two runs side by side (ctest -j) never share a
-    // file, and a kept folder is never reused or removed by a later run (Wine hands out the same
-    // few process ids again and again).
-    for (unsigned number = 1;; ++number) {
+    // file, and a kept folder is never reused by a later run (Wine hands out the same few process
+    // ids again and again): its number comes after every one there.
+    unsigned last = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
+        const std::string name = entry.path().filename().string();
+        const std::string prefix = named.substr(parent.size() + 1);
+        if (name.starts_with(prefix)) {
+            last = std::max(last, static_cast<unsigned>(std::strtoul(name.c_str() + prefix.size(), nullptr, 10)));
+        }
+    }
+    for (unsigned number = last + 1;; ++number) {
         std::string folder = named + std::to_string(number);
         if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
         if (GetLastError() != ERROR_ALREADY_EXISTS) return folder;  // the load then says what is wrong
@@ -297,6 +344,12 @@ std::string gameFolderFor(const std::string& scenarioPath) {
 bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOptions& options, std::ostream& err) {
     if (const std::string problem = dllProblem(asiPath); !problem.empty()) {
         err << "cinderhoof-sim run --asi: " << problem << '\n';
+        return false;
+    }
+    if (!importsScriptRegister(asiPath)) {
+        err << "cinderhoof-sim run --asi: " << asiPath
+            << " is not a script plug-in: it does not import scriptRegister from ScriptHookRDR2.dll, so it can "
+               "register no script; name the Cinderhoof.asi you built (build/windows/Cinderhoof.asi)\n";
         return false;
     }
     if (const std::string missing = missingHostImports(asiPath); !missing.empty()) {
@@ -320,13 +373,13 @@ bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOpt
 
 void endProcess(int code) {
     // A passed run's folder holds nothing worth a look; any other is kept for inspection.
-    if (const std::string& folder = loaded().gameFolder; code == 0 && !folder.empty()) {
+    if (const std::string& folder = loaded().gameFolder; (code == 0 || loaded().folderUseless) && !folder.empty()) {
         const std::string settings = folder + "\\" + settingsFile;
         DeleteFileA(settings.c_str());
         RemoveDirectoryA(settings.c_str());
         RemoveDirectoryA(folder.c_str());
     } else if (!folder.empty() && !loaded().folderTold) {
-        std::cout << "  the game folder of the run is kept: " << shownPath(folder) << '\n';
+        std::cout << keptLine(folder) << '\n';
     }
     std::cout.flush();
     std::cerr.flush();

@@ -38,7 +38,21 @@ expect(notPe 2 "is not a Windows DLL \\(no PE header\\)" --asi "${SCENARIO}")
 expect(program 2 "is a program, not a DLL" --asi "${SIM}")
 expect(bits32 2 "i386.asi is a 32-bit DLL" --asi "${WORK_DIR}/i386.asi")
 expect(missingImport 2 "does not have: scriptTeleport" --asi "${MISSING}")
-expect(noScript 2 "registered no script with the host.*game folder of the run is kept" --asi "${SILENT}")
+# No script plug-in: nothing to look into, so no game folder is kept.
+set(noPlugins "${SILENT}|registered no script with the host when it was loaded: it is not a script plug-in"
+              "${STANDIN}|is not a script plug-in: it does not import scriptRegister")
+if(EXISTS "$ENV{WINEPREFIX}/drive_c/windows/system32/version.dll")
+    list(APPEND noPlugins "$ENV{WINEPREFIX}/drive_c/windows/system32/version.dll|is not a script plug-in")
+endif()
+foreach(case IN LISTS noPlugins)
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 dll)
+    list(GET case 1 wanted)
+    expect(noPlugin 2 "${wanted}" --asi "${dll}")
+    if(output MATCHES "kept|clock imports")
+        list(APPEND failures "${dll} is no script plug-in, yet:\n${output}")
+    endif()
+endforeach()
 expect(otherClock 2 "imports KERNEL32.dll!QueryPerformanceCounter, a clock the virtual clock does not cover"
        --asi "${OTHER_CLOCK}")
 # A plug-in that faults in its script: the story up to the fault, the fault in words, the summary,
