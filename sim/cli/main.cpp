@@ -34,6 +34,9 @@ const char* const usage = "usage:\n"
                           "  cinderhoof-sim run FILE [--trace FILE.jsonl] [--svg FILE.svg] [--quiet]\n"
                           "                 [--check-calls | --approve] [--calls FILE.calls] [--asi PATH]\n"
                           "      plays a scenario file, prints what happened, checks its 'expect' lines.\n"
+                          "      Several files (run scenarios/*.txt) are played one by one, with one line per file at\n"
+                          "      the end and the worst exit code; --quiet, --check-calls, --approve and --asi apply to\n"
+                          "      each, --trace, --svg and --calls only to a single file.\n"
                           "      --check-calls: the plug-in's calls must be those of the approved log next to\n"
                           "      FILE (showcase.txt: showcase.calls); --approve: this run's calls become that log;\n"
                           "      --calls: writes this run's calls to a file of your choice\n"
@@ -418,6 +421,64 @@ int runCommand(const std::vector<std::string>& args) {
     return tellVerdict(request, result, timeline, wiring);
 }
 
+// `run A.txt B.txt ...`: each file played as `run` plays one, with the same options, then one line
+// per file and the worst exit code (a usage mistake or an unwritten output, then a failure, then a
+// run that checked nothing). The outputs of one run (--trace, --svg, --calls) are refused: each run
+// would write over the last one's.
+int runSeveral(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::vector<std::string> options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool takesValue = arg == "--trace" || arg == "--svg" || arg == "--calls" || arg == "--asi";
+        if (arg.starts_with("--") || arg == "-h") {
+            options.push_back(arg);
+            if (takesValue && i + 1 < args.size() && !args[i + 1].starts_with("--")) options.push_back(args[++i]);
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.size() < 2) return runCommand(args);
+    for (const std::string& option : options) {
+        if (option == "--trace" || option == "--svg" || option == "--calls") {
+            std::cerr << "cinderhoof-sim run: " << option << " writes the file of one run, and " << files.size()
+                      << " scenario files are given: play one file with " << option
+                      << " (--quiet, --check-calls, --approve and --asi apply to each of several)\n";
+            return exitUsage;
+        }
+#ifdef _WIN32
+        if (option == "--asi") {
+            std::cerr << "cinderhoof-sim run: this build plays one scenario file at a time on a DLL: give one file\n";
+            return exitUsage;
+        }
+#endif
+    }
+    const auto rank = [](int code) { return code == exitPassed ? 0 : code == exitNothingChecked ? 1 : code == exitFailed ? 2 : 3; };
+    int worst = exitPassed;
+    std::vector<int> codes;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i > 0) std::cout << '\n';
+        std::vector<std::string> one = options;
+        one.push_back(files[i]);
+        std::cout.flush();
+        const int code = runCommand(one);
+        std::cout.flush();
+        codes.push_back(code);
+        if (rank(code) > rank(worst)) worst = code;
+    }
+    std::cout << "\n" << files.size() << " scenario files:\n";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const int code = codes[i];
+        std::cout << "  "
+                  << (code == exitPassed          ? "PASSED         "
+                      : code == exitFailed        ? "FAILED         "
+                      : code == exitNothingChecked ? "NOTHING CHECKED"
+                                                   : "NOT PLAYED     ")
+                  << "  " << files[i] << (code == exitUsage ? " (see its message above)" : "") << '\n';
+    }
+    return worst;
+}
+
 // The plug-in's own start-up writes the file, through the simulator's profile writer, which keeps
 // the Windows layout ("[Settings]\r\nMuzzle Fire=1\r\n...").
 int defaultIniCommand(const std::vector<std::string>& args) {
@@ -472,7 +533,7 @@ int main(int argc, char** argv) {
         return all.empty() ? exitUsage : exitPassed;
     }
     const std::vector<std::string> rest(all.begin() + 1, all.end());
-    if (all[0] == "run") return sim::endDllRun(runCommand(rest));
+    if (all[0] == "run") return sim::endDllRun(runSeveral(rest));
     if (all[0] == "default-ini") return defaultIniCommand(rest);
     std::cerr << "cinderhoof-sim: unknown command '" << all[0] << "'\n" << usage;
     return exitUsage;
