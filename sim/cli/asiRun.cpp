@@ -302,7 +302,8 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
         if (!std::filesystem::path(given).is_absolute()) {
             err << "cinderhoof-sim run --asi: WINEPREFIX=" << given
                 << " is not an absolute path, which Wine needs: give it as "
-                << (std::filesystem::current_path(error) / given).string() << ", or unset it to use the project's own\n";
+                << (std::filesystem::current_path(error) / given).string()
+                << ", or unset it to use the project's own\n";
             return 2;
         }
         if (std::filesystem::exists(given, error) && !std::filesystem::is_directory(given, error)) {

@@ -34,8 +34,8 @@ const char* const usage = "usage:\n"
                           "  cinderhoof-sim run FILE [--trace FILE.jsonl] [--svg FILE.svg] [--quiet]\n"
                           "                 [--check-calls | --approve] [--calls FILE.calls] [--asi PATH]\n"
                           "      plays a scenario file, prints what happened, checks its 'expect' lines.\n"
-                          "      Several files (run scenarios/*.txt) are played one by one, with one line per file at\n"
-                          "      the end and the worst exit code; --quiet, --check-calls, --approve and --asi apply to\n"
+                          "      Several files (run scenarios/*.txt) play one by one, then one line per file\n"
+                          "      and the worst exit code; --quiet, --check-calls, --approve and --asi apply to\n"
                           "      each, --trace, --svg and --calls only to a single file.\n"
                           "      --check-calls: the plug-in's calls must be those of the approved log next to\n"
                           "      FILE (showcase.txt: showcase.calls); --approve: this run's calls become that log;\n"
@@ -453,7 +453,9 @@ int runSeveral(const std::vector<std::string>& args) {
         }
 #endif
     }
-    const auto rank = [](int code) { return code == exitPassed ? 0 : code == exitNothingChecked ? 1 : code == exitFailed ? 2 : 3; };
+    const auto rank = [](int code) {
+        return code == exitPassed ? 0 : code == exitNothingChecked ? 1 : code == exitFailed ? 2 : 3;
+    };
     int worst = exitPassed;
     std::vector<int> codes;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -470,8 +472,8 @@ int runSeveral(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         const int code = codes[i];
         std::cout << "  "
-                  << (code == exitPassed          ? "PASSED         "
-                      : code == exitFailed        ? "FAILED         "
+                  << (code == exitPassed           ? "PASSED         "
+                      : code == exitFailed         ? "FAILED         "
                       : code == exitNothingChecked ? "NOTHING CHECKED"
                                                    : "NOT PLAYED     ")
                   << "  " << files[i] << (code == exitUsage ? " (see its message above)" : "") << '\n';

@@ -96,8 +96,8 @@ bool ScenarioCallLog::finish(bool runPassed, bool quiet, std::ostream& out) {
             check_->report(out, fileName(approvedPath_));
             out << "If the change is deliberate, approve the new calls (tools/approve-calls renews every "
                    "scenario's, tools/approve-calls "
-                << scenarioPath_ << " this one's):\n  "
-                << approveCommand << "\nthen review them with git diff " << approvedPath_ << " before committing.\n";
+                << scenarioPath_ << " this one's):\n  " << approveCommand << "\nthen review them with git diff "
+                << approvedPath_ << " before committing.\n";
             good = false;
         }
     }

@@ -43,9 +43,9 @@ struct Loaded {
     HMODULE module = nullptr;
     std::uintptr_t base = 0;
     std::uintptr_t end = 0;
-    bool folderTold = false;  // a message already named the kept game folder
+    bool folderTold = false;     // a message already named the kept game folder
     bool folderUseless = false;  // removed whatever the verdict: the DLL is no plug-in to look into
-    std::string fault;        // the fault that stopped the plug-in's script, in words
+    std::string fault;           // the fault that stopped the plug-in's script, in words
 };
 
 Loaded& loaded() {
@@ -215,7 +215,9 @@ std::string faultInWords(const EXCEPTION_RECORD& fault) {
         case EXCEPTION_ACCESS_VIOLATION: {
             const ULONG_PTR kind = fault.NumberParameters >= 2 ? fault.ExceptionInformation[0] : 0;
             std::snprintf(text, sizeof text, "access violation %s address 0x%llx",
-                          kind == 1 ? "writing" : kind == 8 ? "executing" : "reading",
+                          kind == 1   ? "writing"
+                          : kind == 8 ? "executing"
+                                      : "reading",
                           static_cast<unsigned long long>(fault.NumberParameters >= 2 ? fault.ExceptionInformation[1]
                                                                                       : 0));
             return text;

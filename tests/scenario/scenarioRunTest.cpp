@@ -236,13 +236,13 @@ TEST_P(ModelSwitchEdgeTest, TheLongestDelayThatStillSwitchesFollowsFromTheFrameL
     ASSERT_EQ(edge.lastDelayThatTakes, (2000 + edge.frameMs - 1) / edge.frameMs * edge.frameMs - edge.frameMs);
     for (const std::uint32_t delay : {edge.lastDelayThatTakes, edge.lastDelayThatTakes + 1}) {
         const bool takes = delay == edge.lastDelayThatTakes;
-        const sim::RunResult result = play("frame " + std::to_string(edge.frameMs) + "ms\nrun 13s\nmodel-switch-delay " +
-                                           std::to_string(delay) +
+        const sim::RunResult result = play("frame " + std::to_string(edge.frameMs) +
+                                           "ms\nrun 13s\nmodel-switch-delay " + std::to_string(delay) +
                                            "ms\nat 0.5s press ctrl\nat 0.7s tap g\nat 1s release ctrl\n"
                                            "at 9s expect model " +
                                            (takes ? "cinder_hoof" : "player_zero") + "\nexpect transformed\n");
-        EXPECT_TRUE(result.passed()) << "frames of " << edge.frameMs << " ms, delay " << delay << " ms: "
-                                     << (result.expectations.empty() ? "" : result.expectations[0].failure);
+        EXPECT_TRUE(result.passed()) << "frames of " << edge.frameMs << " ms, delay " << delay
+                                     << " ms: " << (result.expectations.empty() ? "" : result.expectations[0].failure);
     }
 }
 

@@ -342,9 +342,9 @@ TEST(ScenarioFile, NotesASettingKeyThePluginDoesNotRead) {
 TEST(ScenarioFile, ReadsEveryFormOfLineEnd) {
     for (const auto& [name, end] : {std::pair{"LF", "\n"}, std::pair{"CR LF", "\r\n"}, std::pair{"CR", "\r"}}) {
         const std::string e = end;
-        const sim::Scenario scenario = sim::parseScenario(
-            "run 2s" + e + "# set-up" + e + "at 1s press ctrl" + e + "expect not transformed" + e + e + "expect transformed",
-            "mine.txt");
+        const sim::Scenario scenario = sim::parseScenario("run 2s" + e + "# set-up" + e + "at 1s press ctrl" + e +
+                                                              "expect not transformed" + e + e + "expect transformed",
+                                                          "mine.txt");
         EXPECT_EQ(scenario.lengthMs, 2000u) << name;
         ASSERT_EQ(scenario.expectations.size(), 2u) << name;
         EXPECT_EQ(scenario.expectations[0].line, 4) << name;
