@@ -239,6 +239,7 @@ bool looksLikeAProgram(const std::string& path) {
 bool makePrefix(const std::string& wine, const std::string& prefix, std::ostream& err) {
     std::vector<std::string> words{wine, "wineboot", "-i"};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);

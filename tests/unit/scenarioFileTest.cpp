@@ -337,14 +337,16 @@ TEST(ScenarioFile, NotesASettingKeyThePluginDoesNotRead) {
     }
 }
 
-// A file's lines may end in "\n", "\r\n" or a lone "\r" (as old Mac editors save), also mixed: each
+// A file's lines may end in "\n", "\r\n" or a lone "\r" (as old Mac editors save): each
 // reads the same, line numbers included.
 TEST(ScenarioFile, ReadsEveryFormOfLineEnd) {
     for (const auto& [name, end] : {std::pair{"LF", "\n"}, std::pair{"CR LF", "\r\n"}, std::pair{"CR", "\r"}}) {
-        const std::string e = end;
-        const sim::Scenario scenario = sim::parseScenario("run 2s" + e + "# set-up" + e + "at 1s press ctrl" + e +
-                                                              "expect not transformed" + e + e + "expect transformed",
-                                                          "mine.txt");
+        std::string text;
+        for (const char* line : {"run 2s", "# set-up", "at 1s press ctrl", "expect not transformed", ""}) {
+            text.append(line).append(end);
+        }
+        text.append("expect transformed");
+        const sim::Scenario scenario = sim::parseScenario(text, "mine.txt");
         EXPECT_EQ(scenario.lengthMs, 2000u) << name;
         ASSERT_EQ(scenario.expectations.size(), 2u) << name;
         EXPECT_EQ(scenario.expectations[0].line, 4) << name;
