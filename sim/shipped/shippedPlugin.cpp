@@ -314,26 +314,22 @@ std::string gameFolderFor(const std::string& scenarioPath) {
     const std::string parent = std::string(temp) + "cinderhoof-asi";
     CreateDirectoryA(parent.c_str(), nullptr);
     const std::string named = parent + "\\" + stem + "-";
-    // Kept folders do not pile up: the latest stay, and the oldest go as each run starts (one of
-    // another run still playing is among the latest unless more than that many run at once).
+    // Every folder is numbered after all those there (NAME-NUMBER), so the numbers tell their age:
+    // a kept folder is never reused by a later run (Wine hands out the same few process ids again
+    // and again), and kept folders do not pile up: the latest stay, the oldest go as each run
+    // starts (one of another run still playing is among the latest unless more than that many run
+    // at once).
     std::error_code error;
-    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> kept;
+    std::vector<std::pair<unsigned long, std::filesystem::path>> kept;
     for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
-        if (entry.is_directory(error)) kept.emplace_back(entry.last_write_time(error), entry.path());
+        const std::string name = entry.path().filename().string();
+        const std::size_t dash = name.rfind('-');
+        if (!entry.is_directory(error) || dash == std::string::npos) continue;
+        kept.emplace_back(std::strtoul(name.c_str() + dash + 1, nullptr, 10), entry.path());
     }
     std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t i = keptFolders() - 1; i < kept.size(); ++i) std::filesystem::remove_all(kept[i].second, error);
-    // A new folder for every run, made by this run: two runs side by side (ctest -j) never share a
-    // file, and a kept folder is never reused by a later run (Wine hands out the same few process
-    // ids again and again): its number comes after every one there.
-    unsigned last = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
-        const std::string name = entry.path().filename().string();
-        const std::string prefix = named.substr(parent.size() + 1);
-        if (name.starts_with(prefix)) {
-            last = std::max(last, static_cast<unsigned>(std::strtoul(name.c_str() + prefix.size(), nullptr, 10)));
-        }
-    }
+    const auto last = static_cast<unsigned>(kept.empty() ? 0 : kept.front().first);
     for (unsigned number = last + 1;; ++number) {
         std::string folder = named + std::to_string(number);
         if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
