@@ -66,9 +66,13 @@ foreach(case IN ITEMS "trap;illegal instruction \\(exception 0xc000001d\\)"
     expect(${name} 1 "the plug-in faulted in frame [0-9]+: ${words} at address 0x[0-9a-f]+, .*\\+0x[0-9a-f]+; the run stops.*summary: [0-9]+ frames.*FAILED.*game folder of the run is kept"
            --asi "${${dll}}" --svg "${WORK_DIR}/${name}.svg" --trace "${WORK_DIR}/${name}.jsonl"
            --calls "${WORK_DIR}/${name}.calls")
-    file(READ "${WORK_DIR}/${name}.svg" svg)
-    file(READ "${WORK_DIR}/${name}.jsonl" trace)
-    file(READ "${WORK_DIR}/${name}.calls" calls)
+    foreach(output IN ITEMS svg jsonl calls)
+        set(${output} "")
+        if(EXISTS "${WORK_DIR}/${name}.${output}")
+            file(READ "${WORK_DIR}/${name}.${output}" ${output})
+        endif()
+    endforeach()
+    set(trace "${jsonl}")
     if(NOT svg MATCHES "</svg>\n$" OR NOT trace MATCHES "^{.*}\n$" OR trace MATCHES "\n[^{]" OR NOT calls MATCHES "\n$")
         list(APPEND failures "${name}: an output is not whole (the picture, the trace or the call log)")
     endif()
