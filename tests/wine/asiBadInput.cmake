@@ -66,10 +66,10 @@ foreach(case IN ITEMS "trap;illegal instruction \\(exception 0xc000001d\\)"
     expect(${name} 1 "the plug-in faulted in frame [0-9]+: ${words} at address 0x[0-9a-f]+, .*\\+0x[0-9a-f]+; the run stops.*summary: [0-9]+ frames.*FAILED.*game folder of the run is kept"
            --asi "${${dll}}" --svg "${WORK_DIR}/${name}.svg" --trace "${WORK_DIR}/${name}.jsonl"
            --calls "${WORK_DIR}/${name}.calls")
-    foreach(output IN ITEMS svg jsonl calls)
-        set(${output} "")
-        if(EXISTS "${WORK_DIR}/${name}.${output}")
-            file(READ "${WORK_DIR}/${name}.${output}" ${output})
+    foreach(kind IN ITEMS svg jsonl calls)
+        set(${kind} "")
+        if(EXISTS "${WORK_DIR}/${name}.${kind}")
+            file(READ "${WORK_DIR}/${name}.${kind}" ${kind})
         endif()
     endforeach()
     set(trace "${jsonl}")
