@@ -42,6 +42,14 @@ expect(emptyFile 3 "NOTHING CHECKED: .*empty.txt has no 'expect' line" "PASSED" 
 expect(noExpectLine 3 "NOTHING CHECKED" "PASSED" run "${WORK_DIR}/no-expect.txt")
 expect(passes 0 "PASSED" "NOTHING CHECKED" run "${WORK_DIR}/checks.txt" --quiet)
 expect(fails 1 "FAILED" "" run "${WORK_DIR}/fails.txt" --quiet)
+# Several files: each played, one line per file at the end, and the worst exit code.
+expect(severalFiles 1 "3 scenario files:\n  PASSED  [ ]+.*checks.txt\n  NOTHING CHECKED  .*no-expect.txt\n  FAILED  [ ]+.*fails.txt\n" ""
+       run "${WORK_DIR}/checks.txt" "${WORK_DIR}/no-expect.txt" "${WORK_DIR}/fails.txt" --quiet)
+expect(severalFilesOneMissing 2 "NOT PLAYED       .*nowhere.txt.*\n  PASSED" ""
+       run "${WORK_DIR}/nowhere.txt" "${WORK_DIR}/checks.txt" --quiet)
+expect(severalFilesNothingChecked 3 "NOTHING CHECKED" "" run "${WORK_DIR}/checks.txt" "${WORK_DIR}/no-expect.txt" --quiet)
+expect(severalFilesOneSvg 2 "--svg writes the file of one run, and 2 scenario files are given" "summary"
+       run "${WORK_DIR}/checks.txt" "${WORK_DIR}/fails.txt" --svg "${WORK_DIR}/both.svg")
 expect(svgWithoutPath 2 "--svg needs the path of the file to write" "" run "${WORK_DIR}/checks.txt" --svg)
 expect(traceWithoutPath 2 "--trace needs the path of the file to write" "" run "${WORK_DIR}/checks.txt" --trace --quiet)
 expect(svgUnwritable 2 "cannot write --svg ${WORK_DIR}/no-folder/run.svg" "summary|Playing"

@@ -101,6 +101,32 @@ add_test(NAME release-planted-timestamp
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/planted-timestamp-check -P ${CMAKE_SOURCE_DIR}/cmake/checkPlantedTimestamp.cmake)
 set_tests_properties(release-planted-timestamp PROPERTIES ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine_server)
 
+# The shipped DLL with its symbols and line tables beside it, Cinderhoof.symbols.asi, for looking up
+# the offset of a fault that `run --asi` reports (docs/checking-a-dll.md). The plug-in compiled again
+# with -g, which changes no instruction, linked in the same order without -s: its code lies at the
+# same offsets byte for byte, which the test symbols-copy checks.
+get_target_property(symbols_plugin_sources cinderhoof_plugin SOURCES)
+get_target_property(symbols_plugin_options cinderhoof_plugin COMPILE_OPTIONS)
+list(TRANSFORM symbols_plugin_sources PREPEND ${CMAKE_SOURCE_DIR}/)
+add_library(cinderhoof_plugin_symbols STATIC ${symbols_plugin_sources})
+target_include_directories(cinderhoof_plugin_symbols PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(cinderhoof_plugin_symbols PRIVATE ${symbols_plugin_options} -g)
+cinderhoof_warnings(cinderhoof_plugin_symbols)
+set(symbols_link_options ${asi_link_options})
+list(REMOVE_ITEM symbols_link_options -s)
+add_library(Cinderhoof_symbols SHARED ${asi_sources})
+set_target_properties(Cinderhoof_symbols PROPERTIES PREFIX "" SUFFIX ".asi" OUTPUT_NAME Cinderhoof.symbols)
+target_compile_options(Cinderhoof_symbols PRIVATE -g)
+target_link_libraries(Cinderhoof_symbols PRIVATE cinderhoof_plugin_symbols scripthook_import)
+target_link_options(Cinderhoof_symbols PRIVATE ${symbols_link_options})
+cinderhoof_warnings(Cinderhoof_symbols)
+find_program(CINDERHOOF_OBJCOPY NAMES x86_64-w64-mingw32-objcopy REQUIRED)
+find_program(CINDERHOOF_ADDR2LINE NAMES x86_64-w64-mingw32-addr2line REQUIRED)
+add_test(NAME symbols-copy
+    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DSYMBOLS=$<TARGET_FILE:Cinderhoof_symbols>
+            -DOBJCOPY=${CINDERHOOF_OBJCOPY} -DOBJDUMP=${CINDERHOOF_OBJDUMP} -DADDR2LINE=${CINDERHOOF_ADDR2LINE}
+            -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/symbols-check -P ${CMAKE_SOURCE_DIR}/cmake/checkSymbolsCopy.cmake)
+
 add_subdirectory(sim)
 add_subdirectory(tests/codegen)
 add_subdirectory(tests/wine)

@@ -13,12 +13,13 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include "sim/shipped/shippedPlugin.h"
 #else
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,12 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>&, const std::
 
 bool playDllHere(const std::string& asiPath, const std::string& scenarioPath, RunOptions& options, std::ostream& err) {
     return shipped::prepare(asiPath, scenarioPath, options, err);
+}
+
+std::string windowsSimulatorPath() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
 }
 
 int endDllRun(int code) { shipped::endProcess(code); }
@@ -176,6 +183,80 @@ bool relay(int from, int to) {
     }
 }
 
+// A signal that asks the run to end (an interrupt, a hang-up, a termination): passed on to the Wine
+// process, which must end with this one.
+volatile std::sig_atomic_t endingSignal = 0;
+volatile pid_t wineChild = 0;
+
+void passOnSignal(int number) {
+    endingSignal = number;
+    // As an interrupt: under Wine it reaches the program as Ctrl+C, which removes its unfinished outputs.
+    if (wineChild > 0) kill(wineChild, SIGINT);
+}
+
+void watchEndingSignals() {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        if (sigaction(number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+        action.sa_handler = passOnSignal;
+        action.sa_flags = 0;
+        sigemptyset(&action.sa_mask);
+        sigaction(number, &action, nullptr);
+    }
+}
+
+// Starts the Wine process with its output on the pipes. It ends with this process however this one
+// ends, even by SIGKILL: the kernel sends it SIGKILL when its parent goes (wine runs the Windows
+// program in the process it starts as, so the signal reaches the program itself).
+int startWine(const std::string& wine, std::vector<char*>& argv, int out, int err, pid_t& child) {
+    const pid_t parent = getpid();
+    child = fork();
+    if (child < 0) return errno;
+    if (child == 0) {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+        for (const int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
+        if (dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        execve(wine.c_str(), argv.data(), environ);
+        _exit(127);
+    }
+    return 0;
+}
+
+// Whether the Windows simulator is a Windows program at all: a file that begins with "MZ".
+bool looksLikeAProgram(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    char magic[2] = {};
+    const bool read = std::fread(magic, 1, 2, file) == 2;
+    std::fclose(file);
+    return read && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+// Makes a missing prefix before the run, quietly: Wine tells of its first start in lines of its own
+// (a 32-bit rundll32 it cannot open, say) that have nothing to do with the run.
+bool makePrefix(const std::string& wine, const std::string& prefix, std::ostream& err) {
+    std::vector<std::string> words{wine, "wineboot", "-i"};
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    pid_t child = 0;
+    const int failed = startWine(wine, argv, quiet, quiet, child);
+    close(quiet);
+    int status = 0;
+    while (failed == 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (failed != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        err << "cinderhoof-sim run --asi: Wine could not make the prefix " << prefix << " (run WINEPREFIX=" << prefix
+            << " wineboot -i to see why)\n";
+        return false;
+    }
+    return true;
+}
+
 // The exit code the Windows build wrote as it ended, when it did.
 std::optional<int> verdictIn(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "r");
@@ -201,6 +282,15 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
     }
     const std::string runner = windowsBuild();
     std::error_code error;
+    const char* configured = std::getenv("CINDERHOOF_WINDOWS_SIM");
+    const bool named = configured != nullptr && *configured != 0;
+    if (std::filesystem::exists(runner, error) && !looksLikeAProgram(runner)) {
+        err << "cinderhoof-sim run --asi: " << (named ? "CINDERHOOF_WINDOWS_SIM names " : "") << runner
+            << ", which is not a Windows program: name the cinderhoof-sim.exe the windows preset builds "
+               "(build/windows/cinderhoof-sim.exe)"
+            << (named ? ", or unset CINDERHOOF_WINDOWS_SIM" : "") << "\n";
+        return 2;
+    }
     if (!std::filesystem::exists(runner, error)) {
         err << "cinderhoof-sim run --asi: the Windows build of cinderhoof-sim is missing (looked for " << runner
             << "): build it with 'cmake --preset windows && cmake --build --preset windows --target "
@@ -209,17 +299,34 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
         return 2;
     }
     const std::string prefix = winePrefix().string();
-    if (!prefix.empty()) {
-        if (!std::filesystem::exists(prefix + "/drive_c", error)) {
-            err << "cinderhoof-sim run --asi: making the Wine prefix " << prefix
-                << " for the first run (about half a minute; WINEPREFIX names another)\n";
-            std::filesystem::create_directories(std::filesystem::path(prefix).parent_path(), error);
+    if (const char* given = std::getenv("WINEPREFIX"); given != nullptr && *given != 0) {
+        if (!std::filesystem::path(given).is_absolute()) {
+            err << "cinderhoof-sim run --asi: WINEPREFIX=" << given
+                << " is not an absolute path, which Wine needs: give it as "
+                << (std::filesystem::current_path(error) / given).string()
+                << ", or unset it to use the project's own\n";
+            return 2;
         }
-        setenv("WINEPREFIX", prefix.c_str(), 1);
+        if (std::filesystem::exists(given, error) && !std::filesystem::is_directory(given, error)) {
+            err << "cinderhoof-sim run --asi: WINEPREFIX=" << given
+                << " is a file, not a folder: name a folder for the Wine prefix (made when missing), or unset it to "
+                   "use the project's own\n";
+            return 2;
+        }
     }
     if (const std::string problem = dllProblem(asiPath); !problem.empty()) {
         err << "cinderhoof-sim run --asi: " << problem << '\n';
         return 2;
+    }
+    if (std::getenv("WINEDEBUG") == nullptr) setenv("WINEDEBUG", "-all", 1);
+    if (!prefix.empty()) {
+        setenv("WINEPREFIX", prefix.c_str(), 1);
+        if (!std::filesystem::exists(prefix + "/drive_c", error)) {
+            err << "cinderhoof-sim run --asi: making the Wine prefix " << prefix
+                << " for the first run (about half a minute; WINEPREFIX names another)\n";
+            std::filesystem::create_directories(std::filesystem::path(prefix).parent_path(), error);
+            if (!makePrefix(wine, prefix, err)) return 2;
+        }
     }
     const bool rootDrive = workingFolderOnRootDrive();
     std::vector<std::string> words{wine, runner, "run"};
@@ -228,7 +335,6 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
     argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    if (std::getenv("WINEDEBUG") == nullptr) setenv("WINEDEBUG", "-all", 1);
     if (isatty(STDERR_FILENO) != 0) setenv("CINDERHOOF_ERRORS_ON_TERMINAL", "1", 1);
 
     // The Windows build writes its exit code here as it ends: a Wine process that ends without it
@@ -255,15 +361,19 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
         err << "cinderhoof-sim run --asi: cannot make a pipe for Wine's output: " << std::strerror(errno) << '\n';
         return 2;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     std::cout.flush();
     err.flush();
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, wine.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    watchEndingSignals();
+    // Output and errors bound for one terminal share one pipe, which keeps their order: the progress
+    // line's erasure then comes before the summary, as natively.
+    struct stat outStat {};
+    struct stat errStat {};
+    const bool oneTerminal = isatty(STDOUT_FILENO) != 0 && isatty(STDERR_FILENO) != 0 &&
+                             fstat(STDOUT_FILENO, &outStat) == 0 && fstat(STDERR_FILENO, &errStat) == 0 &&
+                             outStat.st_rdev == errStat.st_rdev;
+    const int spawned = startWine(wine, argv, out[1], oneTerminal ? out[1] : errPipe[1], child);
+    wineChild = child;
     close(out[1]);
     close(errPipe[1]);
     if (spawned != 0) {
@@ -287,6 +397,9 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
     int status = 0;
     bool outOpen = true;
     bool errOpen = true;
+    // Once a signal asked this run to end, the Wine process gets two seconds to end on its interrupt.
+    constexpr auto endingLimit = std::chrono::seconds(2);
+    std::optional<std::chrono::steady_clock::time_point> endingSince;
     for (;;) {
         pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? errPipe[0] : -1, POLLIN, 0}};
         poll(fds, 2, pollMs);
@@ -309,6 +422,22 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
             stopped = true;
             break;
         }
+        if (endingSignal != 0 && !endingSince) {
+            endingSince = std::chrono::steady_clock::now();
+            kill(child, SIGINT);  // in case the signal came before the process had its id
+        } else if (endingSince && std::chrono::steady_clock::now() - *endingSince >= endingLimit) {
+            kill(child, SIGKILL);
+        }
+    }
+    if (const int signal = endingSignal; signal != 0) {
+        if (outOpen) relay(out[0], 1);
+        if (errOpen) relay(errPipe[0], 2);
+        err << "cinderhoof-sim run --asi: " << strsignal(signal)
+            << ": the run on the DLL was stopped with this command, so nothing was checked\n";
+        err.flush();
+        unlink(verdictPath);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
     }
     // What the process wrote before it ended is still in the pipes; a program it left behind that
     // holds them open is not waited for.
@@ -341,6 +470,8 @@ bool playDllHere(const std::string&, const std::string&, RunOptions&, std::ostre
     err << "cinderhoof-sim run --asi: this build cannot load a Windows DLL\n";
     return false;
 }
+
+std::string windowsSimulatorPath() { return windowsBuild(); }
 
 int endDllRun(int code) { return code; }
 

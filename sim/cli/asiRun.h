@@ -21,6 +21,9 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
 // This build plays the DLL: checks it and sets the run's options up. False after saying why not.
 bool playDllHere(const std::string& asiPath, const std::string& scenarioPath, RunOptions& options, std::ostream& err);
 
+// The Windows build of cinderhoof-sim that plays the DLL, an input of such a run.
+std::string windowsSimulatorPath();
+
 // The exit code of a run on a DLL, returned in the way that build needs.
 int endDllRun(int code);
 

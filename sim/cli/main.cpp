@@ -35,12 +35,16 @@ const char* const usage = "usage:\n"
                           "  cinderhoof-sim run FILE [--trace FILE.jsonl] [--svg FILE.svg] [--quiet]\n"
                           "                 [--check-calls | --approve] [--calls FILE.calls] [--asi PATH]\n"
                           "      plays a scenario file, prints what happened, checks its 'expect' lines.\n"
+                          "      Several files (run scenarios/*.txt) play one by one, then one line per file\n"
+                          "      and the worst exit code; --quiet, --check-calls, --approve and --asi apply to\n"
+                          "      each, --trace, --svg and --calls only to a single file.\n"
                           "      --check-calls: the plug-in's calls must be those of the approved log next to\n"
                           "      FILE (showcase.txt: showcase.calls); --approve: this run's calls become that log;\n"
                           "      --calls: writes this run's calls to a file of your choice\n"
                           "      --asi: plays it on that Cinderhoof.asi, a DLL built for Windows, under Wine\n"
-                          "  cinderhoof-sim default-ini FILE\n"
-                          "      writes the Cinderhoof.ini that the plug-in creates when it starts without one\n"
+                          "  cinderhoof-sim default-ini FILE [--force]\n"
+                          "      writes the Cinderhoof.ini that the plug-in creates when it starts without one;\n"
+                          "      an existing FILE is replaced only with --force\n"
                           "  cinderhoof-sim replay TRACE [--dll PATH] [--partial]\n"
                           "      plays the plug-in on a diagnostic trace's recorded answers (replay --help)\n"
                           "  cinderhoof-sim record FILE TRACE [--dll PATH] [run's options]\n"
@@ -65,6 +69,8 @@ std::string seconds(double value) {
 // for appending (which leaves an existing file as it is) and removes it again if it was not there.
 bool checkWritable(const std::string& option, const std::string& path) {
     std::error_code error;
+    // A named pipe is opened once, when the run starts: opening it here would wait for its reader.
+    if (std::filesystem::is_fifo(sim::utf8Path(path), error)) return true;
     if (std::filesystem::is_directory(sim::utf8Path(path), error)) {
         std::cerr << "cinderhoof-sim run: " << option << " " << path << " is a directory: name a file to write\n";
         return false;
@@ -80,6 +86,21 @@ bool checkWritable(const std::string& option, const std::string& path) {
     }
     std::fclose(file);
     if (!existed) std::filesystem::remove(sim::utf8Path(path), error);
+    // A file is written beside it first and renamed into place once whole: its folder must take it.
+    if (std::filesystem::is_regular_file(sim::utf8Path(path), error) || !existed) {
+        const std::string partial = sim::partialPathOf(path);
+        errno = 0;
+        std::FILE* trial = std::fopen(partial.c_str(), "ab");
+        if (trial == nullptr) {
+            std::cerr << "cinderhoof-sim run: cannot write " << option << " " << path << ": its folder does not take "
+                      << "the file " << partial << " it is written to first ("
+                      << (errno != 0 ? std::strerror(errno) : "it cannot be opened")
+                      << "): check that the folder is writable\n";
+            return false;
+        }
+        std::fclose(trial);
+        std::filesystem::remove(sim::utf8Path(partial), error);
+    }
     return true;
 }
 
@@ -113,6 +134,7 @@ struct Output {
 bool checkOutputsApart(const std::string& scenarioPath, const std::string& asiPath, const std::vector<Output>& outputs,
                        const sim::CallLogRequest& calls) {
     const std::string approved = sim::approvedCallLogPath(scenarioPath);
+    const std::string windowsSimulator = asiPath.empty() ? std::string() : sim::windowsSimulatorPath();
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const Output& output = outputs[i];
         if (sim::sameFile(output.path, scenarioPath)) {
@@ -125,9 +147,19 @@ bool checkOutputsApart(const std::string& scenarioPath, const std::string& asiPa
                       << " is the DLL given to --asi, which the run would replace: name another file\n";
             return false;
         }
-        if ((calls.check || calls.approve) && sim::sameFile(output.path, approved)) {
+        if (!windowsSimulator.empty() && sim::sameFile(output.path, windowsSimulator)) {
+            std::cerr << "cinderhoof-sim run: " << output.option << " " << output.path
+                      << " is the Windows simulator that plays the DLL given to --asi, an input of the run, which "
+                         "the run would replace: name another file\n";
+            return false;
+        }
+        // Only --approve writes the approved log, and only after a run that passed.
+        if (sim::sameFile(output.path, approved)) {
             std::cerr << "cinderhoof-sim run: " << output.option << " " << output.path << " is the approved call log "
-                      << approved << ", which " << (calls.check ? "--check-calls reads" : "--approve writes")
+                      << approved << ", which "
+                      << (calls.check     ? "--check-calls reads"
+                          : calls.approve ? "--approve writes"
+                                          : "only --approve writes, after a run that passed")
                       << ": name another file\n";
             return false;
         }
@@ -229,6 +261,16 @@ std::vector<Output> outputsOf(const RunRequest& request) {
 bool checkOutputs(const RunRequest& request) {
     const std::vector<Output> outputs = outputsOf(request);
     if (!checkOutputsApart(request.scenarioPath, request.asiPath, outputs, request.calls)) return false;
+    if (request.calls.check || request.calls.approve) {
+        const std::string approved = sim::approvedCallLogPath(request.scenarioPath);
+        std::error_code error;
+        if (std::filesystem::is_directory(sim::utf8Path(approved), error)) {
+            std::cerr << "cinderhoof-sim run: the approved call log " << approved << " is a folder, so "
+                      << (request.calls.check ? "--check-calls has no log to read" : "--approve cannot write it")
+                      << ": move the folder away\n";
+            return false;
+        }
+    }
     for (const Output& output : outputs) {
         if (!checkWritable(output.option, output.path)) return false;
     }
@@ -342,7 +384,8 @@ int tellVerdict(const RunRequest& request, const sim::RunResult& result, const s
     const bool callsGood = !request.calls.any() || wiring.callLog.finish(result.passed(), request.quiet, std::cout);
     if (!unwritten.empty()) {
         for (const std::string& message : unwritten) std::cerr << message << '\n';
-        std::cerr << "the outputs above are incomplete: free some space or name another place, and run again\n";
+        std::cerr << "the outputs above were not written (a file already there is left as it was): free some space "
+                     "or name another place, and run again\n";
         return exitUsage;
     }
     if (result.passed() && callsGood && result.expectations.empty() && !request.calls.check) {
@@ -385,11 +428,95 @@ int runCommand(const std::vector<std::string>& args) {
     return tellVerdict(request, result, timeline, wiring);
 }
 
+// `run A.txt B.txt ...`: each file played as `run` plays one, with the same options, then one line
+// per file and the worst exit code (a usage mistake or an unwritten output, then a failure, then a
+// run that checked nothing). The outputs of one run (--trace, --svg, --calls) are refused: each run
+// would write over the last one's.
+int runSeveral(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::vector<std::string> options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool takesValue = arg == "--trace" || arg == "--svg" || arg == "--calls" || arg == "--asi";
+        if (arg.starts_with("--") || arg == "-h") {
+            options.push_back(arg);
+            if (takesValue && i + 1 < args.size() && !args[i + 1].starts_with("--")) options.push_back(args[++i]);
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.size() < 2) return runCommand(args);
+    for (const std::string& option : options) {
+        if (option == "--trace" || option == "--svg" || option == "--calls") {
+            std::cerr << "cinderhoof-sim run: " << option << " writes the file of one run, and " << files.size()
+                      << " scenario files are given: play one file with " << option
+                      << " (--quiet, --check-calls, --approve and --asi apply to each of several)\n";
+            return exitUsage;
+        }
+#ifdef _WIN32
+        if (option == "--asi") {
+            std::cerr << "cinderhoof-sim run: this build plays one scenario file at a time on a DLL: give one file\n";
+            return exitUsage;
+        }
+#endif
+    }
+    const auto rank = [](int code) {
+        return code == exitPassed ? 0 : code == exitNothingChecked ? 1 : code == exitFailed ? 2 : 3;
+    };
+    int worst = exitPassed;
+    std::vector<int> codes;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i > 0) std::cout << '\n';
+        std::vector<std::string> one = options;
+        one.push_back(files[i]);
+        std::cout.flush();
+        const int code = runCommand(one);
+        std::cout.flush();
+        codes.push_back(code);
+        if (rank(code) > rank(worst)) worst = code;
+    }
+    std::cout << "\n" << files.size() << " scenario files:\n";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const int code = codes[i];
+        std::cout << "  "
+                  << (code == exitPassed           ? "PASSED         "
+                      : code == exitFailed         ? "FAILED         "
+                      : code == exitNothingChecked ? "NOTHING CHECKED"
+                                                   : "NOT PLAYED     ")
+                  << "  " << files[i] << (code == exitUsage ? " (see its message above)" : "") << '\n';
+    }
+    return worst;
+}
+
 // The plug-in's own start-up writes the file, through the simulator's profile writer, which keeps
 // the Windows layout ("[Settings]\r\nMuzzle Fire=1\r\n...").
 int defaultIniCommand(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
+    std::string path;
+    bool force = false;
+    for (const std::string& arg : args) {
+        if (arg == "--force" && !force) {
+            force = true;
+        } else if (arg.starts_with("--") || !path.empty()) {
+            std::cerr << "cinderhoof-sim default-ini: unexpected argument '" << arg << "'\n" << usage;
+            return exitUsage;
+        } else {
+            path = arg;
+        }
+    }
+    if (path.empty()) {
         std::cerr << "cinderhoof-sim default-ini: name the one file to write\n" << usage;
+        return exitUsage;
+    }
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(sim::utf8Path(path), error);
+    if (std::filesystem::is_directory(status)) {
+        std::cerr << "cinderhoof-sim default-ini: " << path << " is a folder: name the file to write, e.g. " << path
+                  << "/Cinderhoof.ini\n";
+        return exitUsage;
+    }
+    if (std::filesystem::is_regular_file(status) && !force) {
+        std::cerr << "cinderhoof-sim default-ini: " << path
+                  << " already exists and is left as it is: name a new file, or add --force to replace it\n";
         return exitUsage;
     }
     sim::resetHost();
@@ -403,7 +530,7 @@ int defaultIniCommand(const std::vector<std::string>& args) {
         std::cerr << "cinderhoof-sim default-ini: the plug-in did not write its settings file at start-up\n";
         return exitFailed;
     }
-    return writeFile(args[0], *text) ? exitPassed : exitUsage;
+    return writeFile(path, *text) ? exitPassed : exitUsage;
 }
 
 }  // namespace
@@ -415,7 +542,7 @@ int main(int argc, char** argv) {
         return all.empty() ? exitUsage : exitPassed;
     }
     const std::vector<std::string> rest(all.begin() + 1, all.end());
-    if (all[0] == "run") return sim::endDllRun(runCommand(rest));
+    if (all[0] == "run") return sim::endDllRun(runSeveral(rest));
     if (all[0] == "default-ini") return defaultIniCommand(rest);
     if (all[0] == "replay") return sim::replayCommand(rest);
     if (all[0] == "convert") return sim::convertCommand(rest);

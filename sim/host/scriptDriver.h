@@ -21,6 +21,9 @@ bool hasScript();
 void releaseScript();
 // Host side: drops a script parked in a wait without ever running it again.
 void abandonScript();
+// Script side, where a fault in the plug-in's script was caught (the stand-in's fiber only): the
+// script stops where it stood, as if its body had returned, and control goes back to the host.
+[[noreturn]] void parkScript();
 
 // Hands one keyboard message to deliver: natively on the calling thread, in the stand-in on the
 // window thread, waiting until it has been handled.

@@ -124,9 +124,14 @@ void writeJsonString(std::ostream& out, const std::string& text) {
 }
 
 // An argument in the form its type suggests: floats as numbers, texts as strings, the rest as
-// signed 32-bit values, pointers and whole slots in hex.
+// signed 32-bit values, whole slots in hex. A pointer (every one is a place for a result) is "out",
+// or 0x0 when null: its address differs from run to run.
 void writeArgument(std::ostream& out, char type, std::uint64_t slot, const std::string& text) {
     char buffer[40];
+    if (type == 'p' && slot != 0) {
+        out << "\"out\"";
+        return;
+    }
     switch (type) {
         case 'f':
             std::snprintf(buffer, sizeof buffer, "%.9g",
@@ -165,7 +170,14 @@ void writeTraceRecordJson(const TraceRecord& record, std::ostream& out) {
                 writeArgument(out, type, record.args[i], i < record.texts.size() ? record.texts[i] : "");
             }
             out << "],\"result\":[";
+            // The game's copy of a literal text is named by its text: its address differs from run to run.
+            const bool textResult = record.native == Native::literalText && !record.result.empty() &&
+                                    record.result[0] != 0 && !record.texts.empty();
             for (std::size_t i = 0; i < record.result.size(); ++i) {
+                if (i == 0 && textResult) {
+                    writeJsonString(out, record.texts.back());
+                    continue;
+                }
                 char slot[24];
                 std::snprintf(slot, sizeof slot, "\"0x%llX\"", static_cast<unsigned long long>(record.result[i]));
                 out << (i == 0 ? "" : ",") << slot;

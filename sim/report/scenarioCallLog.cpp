@@ -95,8 +95,9 @@ bool ScenarioCallLog::finish(bool runPassed, bool quiet, std::ostream& out) {
             out << scenarioPath_ << ": the plug-in's calls differ from the approved log " << approvedPath_ << '\n';
             check_->report(out, fileName(approvedPath_));
             out << "If the change is deliberate, approve the new calls (tools/approve-calls renews every "
-                   "scenario's):\n  "
-                << approveCommand << "\nthen review them with git diff " << approvedPath_ << " before committing.\n";
+                   "scenario's, tools/approve-calls "
+                << scenarioPath_ << " this one's):\n  " << approveCommand << "\nthen review them with git diff "
+                << approvedPath_ << " before committing.\n";
             good = false;
         }
     }

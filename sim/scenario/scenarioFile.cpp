@@ -782,12 +782,22 @@ Scenario parseScenario(const std::string& bytes, const std::string& fileName) {
     Reading reading{scenario, nullptr, nullptr, {}, {}, {}};
     // Notepad starts a UTF-8 file with a byte-order mark.
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    std::istringstream lines(text.starts_with(byteOrderMark) ? text.substr(byteOrderMark.size()) : text);
+    std::string unmarked = text.starts_with(byteOrderMark) ? text.substr(byteOrderMark.size()) : text;
+    // Lines end in "\n" (Linux), "\r\n" (Windows) or a lone "\r" (old Mac editors): every form is a line end.
+    std::string lineEnds;
+    lineEnds.reserve(unmarked.size());
+    for (std::size_t i = 0; i < unmarked.size(); ++i) {
+        if (unmarked[i] != '\r') {
+            lineEnds += unmarked[i];
+        } else if (i + 1 == unmarked.size() || unmarked[i + 1] != '\n') {
+            lineEnds += '\n';
+        }
+    }
+    std::istringstream lines(lineEnds);
     std::string raw;
     int number = 0;
     while (std::getline(lines, raw)) {
         ++number;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         const std::size_t first = raw.find_first_not_of(" \t");
         if (first != std::string::npos && raw[first] == '|') {
             if (!reading.pendingSettings) {

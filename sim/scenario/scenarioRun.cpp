@@ -167,6 +167,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     };
     std::vector<Active> active;
     std::vector<ExpectationResult> results;
+    std::uint64_t played = frames;
     for (std::uint64_t frame = 1; frame <= frames; ++frame) {
         atFrame(frame, [&run, &timed, &options, frame] {
             const auto [first, last] = timed.equal_range(frame);
@@ -199,15 +200,29 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
             results.push_back(std::move(check.result));
             return true;
         });
+        if (const std::string reason = options.stopReason ? options.stopReason() : std::string(); !reason.empty()) {
+            played = frame;
+            run.errors.push_back(reason);
+            const std::string unchecked = "it was never checked: the run stopped at frame " + std::to_string(frame);
+            for (Active& check : active) {
+                if (check.result.failure.empty()) check.result.failure = unchecked;
+                results.push_back(std::move(check.result));
+            }
+            for (auto it = due.upper_bound(frame); it != due.end(); ++it) {
+                const ScenarioExpectation& e = *it->second;
+                results.push_back(ExpectationResult{e.line, it->first, 0, 0, e.description, unchecked});
+            }
+            break;
+        }
     }
     options.build ? options.build->unload() : unloadPlugin();
     // The sinks belong to the caller and the counter to this call: none outlives the run.
     record.sinks.clear();
 
     RunResult result;
-    result.frames = frames;
+    result.frames = played;
     result.frameMs = scenario.frameMs;
-    result.lengthMs = static_cast<std::uint32_t>(frames * scenario.frameMs);
+    result.lengthMs = static_cast<std::uint32_t>(played * scenario.frameMs);
     result.nativeCalls = counter.total;
     result.expectations = std::move(results);
     result.violations = violations();

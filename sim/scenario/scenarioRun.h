@@ -50,6 +50,9 @@ struct RunOptions {
         bool unwindOnUnregister = true;
     };
     std::optional<PluginBuild> build;
+    // Asked after every frame: a reason (the plug-in faulted) ends the run there, as a scenario
+    // error, and the expectations not yet checked fail as never checked.
+    std::function<std::string()> stopReason;
 };
 
 struct ExpectationResult {

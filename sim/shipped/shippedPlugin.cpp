@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -17,6 +18,7 @@
 #include <sstream>
 
 #include "platform/platform.h"
+#include "sim/host/scriptDriver.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 #include "sim/record/printableText.h"
@@ -41,7 +43,9 @@ struct Loaded {
     HMODULE module = nullptr;
     std::uintptr_t base = 0;
     std::uintptr_t end = 0;
-    bool folderTold = false;  // a message already named the kept game folder
+    bool folderTold = false;     // a message already named the kept game folder
+    bool folderUseless = false;  // removed whatever the verdict: the DLL is no plug-in to look into
+    std::string fault;           // the fault that stopped the plug-in's script, in words
 };
 
 Loaded& loaded() {
@@ -84,9 +88,35 @@ std::string missingHostImports(const std::string& path) {
     return missing;
 }
 
+// How many kept game folders stay: CINDERHOOF_KEPT_FOLDERS, else 20.
+std::size_t keptFolders() {
+    const char* given = std::getenv("CINDERHOOF_KEPT_FOLDERS");
+    const long count = given != nullptr ? std::strtol(given, nullptr, 10) : 0;
+    return count > 0 ? static_cast<std::size_t>(count) : 20;
+}
+
+std::string keptLine(const std::string& folder) {
+    return "  the game folder of the run is kept: " + shownPath(folder) + " (the " + std::to_string(keptFolders()) +
+           " latest stay; older ones go as new runs start)";
+}
+
+// Whether the DLL imports scriptRegister from the script host, read without running it.
+bool importsScriptRegister(const std::string& path) {
+    const HMODULE image = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (image == nullptr) return true;  // the real load says why
+    const std::vector<std::string> imports = importedFunctions(image);
+    FreeLibrary(image);
+    // By its decorated name, as the game's host exports it, or plain.
+    return std::any_of(imports.begin(), imports.end(), [](const std::string& import) {
+        const std::size_t bang = import.find('!');
+        const std::string name = import.substr(bang + 1);
+        return _stricmp(import.substr(0, bang).c_str(), "ScriptHookRDR2.dll") == 0 &&
+               (name == "scriptRegister" || name.starts_with("?scriptRegister@@"));
+    });
+}
+
 [[noreturn]] void giveUp(const std::string& problem) {
-    std::cerr << "cinderhoof-sim run --asi: " << problem
-              << "\n  the game folder of the run is kept: " << shownPath(loaded().gameFolder) << '\n';
+    std::cerr << "cinderhoof-sim run --asi: " << problem << '\n' << keptLine(loaded().gameFolder) << '\n';
     loaded().folderTold = true;
     endProcess(exitUsage);
 }
@@ -178,25 +208,62 @@ BOOL WINAPI fileAttributes(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID dat
     return found;
 }
 
-// A fault in the plug-in's code ends the run: a verdict cannot be given on the frames after it.
+// What the exception was, in words: "access violation writing address 0x0".
+std::string faultInWords(const EXCEPTION_RECORD& fault) {
+    char text[96];
+    switch (fault.ExceptionCode) {
+        case EXCEPTION_ACCESS_VIOLATION: {
+            const ULONG_PTR kind = fault.NumberParameters >= 2 ? fault.ExceptionInformation[0] : 0;
+            std::snprintf(text, sizeof text, "access violation %s address 0x%llx",
+                          kind == 1   ? "writing"
+                          : kind == 8 ? "executing"
+                                      : "reading",
+                          static_cast<unsigned long long>(fault.NumberParameters >= 2 ? fault.ExceptionInformation[1]
+                                                                                      : 0));
+            return text;
+        }
+        case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
+        case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer division by zero";
+        case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
+        case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
+        default: return "exception";
+    }
+}
+
+// A fault in the plug-in's code ends the run: a verdict cannot be given on the frames after it. In
+// the script, the script is parked where it stood and the run stops at the end of that frame, so
+// the story, the summary and every output are told as far as it went; elsewhere (its keyboard
+// handler, a stack overflow) the process ends at once.
 LONG CALLBACK faultInPlugin(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& fault = *pointers->ExceptionRecord;
     const auto address = reinterpret_cast<std::uintptr_t>(fault.ExceptionAddress);
-    const Loaded& plugin = loaded();
+    Loaded& plugin = loaded();
     const bool severe = fault.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ||
                         fault.ExceptionCode == EXCEPTION_ILLEGAL_INSTRUCTION ||
                         fault.ExceptionCode == EXCEPTION_INT_DIVIDE_BY_ZERO ||
                         fault.ExceptionCode == EXCEPTION_PRIV_INSTRUCTION ||
                         fault.ExceptionCode == EXCEPTION_STACK_OVERFLOW;
     if (!severe || address < plugin.base || address >= plugin.end) return EXCEPTION_CONTINUE_SEARCH;
+    char where[64];
+    std::snprintf(where, sizeof where, " (exception 0x%08lx) at address 0x%llx, ",
+                  static_cast<unsigned long>(fault.ExceptionCode), static_cast<unsigned long long>(address));
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "+0x%llx", static_cast<unsigned long long>(address - plugin.base));
+    const std::string told = "the plug-in faulted in frame " + std::to_string(hostFrame()) + ": " +
+                             faultInWords(fault) + where + plugin.shownAsiPath + offset +
+                             "; the run stops at this frame (look the offset up with addr2line on a build with "
+                             "symbols, see docs/checking-a-dll.md)";
+    if (driver::onScript() && fault.ExceptionCode != EXCEPTION_STACK_OVERFLOW) {
+        plugin.fault = told;
+        // Resumed in the parking function, on the fiber's own stack below where it stood.
+        CONTEXT& context = *pointers->ContextRecord;
+        context.Rsp = ((context.Rsp - 512) & ~static_cast<DWORD64>(15)) - 8;
+        context.Rip = reinterpret_cast<DWORD64>(&driver::parkScript);
+        return EXCEPTION_CONTINUE_EXECUTION;
+    }
     std::fflush(stdout);
-    std::fprintf(stdout,
-                 "FAILED: the plug-in faulted (exception 0x%08lx) at address 0x%llx, %s+0x%llx, in frame %llu\n"
-                 "  the game folder of the run is kept: %s\n",
-                 static_cast<unsigned long>(fault.ExceptionCode), static_cast<unsigned long long>(address),
-                 plugin.shownAsiPath.c_str(), static_cast<unsigned long long>(address - plugin.base),
-                 static_cast<unsigned long long>(hostFrame()), shownPath(plugin.gameFolder).c_str());
-    loaded().folderTold = true;
+    std::fprintf(stdout, "FAILED: %s\n%s\n", told.c_str(), keptLine(plugin.gameFolder).c_str());
+    plugin.folderTold = true;
     endProcess(exitFailed);
 }
 
@@ -218,8 +285,11 @@ void load() {
     const bool registered = std::find(registrationLog().begin(), registrationLog().end(), "scriptRegister") !=
                             registrationLog().end();
     if (!registered) {
-        giveUp(plugin.asiPath + " registered no script with the host when it was loaded: it is not a script "
-                                "plug-in, or its DllMain does not call scriptRegister");
+        std::cerr << "cinderhoof-sim run --asi: " << plugin.shownAsiPath
+                  << " registered no script with the host when it was loaded: it is not a script plug-in, or its "
+                     "DllMain does not call scriptRegister\n";
+        plugin.folderUseless = true;
+        endProcess(exitUsage);
     }
     patchImport(plugin.module, "KERNEL32.dll", "GetPrivateProfileIntA", reinterpret_cast<const void*>(&readProfileInt));
     patchImport(plugin.module, "KERNEL32.dll", "WritePrivateProfileStringA",
@@ -230,7 +300,8 @@ void load() {
 void unload() {
     Loaded& plugin = loaded();
     drainWindowThread();
-    FreeLibrary(plugin.module);
+    // After a fault none of its code runs again, its DllMain neither.
+    if (plugin.fault.empty()) FreeLibrary(plugin.module);
     plugin.module = nullptr;
     SetCurrentDirectoryA(plugin.previousFolder.c_str());
 }
@@ -243,10 +314,23 @@ std::string gameFolderFor(const std::string& scenarioPath) {
     const std::string parent = std::string(temp) + "cinderhoof-asi";
     CreateDirectoryA(parent.c_str(), nullptr);
     const std::string named = parent + "\\" + stem + "-";
-    // A new folder for every run, made by this run: two runs side by side (ctest -j) never share a
-    // file, and a kept folder is never reused or removed by a later run (Wine hands out the same
-    // few process ids again and again).
-    for (unsigned number = 1;; ++number) {
+    // Every folder is numbered after all those there (NAME-NUMBER), so the numbers tell their age:
+    // a kept folder is never reused by a later run (Wine hands out the same few process ids again
+    // and again), and kept folders do not pile up: the latest stay, the oldest go as each run
+    // starts (one of another run still playing is among the latest unless more than that many run
+    // at once).
+    std::error_code error;
+    std::vector<std::pair<unsigned long, std::filesystem::path>> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
+        const std::string name = entry.path().filename().string();
+        const std::size_t dash = name.rfind('-');
+        if (!entry.is_directory(error) || dash == std::string::npos) continue;
+        kept.emplace_back(std::strtoul(name.c_str() + dash + 1, nullptr, 10), entry.path());
+    }
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = keptFolders() - 1; i < kept.size(); ++i) std::filesystem::remove_all(kept[i].second, error);
+    const auto last = static_cast<unsigned>(kept.empty() ? 0 : kept.front().first);
+    for (unsigned number = last + 1;; ++number) {
         std::string folder = named + std::to_string(number);
         if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
         if (GetLastError() != ERROR_ALREADY_EXISTS) return folder;  // the load then says what is wrong
@@ -258,6 +342,12 @@ std::string gameFolderFor(const std::string& scenarioPath) {
 bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOptions& options, std::ostream& err) {
     if (const std::string problem = dllProblem(asiPath); !problem.empty()) {
         err << "cinderhoof-sim run --asi: " << problem << '\n';
+        return false;
+    }
+    if (!importsScriptRegister(asiPath)) {
+        err << "cinderhoof-sim run --asi: " << asiPath
+            << " is not a script plug-in: it does not import scriptRegister from ScriptHookRDR2.dll, so it can "
+               "register no script; name the Cinderhoof.asi you built (build/windows/Cinderhoof.asi)\n";
         return false;
     }
     if (const std::string missing = missingHostImports(asiPath); !missing.empty()) {
@@ -275,18 +365,19 @@ bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOpt
     static StateFromCalls state;
     options.sinks.insert(options.sinks.begin(), &state);
     options.build = RunOptions::PluginBuild{load, unload, false};
+    options.stopReason = [] { return loaded().fault; };
     return true;
 }
 
 void endProcess(int code) {
     // A passed run's folder holds nothing worth a look; any other is kept for inspection.
-    if (const std::string& folder = loaded().gameFolder; code == 0 && !folder.empty()) {
+    if (const std::string& folder = loaded().gameFolder; (code == 0 || loaded().folderUseless) && !folder.empty()) {
         const std::string settings = folder + "\\" + settingsFile;
         DeleteFileA(settings.c_str());
         RemoveDirectoryA(settings.c_str());
         RemoveDirectoryA(folder.c_str());
     } else if (!folder.empty() && !loaded().folderTold) {
-        std::cout << "  the game folder of the run is kept: " << shownPath(folder) << '\n';
+        std::cout << keptLine(folder) << '\n';
     }
     std::cout.flush();
     std::cerr.flush();

@@ -63,6 +63,13 @@ void resumeScript() {
 
 void yieldToHost() { SwitchToFiber(gameFiber); }
 
+void parkScript() {
+    bodyReturned = true;
+    for (;;) {
+        SwitchToFiber(gameFiber);
+    }
+}
+
 bool onScript() { return GetCurrentThreadId() == gameThread && inScriptFiber; }
 
 bool hasScript() { return scriptFiber != nullptr; }

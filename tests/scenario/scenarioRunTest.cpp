@@ -215,3 +215,38 @@ TEST_F(ScenarioRunTest, ThePictureDrawsAMarkerForEveryEventAndEscapesItsTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plug-in checks the player's model once, at the first frame 2000 ms or more after it wrote
+// the slots; the game sees them a frame later and switches at the first frame its delay has
+// passed. So with frames of F ms the switch comes when the delay is at most (ceil(2000 / F) - 1) * F
+// (1980 ms at 20 ms frames, 1984 ms at 16 ms, 1980 ms at 30 ms), and one millisecond more never takes.
+struct SwitchEdge {
+    std::uint32_t frameMs;
+    std::uint32_t lastDelayThatTakes;
+};
+
+class ModelSwitchEdgeTest : public ScenarioRunTest, public ::testing::WithParamInterface<SwitchEdge> {};
+
+}  // namespace
+
+TEST_P(ModelSwitchEdgeTest, TheLongestDelayThatStillSwitchesFollowsFromTheFrameLength) {
+    const SwitchEdge edge = GetParam();
+    ASSERT_EQ(edge.lastDelayThatTakes, (2000 + edge.frameMs - 1) / edge.frameMs * edge.frameMs - edge.frameMs);
+    for (const std::uint32_t delay : {edge.lastDelayThatTakes, edge.lastDelayThatTakes + 1}) {
+        const bool takes = delay == edge.lastDelayThatTakes;
+        const sim::RunResult result = play("frame " + std::to_string(edge.frameMs) +
+                                           "ms\nrun 13s\nmodel-switch-delay " + std::to_string(delay) +
+                                           "ms\nat 0.5s press ctrl\nat 0.7s tap g\nat 1s release ctrl\n"
+                                           "at 9s expect model " +
+                                           (takes ? "cinder_hoof" : "player_zero") + "\nexpect transformed\n");
+        EXPECT_TRUE(result.passed()) << "frames of " << edge.frameMs << " ms, delay " << delay
+                                     << " ms: " << (result.expectations.empty() ? "" : result.expectations[0].failure);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameLengths, ModelSwitchEdgeTest,
+                         ::testing::Values(SwitchEdge{20, 1980}, SwitchEdge{16, 1984}, SwitchEdge{30, 1980},
+                                           SwitchEdge{33, 1980}),
+                         [](const auto& testCase) { return std::to_string(testCase.param.frameMs) + "ms"; });

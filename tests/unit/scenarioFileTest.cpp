@@ -337,6 +337,25 @@ TEST(ScenarioFile, NotesASettingKeyThePluginDoesNotRead) {
     }
 }
 
+// A file's lines may end in "\n", "\r\n" or a lone "\r" (as old Mac editors save): each
+// reads the same, line numbers included.
+TEST(ScenarioFile, ReadsEveryFormOfLineEnd) {
+    for (const auto& [name, end] : {std::pair{"LF", "\n"}, std::pair{"CR LF", "\r\n"}, std::pair{"CR", "\r"}}) {
+        std::string text;
+        for (const char* line : {"run 2s", "# set-up", "at 1s press ctrl", "expect not transformed", ""}) {
+            text.append(line).append(end);
+        }
+        text.append("expect transformed");
+        const sim::Scenario scenario = sim::parseScenario(text, "mine.txt");
+        EXPECT_EQ(scenario.lengthMs, 2000u) << name;
+        ASSERT_EQ(scenario.expectations.size(), 2u) << name;
+        EXPECT_EQ(scenario.expectations[0].line, 4) << name;
+        EXPECT_EQ(scenario.expectations[1].line, 6) << name;
+        ASSERT_EQ(scenario.actions.size(), 1u) << name;
+        EXPECT_EQ(scenario.actions[0].line, 3) << name;
+    }
+}
+
 // Notepad's "Unicode" is UTF-16 with a byte-order mark, little- or big-endian: read as its text.
 TEST(ScenarioFile, ReadsUtf16WithAByteOrderMark) {
     const std::u16string text = u"run 2s\r\nped b\u00E9 position (0, 0, 0)\r\nexpect text \"\U0001F525\"\r\n";

@@ -80,11 +80,38 @@ foreach(case IN ITEMS "a-folder;passes.txt;a-folder: is a directory, not a DLL"
     endif()
 endforeach()
 
+# Settings that cannot work, named as what they are (running again cannot help), and a DLL that is no
+# script plug-in (the stand-in host itself).
+file(WRITE "${WORK_DIR}/some.txt" "not a program\n")
+get_filename_component(standIn "${SIM}" DIRECTORY)
+foreach(case IN ITEMS "WINEPREFIX=relative/pfx;${ASI};WINEPREFIX=relative/pfx is not an absolute path"
+                      "WINEPREFIX=${WORK_DIR}/some.txt;${ASI};WINEPREFIX=.*some.txt is a file, not a folder"
+                      "CINDERHOOF_WINDOWS_SIM=some.txt;${ASI};CINDERHOOF_WINDOWS_SIM names some.txt, which is not a Windows program"
+                      "IGNORED=1;${standIn}/ScriptHookRDR2.dll;ScriptHookRDR2.dll is not a script plug-in")
+    list(GET case 0 setting)
+    list(GET case 1 dll)
+    list(GET case 2 wanted)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "${setting}" "${LAUNCHER}" run passes.txt --asi "${dll}" --quiet
+                    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT code STREQUAL "2" OR NOT "${out}${err}" MATCHES "${wanted}" OR "${out}${err}" MATCHES "run it again|kept|PASSED")
+        fail("${setting} --asi ${dll}: exit code ${code}, not 2 with \"${wanted}\":\n${out}${err}")
+    endif()
+endforeach()
+
+# A run long enough to show its progress line on a terminal: the line is erased before the summary.
+file(WRITE "${WORK_DIR}/minutes.txt" "run 240s\nexpect not transformed\n")
+execute_process(COMMAND script -qec "'${LAUNCHER}' run minutes.txt --quiet --asi '${ASI}'" /dev/null
+                WORKING_DIRECTORY "${WORK_DIR}" OUTPUT_VARIABLE terminal)
+string(ASCII 27 escape)
+if(terminal MATCHES "playing minutes.txt" AND NOT terminal MATCHES "left +\r${escape}\\[Ksummary: ")
+    fail("on a terminal the progress line is not erased before the summary:\n${terminal}")
+endif()
+
 # Two failing runs of one scenario keep two folders; a passing run after them removes neither.
 set(kept "")
 foreach(try 1 2)
     run(failed fails.txt --asi "${ASI}" --quiet)
-    string(REGEX MATCH "the game folder of the run is kept: ([^\n]*)" ignored "${failed_out}")
+    string(REGEX MATCH "the game folder of the run is kept: ([^\n]*) \\(the [0-9]+ latest stay" ignored "${failed_out}")
     list(APPEND kept "${CMAKE_MATCH_1}")
 endforeach()
 run(passed passes.txt --asi "${ASI}" --quiet)
@@ -99,6 +126,57 @@ endif()
 # prefix of its own, so that no other test's server is killed; each run is caught once its game
 # folder exists, that is once the scenario is playing.
 set(ENV{WINEPREFIX} "${WORK_DIR}/prefix")
+
+# The first run in a new prefix makes it, and none of Wine's own lines of its first start show.
+run(fresh passes.txt --asi "${ASI}" --quiet)
+if(NOT fresh_code STREQUAL "0" OR NOT fresh_err MATCHES "making the Wine prefix"
+   OR "${fresh_out}${fresh_err}" MATCHES "wine:|err:|fixme:|c0000135|rundll32")
+    fail("the first run in a new prefix: exit code ${fresh_code}, or Wine's own lines show:\n${fresh_out}${fresh_err}")
+endif()
+
+# Kept folders do not pile up: with two to keep, a third failing run removes the oldest.
+set(ENV{CINDERHOOF_KEPT_FOLDERS} 2)
+set(kept "")
+foreach(try 1 2 3)
+    run(failed fails.txt --asi "${ASI}" --quiet)
+    string(REGEX MATCH "the game folder of the run is kept: ([^\n]*) \\(the 2 latest stay" ignored "${failed_out}")
+    list(APPEND kept "${CMAKE_MATCH_1}")
+endforeach()
+unset(ENV{CINDERHOOF_KEPT_FOLDERS})
+list(GET kept 0 oldest)
+list(GET kept 2 newest)
+get_filename_component(keptParent "${newest}" DIRECTORY)
+file(GLOB keptNow LIST_DIRECTORIES true "${keptParent}/*")
+list(LENGTH keptNow keptCount)
+if(newest STREQUAL "" OR EXISTS "${oldest}" OR NOT IS_DIRECTORY "${newest}" OR NOT keptCount EQUAL 2)
+    fail("with CINDERHOOF_KEPT_FOLDERS=2, three failing runs leave ${keptCount} folders: ${keptNow}")
+endif()
+
+# The launcher ended by a signal, even SIGKILL: its Wine process ends with it. Each is caught once
+# its game folder exists; the launcher is started with interrupts taken, as in a terminal.
+set(number 0)
+foreach(signal IN ITEMS KILL TERM HUP INT)
+    math(EXPR number "${number} + 1")
+    file(WRITE "${WORK_DIR}/parent${number}.txt" "run 86400s\nexpect not transformed\n")
+    execute_process(COMMAND sh -c "env --default-signal=INT '${LAUNCHER}' run parent${number}.txt --asi '${ASI}' --quiet >stopped.out 2>&1 & launcher=$!
+        until find prefix/drive_c -path '*cinderhoof-asi/parent${number}-*' -type d 2>/dev/null | grep -q .; do
+            kill -0 $launcher 2>/dev/null || break
+            sleep 0.2
+        done
+        child=$(pgrep -P $launcher)
+        test -n \"$child\" || exit 8
+        kill -${signal} $launcher
+        wait $launcher
+        for try in $(seq 150); do kill -0 $child 2>/dev/null || exit 0; sleep 0.2; done
+        exit 7" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE code)
+    file(READ "${WORK_DIR}/stopped.out" said)
+    if(NOT code STREQUAL "0")
+        fail("SIG${signal} to the launcher: its Wine process runs on (code ${code}):\n${said}")
+    elseif(NOT signal STREQUAL "KILL" AND NOT said MATCHES "stopped with this command, so nothing was checked")
+        fail("SIG${signal} to the launcher: it does not say the run was stopped:\n${said}")
+    endif()
+endforeach()
+
 set(number 0)
 foreach(stop IN ITEMS "wineserver -k" "wineserver -k9" "wineserver -k15" "interrupt")
     math(EXPR number "${number} + 1")
