@@ -200,6 +200,14 @@ LONG CALLBACK faultInPlugin(EXCEPTION_POINTERS* pointers) {
     endProcess(exitFailed);
 }
 
+// Ctrl-C (Wine turns a SIGINT into it) ends the run at once, without its verdict. Windows' own
+// answer, ExitProcess, first ends the other threads wherever they are and then runs every DLL's
+// detach code, which can wait for ever on a lock one of them held.
+BOOL WINAPI interrupted(DWORD) {
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
+}
+
 void load() {
     Loaded& plugin = loaded();
     char previous[MAX_PATH];
@@ -218,8 +226,8 @@ void load() {
     const bool registered = std::find(registrationLog().begin(), registrationLog().end(), "scriptRegister") !=
                             registrationLog().end();
     if (!registered) {
-        giveUp(plugin.asiPath + " registered no script with the host when it was loaded: it is not a script "
-                                "plug-in, or its DllMain does not call scriptRegister");
+        giveUp(plugin.shownAsiPath + " registered no script with the host when it was loaded: it is not a script "
+                                     "plug-in, or its DllMain does not call scriptRegister");
     }
     patchImport(plugin.module, "KERNEL32.dll", "GetPrivateProfileIntA", reinterpret_cast<const void*>(&readProfileInt));
     patchImport(plugin.module, "KERNEL32.dll", "WritePrivateProfileStringA",
@@ -272,6 +280,7 @@ bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOpt
     plugin.shownAsiPath = asiPath;
     plugin.gameFolder = gameFolderFor(scenarioPath);
     AddVectoredExceptionHandler(1, faultInPlugin);
+    SetConsoleCtrlHandler(interrupted, TRUE);
     static StateFromCalls state;
     options.sinks.insert(options.sinks.begin(), &state);
     options.build = RunOptions::PluginBuild{load, unload, false};
