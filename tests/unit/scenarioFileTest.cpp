@@ -383,11 +383,10 @@ TEST(ScenarioFile, ReadsUtf16WithAByteOrderMark) {
     // One that cannot be read as UTF-16 (cut short in a character, a lone half of a pair) is named as
     // what it claims to be, with what to do.
     // Two low halves in a row read as one pair would make U+110000, beyond Unicode.
-    for (const std::string& bytes :
-         {std::string("\xFF\xFEr\0u\0n", 7), std::string("\xFF\xFEr\0\x3D\xD8 \0", 8),
-          std::string("\xFF\xFE"
-                      "r\0\x00\xDC\x00\xDC",
-                      8)}) {
+    for (const std::string& bytes : {std::string("\xFF\xFEr\0u\0n", 7), std::string("\xFF\xFEr\0\x3D\xD8 \0", 8),
+                                     std::string("\xFF\xFE"
+                                                 "r\0\x00\xDC\x00\xDC",
+                                                 8)}) {
         try {
             sim::parseScenario(bytes, "mine.txt");
             ADD_FAILURE() << "accepted";
