@@ -14,13 +14,13 @@ TEST(ReaderDisagreement, ToldOnceForEachKeyDefaultAndFileText) {
     const std::optional<std::string> first = "[Controls]\nHold Key=0x10\n";
     const std::optional<std::string> second = "[Controls]\nHold Key=0x10 \n";
     const struct {
-        const char* read;
-        const char* key;
-        std::int32_t fallback;
+        const char* read = nullptr;
+        const char* key = nullptr;
+        std::int32_t fallback = 0;
         std::optional<std::string> text;
-        std::uint32_t windows;
-        std::uint32_t simulated;
-        bool told;
+        std::uint32_t windows = 0;
+        std::uint32_t simulated = 0;
+        bool told = false;
     } reads[] = {
         {"readers agree", "Hold Key", 17, first, 16, 16, false},
         {"a first difference", "Hold Key", 17, first, 16, 17, true},
