@@ -369,7 +369,11 @@ void keyboardHandlerUnregister(KeyboardHandler handler) {
     sim::Host& h = host();
     h.registrationLog.push_back("keyboardHandlerUnregister");
     // Waits for a message being handled: once this returns the library may be unmapped.
-    const std::lock_guard<std::mutex> lock(h.keyboardMutex);
+    std::unique_lock<std::mutex> lock(h.keyboardMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        if (h.config.keyboardUnregisterWaits != nullptr) h.config.keyboardUnregisterWaits();
+        lock.lock();
+    }
     if (handler != h.keyboard) {
         sim::addViolation("keyboardHandlerUnregister with a handler that was never registered");
     }

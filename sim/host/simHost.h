@@ -25,6 +25,9 @@ struct HostConfig {
     // Natively, unregistering the script unwinds it at once. The stand-in, running inside a Windows
     // loader notification, drops it where it waits (its fiber is deleted) and never resumes it.
     bool unwindOnUnregister = true;
+    // Called on the unloading thread when unregistering the keyboard handler finds a message being
+    // handled and is about to wait for it: the Wine suite's handshake with a handler it holds.
+    void (*keyboardUnregisterWaits)() = nullptr;
 };
 
 struct KeyMessage {

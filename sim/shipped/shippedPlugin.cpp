@@ -21,10 +21,10 @@
 #include "sim/host/scriptDriver.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
-#include "sim/record/printableText.h"
 #include "sim/record/runRecord.h"
 #include "sim/shipped/dllCheck.h"
 #include "sim/shipped/importPatch.h"
+#include "sim/shipped/readerDisagreement.h"
 #include "sim/shipped/stateFromCalls.h"
 #include "sim/shipped/virtualClock.h"
 #include "sim/standin/windowThread.h"
@@ -170,18 +170,11 @@ UINT WINAPI readProfileInt(LPCSTR section, LPCSTR key, INT fallback, LPCSTR path
     const HostCodeScope hostSide;
     const std::uint32_t simulated = simulatedProfileInt(section, key, fallback, path);
     if (simulated != windows) {
-        // Each difference is told once, not at every frame that reads the same key of the same text.
+        // The file's text is fetched only here, not at every read of every frame.
         static std::set<std::string> told;
-        const std::optional<std::string> text = fileText(path);
-        const std::string seen = std::string(section) + '\n' + key + '\n' + text.value_or("\x01") + '\n' +
-                                 std::to_string(fallback);
-        if (told.insert(seen).second) {
-            addViolation("Windows reads [" + std::string(section) + "] " + key + " as " + std::to_string(windows) +
-                         " where the simulator's INI rules (sim/platform/iniFile.cpp) read " +
-                         std::to_string(simulated) + "; the settings file " +
-                         (text ? "reads \"" + printable(*text) + "\"" : std::string("is missing or a directory")) +
-                         ": the simulated rules need fixing");
-        }
+        const std::string difference = readerDisagreement(told, section, key, fallback, fileText(path), windows,
+                                                          simulated);
+        if (!difference.empty()) addViolation(difference);
     }
     recordProfileRead(section, key, fallback, windows);
     return windows;
@@ -265,6 +258,14 @@ LONG CALLBACK faultInPlugin(EXCEPTION_POINTERS* pointers) {
     std::fprintf(stdout, "FAILED: %s\n%s\n", told.c_str(), keptLine(plugin.gameFolder).c_str());
     plugin.folderTold = true;
     endProcess(exitFailed);
+}
+
+// Ctrl-C (Wine turns a SIGINT into it) ends the run at once, without its verdict. Windows' own
+// answer, ExitProcess, first ends the other threads wherever they are and then runs every DLL's
+// detach code, which can wait for ever on a lock one of them held.
+BOOL WINAPI interrupted(DWORD) {
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
 }
 
 void load() {
@@ -362,6 +363,7 @@ bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOpt
     plugin.shownAsiPath = asiPath;
     plugin.gameFolder = gameFolderFor(scenarioPath);
     AddVectoredExceptionHandler(1, faultInPlugin);
+    SetConsoleCtrlHandler(interrupted, TRUE);
     static StateFromCalls state;
     options.sinks.insert(options.sinks.begin(), &state);
     options.build = RunOptions::PluginBuild{load, unload, false};

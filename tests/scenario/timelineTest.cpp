@@ -540,9 +540,10 @@ TEST_F(TimelineTest, KeyLabelsNameOneCombinationEachAndNeverOverlap) {
     EXPECT_EQ(countOf(svg, "<title>F pressed at "), 10u);
 }
 
-// Rolls the plug-in lost: a bullet next to the player rolled for and not absorbed. With the
-// calendar of armedBeforeAWall the seconds from 21 on lose every roll; by 17 s three bandits have
-// filled the counter to its cap.
+// Rolls the plug-in lost: a bullet next to the player rolled for and not absorbed, one exactly at
+// the absorption radius among them (the rider stands at (0, 0, 1)). With the calendar of
+// armedBeforeAWall the seconds from 21 on lose every roll; by 17 s three bandits have filled the
+// counter to its cap.
 TEST_F(TimelineTest, LostAbsorptionRollsAreToldOneLinePerStretch) {
     const std::string bandit1 = "at 20s ped bandit1 position (-5, 12, 1)\nat 20s ped bandit1 targets player\n";
     const struct {
@@ -557,6 +558,11 @@ TEST_F(TimelineTest, LostAbsorptionRollsAreToldOneLinePerStretch) {
          "within one calendar second come out alike)"},
         {"an impact too far from the player is not rolled for",
          "run 24s\n" + bandit1 + "at 20s ped bandit1 impact (3, 0, 1)\n", ""},
+        {"an impact exactly at the absorption radius is rolled for",
+         "run 24s\n" + bandit1 + "at 21s ped bandit1 impact (0, 1, 1)\nat 21.1s ped bandit1 impact none\n",
+         "21.00 s  plug-in   rolled for 5 bullets next to the player in 0.10 s and lost"},
+        {"an impact a hair beyond the radius is not",
+         "run 24s\n" + bandit1 + "at 21s ped bandit1 impact (0, 1.0001, 1)\nat 21.1s ped bandit1 impact none\n", ""},
         {"the counter at its cap",
          std::string("run 18s\n") +
              "at 11s ped bandit1 position (-5, 12, 1)\nat 11s ped bandit2 position (0, 14, 1)\n"

@@ -165,6 +165,23 @@ class CompareTest(unittest.TestCase):
                 self.assertRegex(said, r"^SHA256SUMS differs: first at offset 0x[0-9a-f]+ \([0-9]+\): the line for ")
                 self.assertNotIn("same release", said)
 
+    def testSha256SumsInBinaryModeOnEveryLine(self):
+        # `sha256sum -b` marks every line with "*", the zip's own too.
+        for folder in self.folders:
+            sums = sumsLines(self.zip, marker="*").replace(f"  {zipName}".encode(), f" *{zipName}".encode())
+            (folder / "SHA256SUMS").write_bytes(sums)
+        status, said = self.compare()
+        self.assertEqual(status, 0, said)
+        self.assertIn("hold the same release, byte for byte", said)
+
+    def testReleasesOfTwoVersions(self):
+        other = "Cinderhoof-1.1.zip"
+        (self.folders[1] / zipName).rename(self.folders[1] / other)
+        (self.folders[1] / "SHA256SUMS").write_bytes(sumsLines(self.zip).replace(zipName.encode(), other.encode()))
+        status, said = self.compare()
+        self.assertEqual(status, 1, said)
+        self.assertIn(f"the two are releases of other versions: {zipName} and {other}", said)
+
     def testDamagedZipNamesItsFolder(self):
         for damaged in (0, 1):
             # A zip that still unpacks is caught by its own SHA256SUMS line.

@@ -2,6 +2,8 @@
 // expected there.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
@@ -226,6 +228,11 @@ TEST(ScenarioFile, ReadsWhatTheReadmePromises) {
          "model A_C_Horse_Morgan_Bay\nped h position (0, 0, 0) model a_c_horse_morgan_bay\n"
          "at 1s player model a_c_horse_morgan_bay\nexpect not model a_c_horse_morgan_bay\n",
          3, 1},
+        // A set-up statement, but one per model brought in.
+        {"twoModelsBroughtIn",
+         "model a_c_horse_morgan_bay\nmodel a_c_horse_arabian_white\n"
+         "ped h position (0, 0, 0) model a_c_horse_arabian_white\n",
+         3, 0},
     };
     for (const auto& c : cases) {
         try {
@@ -356,6 +363,21 @@ TEST(ScenarioFile, ReadsEveryFormOfLineEnd) {
     }
 }
 
+// A scenario file named through a link is the file the link leads to.
+TEST(ScenarioFile, ReadsAScenarioThroughALink) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cinderhoof-scenario-link-test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "mine.txt") << "run 2s\nexpect not transformed\n";
+    std::filesystem::create_symlink("mine.txt", folder / "linked.txt");
+    try {
+        EXPECT_EQ(sim::loadScenarioFile((folder / "linked.txt").string()).lengthMs, 2000u);
+    } catch (const sim::ScenarioError& error) {
+        ADD_FAILURE() << error.what();
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // Notepad's "Unicode" is UTF-16 with a byte-order mark, little- or big-endian: read as its text.
 TEST(ScenarioFile, ReadsUtf16WithAByteOrderMark) {
     const std::u16string text = u"run 2s\r\nped b\u00E9 position (0, 0, 0)\r\nexpect text \"\U0001F525\"\r\n";
@@ -379,7 +401,11 @@ TEST(ScenarioFile, ReadsUtf16WithAByteOrderMark) {
     }
     // One that cannot be read as UTF-16 (cut short in a character, a lone half of a pair) is named as
     // what it claims to be, with what to do.
-    for (const std::string& bytes : {std::string("\xFF\xFEr\0u\0n", 7), std::string("\xFF\xFEr\0\x3D\xD8 \0", 8)}) {
+    // Two low halves in a row read as one pair would make U+110000, beyond Unicode.
+    for (const std::string& bytes : {std::string("\xFF\xFEr\0u\0n", 7), std::string("\xFF\xFEr\0\x3D\xD8 \0", 8),
+                                     std::string("\xFF\xFE"
+                                                 "r\0\x00\xDC\x00\xDC",
+                                                 8)}) {
         try {
             sim::parseScenario(bytes, "mine.txt");
             ADD_FAILURE() << "accepted";

@@ -3,8 +3,10 @@
 # a terminal), names in UTF-8 and Unix paths; a DLL or a scenario it cannot use gets the native
 # plain reason; every failing run keeps a folder of its own; and a run whose Wine server ends under
 # it (wineserver -k, -k9, -k15) or whose Wine process is interrupted exits 2 saying so, never 0.
+# Every run has a bound: one that does not end in it is stopped and told as this case's failure, long
+# before ctest's own timeout.
 # Usage: cmake -DLAUNCHER=build/host/cinderhoof-sim -DSIM=cinderhoof-sim.exe -DASI=Cinderhoof.asi
-#              -DWORK_DIR=... -P asiLauncher.cmake
+#              -DSILENT=odd_silent.asi -DWINESERVER=wineserver -DWORK_DIR=... -P asiLauncher.cmake
 if(NOT EXISTS "${LAUNCHER}")
     message(FATAL_ERROR "the native cinderhoof-sim ${LAUNCHER} is missing: build the host preset first "
                         "(cmake --preset host && cmake --build --preset host --target cinderhoof-sim)")
@@ -17,12 +19,19 @@ file(WRITE "${WORK_DIR}/passes.txt" "run 2s\nat 0.5s press ctrl\nexpect not tran
 file(WRITE "${WORK_DIR}/fails.txt" "run 1s\nexpect transformed\n")
 file(WRITE "${WORK_DIR}/scé nario.txt" "run 1s\nexpect transformed\n")
 execute_process(COMMAND head -c 4096 "${ASI}" OUTPUT_FILE "${WORK_DIR}/cut.asi")
+file(COPY_FILE "${SILENT}" "${WORK_DIR}/silent.asi")
+# A bound on one run, for a busy machine; the runs that first make a Wine prefix get two.
+set(bound 120)
 
 set(failures "")
 # run NAME [ARGS...]: the launcher's exit code, output and errors in NAME_code, NAME_out, NAME_err.
+# A run that outlasts the bound is stopped, and its code says so.
 function(run name)
     execute_process(COMMAND "${LAUNCHER}" run ${ARGN} WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE code
-                    OUTPUT_VARIABLE out ERROR_VARIABLE err)
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${bound})
+    if(NOT code MATCHES "^[0-9]+$")
+        set(code "none (${code}: it had not ended ${bound} s after it started, and was stopped)")
+    endif()
     set(${name}_code "${code}" PARENT_SCOPE)
     set(${name}_out "${out}" PARENT_SCOPE)
     set(${name}_err "${err}" PARENT_SCOPE)
@@ -59,15 +68,21 @@ foreach(build IN ITEMS native shipped)
         set(asi "--asi '${ASI}'")
     endif()
     execute_process(COMMAND script -qec "'${LAUNCHER}' run passes.txt ${asi}" /dev/null
-                    WORKING_DIRECTORY "${WORK_DIR}" OUTPUT_VARIABLE ${build}_terminal)
+                    WORKING_DIRECTORY "${WORK_DIR}" OUTPUT_VARIABLE ${build}_terminal TIMEOUT ${bound}
+                    RESULT_VARIABLE code)
+    if(NOT code MATCHES "^[0-9]+$")
+        fail("on a terminal the ${build} run had not ended ${bound} s after it started (${code})")
+    endif()
 endforeach()
 if(NOT native_terminal STREQUAL shipped_terminal)
     fail("on a terminal the run under Wine differs:\n--- native:\n${native_terminal}\n--- under Wine:\n${shipped_terminal}")
 endif()
 
-# What it cannot use: the native plain reasons, with Unix paths.
+# What it cannot use: the native plain reasons, with Unix paths (a DLL that registers no script is
+# named as given, and so is the game folder kept for it).
 foreach(case IN ITEMS "a-folder;passes.txt;a-folder: is a directory, not a DLL"
                       "cut.asi;passes.txt;cut.asi is cut short: it has 4096 bytes"
+                      "silent.asi;passes.txt;: silent.asi registered no script with the host.*kept: /"
                       "${ASI};/dev/null;^/dev/null: is not a regular file"
                       "${ASI};a-folder;^a-folder: is a directory, not a scenario file")
     list(GET case 0 dll)
@@ -75,8 +90,13 @@ foreach(case IN ITEMS "a-folder;passes.txt;a-folder: is a directory, not a DLL"
     list(GET case 2 wanted)
     run(bad "${scenario}" --asi "${dll}")
     if(NOT bad_code STREQUAL "2" OR NOT "${bad_out}${bad_err}" MATCHES "${wanted}"
-       OR "${bad_out}${bad_err}" MATCHES "Z:|LoadLibrary|PASSED")
-        fail("${dll} ${scenario}: exit code ${bad_code}, not 2 with \"${wanted}\":\n${bad_out}${bad_err}")
+       OR "${bad_out}${bad_err}" MATCHES "Z:|[A-Z]:\\\\|LoadLibrary|PASSED")
+        fail("${dll} ${scenario}: exit code ${bad_code}, not 2 with \"${wanted}\" and Unix paths only:\n${bad_out}${bad_err}")
+    endif()
+    if("${bad_out}${bad_err}" MATCHES "the game folder of the run is kept: ([^\n]*)")
+        if(NOT IS_DIRECTORY "${CMAKE_MATCH_1}")
+            fail("${dll} ${scenario}: the kept game folder '${CMAKE_MATCH_1}' is no folder here")
+        endif()
     endif()
 endforeach()
 
@@ -111,16 +131,44 @@ endif()
 set(kept "")
 foreach(try 1 2)
     run(failed fails.txt --asi "${ASI}" --quiet)
-    string(REGEX MATCH "the game folder of the run is kept: ([^\n]*) \\(the [0-9]+ latest stay" ignored "${failed_out}")
-    list(APPEND kept "${CMAKE_MATCH_1}")
+    if("${failed_out}" MATCHES "the game folder of the run is kept: ([^\n]*) \\(the [0-9]+ latest stay")
+        list(APPEND kept "${CMAKE_MATCH_1}")
+    else()
+        fail("failing run ${try} names no kept game folder (exit code ${failed_code}):\n${failed_out}${failed_err}")
+    endif()
 endforeach()
 run(passed passes.txt --asi "${ASI}" --quiet)
-list(GET kept 0 first)
-list(GET kept 1 second)
-if(first STREQUAL second OR NOT IS_DIRECTORY "${first}" OR NOT IS_DIRECTORY "${second}" OR NOT passed_code STREQUAL "0")
-    fail("the kept folders '${first}' and '${second}' are not two folders that outlive a passing run "
-         "(exit code ${passed_code})")
+list(LENGTH kept keptFolders)
+if(keptFolders EQUAL 2)
+    list(GET kept 0 first)
+    list(GET kept 1 second)
+    if(first STREQUAL second OR NOT IS_DIRECTORY "${first}" OR NOT IS_DIRECTORY "${second}"
+       OR NOT passed_code STREQUAL "0")
+        fail("the kept folders '${first}' and '${second}' are not two folders that outlive a passing run "
+             "(exit code ${passed_code})")
+    endif()
 endif()
+
+# stopRun(SCRIPT): runs the shell SCRIPT, which starts the launcher in the background with its
+# output in stopped.out, waits until the run plays, stops it and waits for the launcher. Bounded:
+# the script notes in stage.txt what it waits for, and a run over the bound fails saying that. The
+# exit code in stop_code, the launcher's output in said.
+function(stopRun script)
+    file(WRITE "${WORK_DIR}/stage.txt" "waiting for the run to play (its game folder)")
+    file(WRITE "${WORK_DIR}/stopped.out" "")
+    execute_process(COMMAND sh -c "${script}" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE code
+                    TIMEOUT ${stopBound})
+    if(NOT code MATCHES "^[0-9]+$")
+        file(READ "${WORK_DIR}/stage.txt" stage)
+        string(STRIP "${stage}" stage)
+        set(code "none: it was still ${stage} ${stopBound} s after it started, and was stopped")
+    endif()
+    file(READ "${WORK_DIR}/stopped.out" out)
+    set(stop_code "${code}" PARENT_SCOPE)
+    set(said "${out}" PARENT_SCOPE)
+endfunction()
+# The first run makes the prefix.
+math(EXPR stopBound "${bound} * 2")
 
 # The Wine server ended during a run, or the Wine process interrupted: exit 2 with what happened. A
 # prefix of its own, so that no other test's server is killed; each run is caught once its game
@@ -168,9 +216,11 @@ foreach(signal IN ITEMS KILL TERM HUP INT)
         kill -${signal} $launcher
         wait $launcher
         for try in $(seq 150); do kill -0 $child 2>/dev/null || exit 0; sleep 0.2; done
-        exit 7" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE code)
+        exit 7" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE code TIMEOUT ${stopBound})
     file(READ "${WORK_DIR}/stopped.out" said)
-    if(NOT code STREQUAL "0")
+    if(NOT code MATCHES "^[0-9]+$")
+        fail("SIG${signal} to the launcher: the case did not end within ${stopBound} s:\n${said}")
+    elseif(NOT code STREQUAL "0")
         fail("SIG${signal} to the launcher: its Wine process runs on (code ${code}):\n${said}")
     elseif(NOT signal STREQUAL "KILL" AND NOT said MATCHES "stopped with this command, so nothing was checked")
         fail("SIG${signal} to the launcher: it does not say the run was stopped:\n${said}")
@@ -182,20 +232,21 @@ foreach(stop IN ITEMS "wineserver -k" "wineserver -k9" "wineserver -k15" "interr
     math(EXPR number "${number} + 1")
     file(WRITE "${WORK_DIR}/long${number}.txt" "run 86400s\nexpect not transformed\n")
     if(stop STREQUAL "interrupt")
-        set(stopIt "kill -INT $(pgrep -P $launcher)")
+        set(stopIt "child=$(pgrep -P $launcher)
+            if test -n \"$child\"; then kill -INT $child; else echo 'no Wine process under the launcher to interrupt, and waiting for it to end' >stage.txt; fi")
     else()
         set(stopIt "${stop}")
     endif()
-    execute_process(COMMAND sh -c "'${LAUNCHER}' run long${number}.txt --asi '${ASI}' --quiet >stopped.out 2>&1 & launcher=$!
+    stopRun("'${LAUNCHER}' run long${number}.txt --asi '${ASI}' --quiet >stopped.out 2>&1 & launcher=$!
         until find prefix/drive_c -path '*cinderhoof-asi/long${number}-*' -type d 2>/dev/null | grep -q .; do
             kill -0 $launcher 2>/dev/null || break
             sleep 0.2
         done
+        echo 'waiting for the launcher to end after ${stop}' >stage.txt
         ${stopIt}
-        wait $launcher" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE code)
-    file(READ "${WORK_DIR}/stopped.out" said)
-    if(NOT code STREQUAL "2" OR NOT said MATCHES "without giving its verdict|Wine server ended|ended by signal")
-        fail("${stop} during a run: exit code ${code}, not 2 with what happened:\n${said}")
+        wait $launcher")
+    if(NOT stop_code STREQUAL "2" OR NOT said MATCHES "without giving its verdict|Wine server ended|ended by signal")
+        fail("${stop} during a run: exit code ${stop_code}, not 2 with what happened:\n${said}")
     endif()
 endforeach()
 
@@ -204,22 +255,22 @@ endforeach()
 file(MAKE_DIRECTORY "${WORK_DIR}/hanging")
 file(WRITE "${WORK_DIR}/hanging/wine" "#!/bin/sh\ntouch '${WORK_DIR}/hanging/started'\nexec sleep 100000\n")
 file(CHMOD "${WORK_DIR}/hanging/wine" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-execute_process(COMMAND sh -c "'${WINESERVER}' -p </dev/null >/dev/null 2>&1
+stopRun("'${WINESERVER}' -p </dev/null >/dev/null 2>&1
     PATH='${WORK_DIR}/hanging':$PATH '${LAUNCHER}' run passes.txt --asi '${ASI}' --quiet >stopped.out 2>&1 & launcher=$!
     until test -e hanging/started; do
         kill -0 $launcher 2>/dev/null || break
         sleep 0.2
     done
+    echo 'waiting for the launcher to stop the hanging Wine process' >stage.txt
     '${WINESERVER}' -k9
-    wait $launcher" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE code)
-file(READ "${WORK_DIR}/stopped.out" said)
-if(NOT code STREQUAL "2" OR NOT said MATCHES "the Wine server ended during the run.*it was stopped")
-    fail("a Wine process hanging after its server went: exit code ${code}, not 2 with the reason:\n${said}")
+    wait $launcher")
+if(NOT stop_code STREQUAL "2" OR NOT said MATCHES "the Wine server ended during the run.*it was stopped")
+    fail("a Wine process hanging after its server went: exit code ${stop_code}, not 2 with the reason:\n${said}")
 endif()
 
 # The prefix's programs that lost their server with it (its services) end here, by their ids.
 execute_process(COMMAND sh -c "for environ in /proc/[0-9]*/environ; do
-        if tr '\\0' '\\n' <\"$environ\" 2>/dev/null | grep -qx 'WINEPREFIX=${WORK_DIR}/prefix'; then
+        if { tr '\\0' '\\n' <\"$environ\"; } 2>/dev/null | grep -qx 'WINEPREFIX=${WORK_DIR}/prefix'; then
             pid=\${environ#/proc/}; pid=\${pid%/environ}
             test \"$pid\" = $$ || kill -9 \"$pid\" 2>/dev/null
         fi

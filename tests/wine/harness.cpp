@@ -185,11 +185,13 @@ void* currentFiber() {
 }
 
 // The .asi with its clock on the host's virtual clock: frames run back to back.
-void loadOnVirtualTime(std::uint32_t frameMs, std::uint32_t startTick = 100000) {
+void loadOnVirtualTime(std::uint32_t frameMs, std::uint32_t startTick = 100000,
+                       void (*keyboardUnregisterWaits)() = nullptr) {
     sim::HostConfig config;
     config.frameMs = frameMs;
     config.startTick = startTick;
     config.unwindOnUnregister = false;
+    config.keyboardUnregisterWaits = keyboardUnregisterWaits;
     sim::resetHost(config);
     gameThread = GetCurrentThreadId();
     std::string problem;
@@ -353,32 +355,51 @@ void keyDuringNative() {
     checkNoViolations();
 }
 
+// The handshake of unloadDuringKey, by events, never by time: the handler, inside the plug-in,
+// holds until unregistering says it waits for it, or until FreeLibrary has returned without waiting.
+HANDLE handlerHeld = nullptr;          // set by the handler once it is inside the plug-in
+HANDLE unregisterWaits = nullptr;      // set by the host: unregistering found the handler and waits
+HANDLE freeLibraryReturned = nullptr;  // set by the unloading thread
 std::atomic<bool> holdHandler = false;
-std::atomic<bool> handlerEntered = false;
-// Keeps the keyboard handler inside the plug-in for a while, on the window thread.
-void stallHandler() {
-    if (holdHandler && GetCurrentThreadId() != gameThread) {
-        handlerEntered = true;
-        Sleep(300);
+std::atomic<bool> unloadReturnedUnderHandler = false;
+std::atomic<bool> unregisterWaitedForHandler = false;
+// The window thread's first read of the plug-in's clock, inside its keyboard handler, holds there.
+void holdHandlerInside() {
+    if (GetCurrentThreadId() == gameThread || !holdHandler.exchange(false)) return;
+    SetEvent(handlerHeld);
+    const HANDLE either[] = {unregisterWaits, freeLibraryReturned};
+    // The bound only turns a deadlock into a failure; a passing run never comes near it.
+    const DWORD woken = WaitForMultipleObjects(2, either, FALSE, 60000);
+    unregisterWaitedForHandler = woken == WAIT_OBJECT_0 && WaitForSingleObject(freeLibraryReturned, 0) == WAIT_TIMEOUT;
+    unloadReturnedUnderHandler = woken == WAIT_OBJECT_0 + 1;
+    if (unloadReturnedUnderHandler) {
+        // The plug-in's code below this frame may be gone: say so before returning into it.
+        std::printf("FAILED: FreeLibrary returned while the keyboard handler was inside the plug-in\n");
+        std::fflush(stdout);
     }
 }
+void tellUnregisterWaits() { SetEvent(unregisterWaits); }
 
 // Unloading while the window thread is inside the plug-in's keyboard handler: unregistering waits
 // for the handler to return, so the library is never unmapped under it.
 void unloadDuringKey() {
     removeSettings();
-    loadOnVirtualTime(16);
+    handlerHeld = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    unregisterWaits = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    freeLibraryReturned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    loadOnVirtualTime(16, 100000, tellUnregisterWaits);
     sim::runFrames(3);
-    setTickObserver(stallHandler);
+    setTickObserver(holdHandlerInside);
     holdHandler = true;
-    const std::uint64_t handledBefore = sim::windowThreadHandled();
     sim::postFromWindowThread([] { sim::sendKeyMessage(sim::KeyMessage{0x54, 1, 0, 0, 0, 0, 0}); });
-    while (!handlerEntered) {
-        Sleep(1);
-    }
+    const bool held = WaitForSingleObject(handlerHeld, 60000) == WAIT_OBJECT_0;
+    check(held, "the keyboard handler read the plug-in's clock within a minute of its key message");
+    if (!held) return;
     FreeLibrary(plugin);
-    holdHandler = false;
-    check(sim::windowThreadHandled() == handledBefore + 1, "unloading returned only once the message was handled");
+    SetEvent(freeLibraryReturned);
+    sim::drainWindowThread();
+    check(unregisterWaitedForHandler && !unloadReturnedUnderHandler,
+          "unregistering waited for the handler inside the plug-in, and FreeLibrary returned only after it");
     sim::postFromWindowThread([] { sim::sendKeyMessage(sim::KeyMessage{0x54, 1, 0, 0, 0, 1, 1}); });
     sim::drainWindowThread();
     sim::runFrames(5);
