@@ -79,10 +79,10 @@ if(NOT native_terminal STREQUAL shipped_terminal)
 endif()
 
 # What it cannot use: the native plain reasons, with Unix paths (a DLL that registers no script is
-# named as given, and so is the game folder kept for it).
+# named as given, and no game folder is kept for it: there is nothing in it to look at).
 foreach(case IN ITEMS "a-folder;passes.txt;a-folder: is a directory, not a DLL"
                       "cut.asi;passes.txt;cut.asi is cut short: it has 4096 bytes"
-                      "silent.asi;passes.txt;: silent.asi registered no script with the host.*kept: /"
+                      "silent.asi;passes.txt;: silent.asi registered no script with the host.*not a script plug-in"
                       "${ASI};/dev/null;^/dev/null: is not a regular file"
                       "${ASI};a-folder;^a-folder: is a directory, not a scenario file")
     list(GET case 0 dll)
@@ -94,7 +94,9 @@ foreach(case IN ITEMS "a-folder;passes.txt;a-folder: is a directory, not a DLL"
         fail("${dll} ${scenario}: exit code ${bad_code}, not 2 with \"${wanted}\" and Unix paths only:\n${bad_out}${bad_err}")
     endif()
     if("${bad_out}${bad_err}" MATCHES "the game folder of the run is kept: ([^\n]*)")
-        if(NOT IS_DIRECTORY "${CMAKE_MATCH_1}")
+        if(dll STREQUAL "silent.asi")
+            fail("silent.asi: a game folder is kept for a DLL that registers no script: ${CMAKE_MATCH_1}")
+        elseif(NOT IS_DIRECTORY "${CMAKE_MATCH_1}")
             fail("${dll} ${scenario}: the kept game folder '${CMAKE_MATCH_1}' is no folder here")
         endif()
     endif()
