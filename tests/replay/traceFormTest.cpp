@@ -11,6 +11,7 @@
 #include "diagnostic/recordedNatives.h"
 #include "diagnostic/sha256.h"
 #include "diagnostic/traceBytes.h"
+#include "tests/support/nativesReference.h"
 
 namespace {
 
@@ -45,21 +46,9 @@ char resultOf(const std::string& type) {
 }  // namespace
 
 TEST(RecordedNatives, EveryReferenceNativeHasItsArgumentsAndResultShapes) {
-    std::ifstream file(CINDERHOOF_NATIVES_TSV);
-    std::string line;
-    std::getline(file, line);
     std::size_t rows = 0;
-    while (std::getline(file, line)) {
-        std::vector<std::string> columns;
-        std::stringstream split(line);
-        std::string column;
-        while (std::getline(split, column, '\t')) {
-            columns.push_back(column);
-        }
-        if (columns.size() == 5) {
-            columns.insert(columns.begin() + 4, "");  // no parameters
-        }
-        ASSERT_EQ(columns.size(), 6u) << line;
+    for (const std::vector<std::string>& columns : readNativesReference(CINDERHOOF_NATIVES_TSV)) {
+        ASSERT_EQ(columns.size(), 6u) << (columns.empty() ? std::string() : columns[0]);
         const int index = recordedNativeIndex(std::stoull(columns[0], nullptr, 16));
         ASSERT_GE(index, 0) << columns[2] << " is not in the recorder's table (src/diagnostic/recordedNatives.cpp)";
         const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));

@@ -13,6 +13,7 @@
 #include "host/invokeNative.h"
 #include "sim/host/simHost.h"
 #include "sim/natives/nativeTable.h"
+#include "tests/support/nativesReference.h"
 
 namespace {
 
@@ -23,18 +24,9 @@ struct ReferenceRow {
 };
 
 std::map<std::uint64_t, ReferenceRow> readReference() {
-    std::ifstream file(CINDERHOOF_NATIVES_TSV);
     std::map<std::uint64_t, ReferenceRow> rows;
-    std::string line;
-    std::getline(file, line);  // header
-    while (std::getline(file, line)) {
-        std::vector<std::string> columns;
-        std::stringstream split(line);
-        std::string column;
-        while (std::getline(split, column, '\t')) {
-            columns.push_back(column);
-        }
-        if (columns.size() < 5) {
+    for (const std::vector<std::string>& columns : readNativesReference(CINDERHOOF_NATIVES_TSV)) {
+        if (columns.size() < 6) {
             continue;
         }
         const bool variadic = columns[4].find("...") != std::string::npos;
