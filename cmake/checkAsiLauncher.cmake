@@ -2,16 +2,13 @@
 # Wine on PATH, no Windows build of cinderhoof-sim, or --approve asked for (approved logs come from
 # the native build). Each is exit code 2 with the reason, and never PASSED.
 # Usage: cmake -DSIM=cinderhoof-sim -DSCENARIO=scenarios/open-sky.txt -P cmake/checkAsiLauncher.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/expectVerdict.cmake)
 set(failures "")
 function(expect name wanted)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out
                     ERROR_VARIABLE err)
     set(all "${out}${err}")
-    if(NOT result STREQUAL "2")
-        list(APPEND failures "${name}: exit code ${result}, not 2:\n${all}")
-    elseif(NOT all MATCHES "${wanted}" OR all MATCHES "PASSED")
-        list(APPEND failures "${name}: the output lacks \"${wanted}\" or says PASSED:\n${all}")
-    endif()
+    expectVerdict("${name}" 2 "${wanted}" "PASSED" "${result}" "${all}")
     set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 

@@ -12,19 +12,14 @@ file(WRITE "${WORK_DIR}/fails.txt" "run 1s\nexpect transformed\n")
 file(WRITE "${WORK_DIR}/unreadable.txt" "run 1s\nexpect not transformed\n")
 file(CHMOD "${WORK_DIR}/unreadable.txt" PERMISSIONS OWNER_WRITE)
 
+include(${CMAKE_CURRENT_LIST_DIR}/expectVerdict.cmake)
 set(failures "")
 # expect NAME CODE WANTED [UNWANTED] -- ARGS...: runs cinderhoof-sim ARGS; its exit code must be CODE
 # and its output must hold WANTED (a regular expression) and not UNWANTED.
 function(expect name code wanted unwanted)
     execute_process(COMMAND "${SIM}" ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
     set(all "${out}${err}")
-    if(NOT result STREQUAL "${code}")
-        list(APPEND failures "${name}: exit code ${result}, not ${code}:\n${all}")
-    elseif(NOT all MATCHES "${wanted}")
-        list(APPEND failures "${name}: the output lacks \"${wanted}\":\n${all}")
-    elseif(NOT unwanted STREQUAL "" AND all MATCHES "${unwanted}")
-        list(APPEND failures "${name}: the output holds \"${unwanted}\":\n${all}")
-    endif()
+    expectVerdict("${name}" "${code}" "${wanted}" "${unwanted}" "${result}" "${all}")
     set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 

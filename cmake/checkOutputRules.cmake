@@ -15,6 +15,7 @@ file(WRITE "${WORK_DIR}/windows-sim.exe" "the Windows simulator")
 file(WRITE "${WORK_DIR}/folder-log.txt" "${run_passes}")
 file(MAKE_DIRECTORY "${WORK_DIR}/folder-log.calls")
 
+include(${CMAKE_CURRENT_LIST_DIR}/expectVerdict.cmake)
 set(failures "")
 # Each case: its name, the files it must leave as they were (FILE=TEXT, ';'-free texts), the exit code,
 # a part of the output it must hold, one it must not, and the command's arguments after '--'.
@@ -22,13 +23,7 @@ function(expect name keeps code wanted unwanted)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out
                     ERROR_VARIABLE err WORKING_DIRECTORY "${WORK_DIR}")
     set(all "${out}${err}")
-    if(NOT result STREQUAL "${code}")
-        list(APPEND failures "${name}: exit code ${result}, not ${code}:\n${all}")
-    elseif(NOT all MATCHES "${wanted}")
-        list(APPEND failures "${name}: the output lacks \"${wanted}\":\n${all}")
-    elseif(NOT unwanted STREQUAL "" AND all MATCHES "${unwanted}")
-        list(APPEND failures "${name}: the output holds \"${unwanted}\":\n${all}")
-    endif()
+    expectVerdict("${name}" "${code}" "${wanted}" "${unwanted}" "${result}" "${all}")
     foreach(keep IN LISTS keeps)
         string(FIND "${keep}" "=" at)
         string(SUBSTRING "${keep}" 0 ${at} file)
