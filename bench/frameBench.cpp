@@ -113,7 +113,7 @@ void recordOneFrame() {
             if (type == 's' || type == '.') {
                 call.texts.push_back(std::make_unique<std::string>(record.texts[i]));
                 call.args[i] = reinterpret_cast<std::uintptr_t>(call.texts.back()->c_str());
-            } else if (type == 'p') {
+            } else if (sim::outSlotCount(type) != 0) {
                 call.args[i] = reinterpret_cast<std::uintptr_t>(scratch[pointerSlot++ % 16]);
             }
         }

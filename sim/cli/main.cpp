@@ -14,12 +14,14 @@
 #include "sim/cli/outputFile.h"
 #include "sim/cli/outputPaths.h"
 #include "sim/cli/replayCommand.h"
+#include "sim/cli/reportCommand.h"
 #include "sim/cli/runProgress.h"
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 #include "sim/record/utf8Path.h"
 #include "sim/report/scenarioCallLog.h"
+#include "sim/report/storyFile.h"
 #include "sim/report/timeline.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
@@ -32,12 +34,14 @@ constexpr int exitUsage = 2;           // a wrong command line, a scenario file 
 constexpr int exitNothingChecked = 3;  // a scenario without an 'expect' line: a clean run proves nothing
 
 const char* const usage = "usage:\n"
-                          "  cinderhoof-sim run FILE [--trace FILE.jsonl] [--svg FILE.svg] [--quiet]\n"
-                          "                 [--check-calls | --approve] [--calls FILE.calls] [--asi PATH]\n"
+                          "  cinderhoof-sim run FILE [--trace FILE.jsonl] [--svg FILE.svg] [--timeline FILE.txt]\n"
+                          "                 [--quiet] [--check-calls | --approve] [--calls FILE.calls] [--asi PATH]\n"
                           "      plays a scenario file, prints what happened, checks its 'expect' lines.\n"
                           "      Several files (run scenarios/*.txt) play one by one, then one line per file\n"
                           "      and the worst exit code; --quiet, --check-calls, --approve and --asi apply to\n"
-                          "      each, --trace, --svg and --calls only to a single file.\n"
+                          "      each, --trace, --svg, --timeline and --calls only to a single file.\n"
+                          "      --trace: the run's story as JSON lines, which `report` tells again;\n"
+                          "      --timeline: what happened, as printed, to a file of its own\n"
                           "      --check-calls: the plug-in's calls must be those of the approved log next to\n"
                           "      FILE (showcase.txt: showcase.calls); --approve: this run's calls become that log;\n"
                           "      --calls: writes this run's calls to a file of your choice\n"
@@ -49,6 +53,10 @@ const char* const usage = "usage:\n"
                           "      plays the plug-in on a diagnostic trace's recorded answers (replay --help)\n"
                           "  cinderhoof-sim record FILE TRACE [--dll PATH] [run's options]\n"
                           "      plays a scenario file, recording its trace as the diagnostic DLL does\n"
+                          "  cinderhoof-sim report TRACE [--timeline FILE.txt] [--svg FILE.svg]\n"
+                          "      tells a saved trace again: run --trace's JSON lines, the same timeline and picture\n"
+                          "      as the run's; a diagnostic trace (Cinderhoof-trace.bin), the plug-in's calls and\n"
+                          "      the rules they break. Prints the timeline unless --timeline names a file\n"
                           "  cinderhoof-sim convert TRACE OUT.jsonl\n"
                           "      writes a diagnostic trace's calls and events as run --trace's JSON lines\n"
                           "exit codes:\n"
@@ -58,6 +66,12 @@ const char* const usage = "usage:\n"
                           "  2  a wrong command line, a scenario file that cannot be read or has a mistake, or an\n"
                           "     output file that cannot be written\n"
                           "  3  nothing was checked: the scenario has no 'expect' line (and nothing else failed)\n";
+
+// A path's last part, the file's own name.
+std::string fileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
 
 std::string seconds(double value) {
     char text[32];
@@ -113,16 +127,6 @@ bool writeFile(const std::string& path, const std::string& contents) {
     }
     return true;
 }
-
-// Streams the trace to its file as the run goes, so that no record stays in memory.
-class JsonTraceSink : public sim::TraceSink {
-public:
-    explicit JsonTraceSink(std::ostream& out) : out_(out) {}
-    void record(const sim::TraceRecord& record) override { sim::writeTraceRecordJson(record, out_); }
-
-private:
-    std::ostream& out_;
-};
 
 struct Output {
     const char* option;
@@ -180,6 +184,7 @@ struct RunRequest {
     std::string scenarioPath;
     std::string tracePath;
     std::string svgPath;
+    std::string timelinePath;
     std::string callsPath;
     std::string asiPath;
     bool quiet = false;
@@ -200,18 +205,22 @@ std::optional<int> readRunRequest(const std::vector<std::string>& args, RunReque
             std::cerr << "cinderhoof-sim run: " << arg << " is given twice: give it once\n" << usage;
             return exitUsage;
         }
-        if (arg == "--trace" || arg == "--svg" || arg == "--calls") {
+        if (arg == "--trace" || arg == "--svg" || arg == "--calls" || arg == "--timeline") {
             if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
                 std::cerr << "cinderhoof-sim run: " << arg << " needs the path of the file to write after it, e.g. "
                           << arg
-                          << (arg == "--svg"     ? " run.svg"
-                              : arg == "--trace" ? " run.jsonl"
-                                                 : " run.calls")
+                          << (arg == "--svg"        ? " run.svg"
+                              : arg == "--trace"    ? " run.jsonl"
+                              : arg == "--timeline" ? " run.txt"
+                                                    : " run.calls")
                           << "\n"
                           << usage;
                 return exitUsage;
             }
-            (arg == "--trace" ? request.tracePath : arg == "--svg" ? request.svgPath : request.callsPath) = args[++i];
+            (arg == "--trace"      ? request.tracePath
+             : arg == "--svg"      ? request.svgPath
+             : arg == "--timeline" ? request.timelinePath
+                                   : request.callsPath) = args[++i];
         } else if (arg == "--quiet") {
             request.quiet = true;
         } else if (arg == "--check-calls" || arg == "--approve") {
@@ -253,6 +262,7 @@ std::vector<Output> outputsOf(const RunRequest& request) {
     std::vector<Output> outputs;
     if (!request.tracePath.empty()) outputs.push_back({"--trace", request.tracePath});
     if (!request.svgPath.empty()) outputs.push_back({"--svg", request.svgPath});
+    if (!request.timelinePath.empty()) outputs.push_back({"--timeline", request.timelinePath});
     if (!request.callsPath.empty()) outputs.push_back({"--calls", request.callsPath});
     return outputs;
 }
@@ -283,9 +293,8 @@ bool checkOutputs(const RunRequest& request) {
 struct RunWiring {
     RunWiring(const RunRequest& request, const sim::Scenario& scenario)
         : frames(sim::frameAt(scenario.runLengthMs(), scenario.frameMs)),
-          builder(sim::world(), scenario.frameMs, frames),
+          builder(scenario.frameMs, frames),
           callsWriter(scenario.frameMs, [this](const std::string& line) { callsFile.stream() << line << '\n'; }),
-          traceSink(traceFile.stream()),
           progress(request.scenarioPath, frames, scenario.frameMs) {}
 
     std::uint64_t frames;
@@ -294,7 +303,7 @@ struct RunWiring {
     sim::OutputFile traceFile;
     sim::OutputFile callsFile;
     sim::CallLog callsWriter;
-    JsonTraceSink traceSink;
+    std::optional<sim::StoryWriter> traceWriter;  // once its file is open
     sim::RunProgress progress;
 };
 
@@ -313,13 +322,17 @@ bool wireRun(const RunRequest& request, const sim::Scenario& scenario, RunWiring
     }
     options.keepRecords = false;
     options.keepWorldLists = false;
-    options.sinks.push_back(&wiring.builder);
-    if (!request.tracePath.empty()) options.sinks.push_back(&wiring.traceSink);
+    std::vector<sim::StorySink*> story{&wiring.builder};
+    if (!request.tracePath.empty()) {
+        wiring.traceWriter.emplace(wiring.traceFile.stream(),
+                                   sim::StoryHeader{fileNameOf(request.scenarioPath), scenario.frameMs, wiring.frames});
+        story.push_back(&*wiring.traceWriter);
+    }
+    sim::tellStory(options, story);
     if (request.calls.any()) options.sinks.push_back(wiring.callLog.sink());
     if (!request.callsPath.empty()) options.sinks.push_back(&wiring.callsWriter);
-    options.onNote = [&wiring](const sim::ScenarioNote& note) { wiring.builder.note(note); };
-    options.onFrameEnd = [&wiring](const sim::FrameSample& sample) {
-        wiring.builder.frameEnd(sample);
+    options.onFrameEnd = [&wiring, tell = options.onFrameEnd](const sim::FrameSample& sample) {
+        tell(sample);
         wiring.progress.frameDone(sample.frame);
     };
     return request.asiPath.empty() || sim::playDllHere(request.asiPath, request.scenarioPath, options, std::cerr);
@@ -337,19 +350,21 @@ int tellVerdict(const RunRequest& request, const sim::RunResult& result, const s
                                 file.error());
         }
     };
+    if (wiring.traceWriter) wiring.traceWriter->end(result);
     closeOutput(wiring.traceFile, "--trace", request.tracePath);
     if (!request.callsPath.empty()) wiring.callsWriter.finish();
     closeOutput(wiring.callsFile, "--calls", request.callsPath);
     if (!request.svgPath.empty()) {
         sim::OutputFile svg;
         if (svg.open(request.svgPath)) {
-            const std::string& scenarioPath = request.scenarioPath;
-            const std::size_t slash = scenarioPath.find_last_of("/\\");
-            sim::writeTimelineSvg(timeline,
-                                  "Cinderhoof: " + scenarioPath.substr(slash == std::string::npos ? 0 : slash + 1),
-                                  svg.stream());
+            sim::writeTimelineSvg(timeline, sim::pictureTitle(fileNameOf(request.scenarioPath)), svg.stream());
         }
         closeOutput(svg, "--svg", request.svgPath);
+    }
+    if (!request.timelinePath.empty()) {
+        sim::OutputFile text;
+        if (text.open(request.timelinePath)) sim::printTimeline(timeline, text.stream());
+        closeOutput(text, "--timeline", request.timelinePath);
     }
 
     auto timeOf = [&result](std::uint64_t frame) {
@@ -437,7 +452,8 @@ int runSeveral(const std::vector<std::string>& args) {
     std::vector<std::string> options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool takesValue = arg == "--trace" || arg == "--svg" || arg == "--calls" || arg == "--asi";
+        const bool takesValue = arg == "--trace" || arg == "--svg" || arg == "--timeline" || arg == "--calls" ||
+                                arg == "--asi";
         if (arg.starts_with("--") || arg == "-h") {
             options.push_back(arg);
             if (takesValue && i + 1 < args.size() && !args[i + 1].starts_with("--")) options.push_back(args[++i]);
@@ -447,7 +463,7 @@ int runSeveral(const std::vector<std::string>& args) {
     }
     if (files.size() < 2) return runCommand(args);
     for (const std::string& option : options) {
-        if (option == "--trace" || option == "--svg" || option == "--calls") {
+        if (option == "--trace" || option == "--svg" || option == "--timeline" || option == "--calls") {
             std::cerr << "cinderhoof-sim run: " << option << " writes the file of one run, and " << files.size()
                       << " scenario files are given: play one file with " << option
                       << " (--quiet, --check-calls, --approve and --asi apply to each of several)\n";
@@ -546,6 +562,7 @@ int main(int argc, char** argv) {
     if (all[0] == "default-ini") return defaultIniCommand(rest);
     if (all[0] == "replay") return sim::replayCommand(rest);
     if (all[0] == "convert") return sim::convertCommand(rest);
+    if (all[0] == "report") return sim::reportCommand(rest);
     if (all[0] == "record") {
         std::vector<std::string> run = rest;
         if (const std::optional<int> code = sim::startRecording(run)) return *code;

@@ -42,4 +42,6 @@ bool isVariadic(const NativeRow& row) {
 
 std::size_t fixedArgCount(const NativeRow& row) { return std::strlen(row.argTypes) - (isVariadic(row) ? 1 : 0); }
 
+std::size_t outSlotCount(char type) { return type == 'p' ? 1 : type == 'v' ? 3 : 0; }
+
 }  // namespace sim

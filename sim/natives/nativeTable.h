@@ -18,7 +18,8 @@ struct NativeRow {
     const char* wrapper;
     const char* gameName;
     // One letter per argument: f float, i signed integer, u unsigned integer or hash, b boolean,
-    // e entity handle, s text, p out-pointer; a trailing '.' takes any number of further texts.
+    // e entity handle, s text, p out-pointer to one 8-byte slot, v out-pointer to a vector (three
+    // 8-byte slots); a trailing '.' takes any number of further texts.
     const char* argTypes;
     NativeHandler handler;
 };
@@ -31,5 +32,7 @@ std::size_t nativeRowCount();
 // How many arguments a row takes; variadic rows take at least this many.
 std::size_t fixedArgCount(const NativeRow& row);
 bool isVariadic(const NativeRow& row);
+// The 8-byte slots an argument of this letter points to for the game to fill: 1 for p, 3 for v, else 0.
+std::size_t outSlotCount(char type);
 
 }  // namespace sim

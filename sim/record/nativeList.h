@@ -3,7 +3,8 @@
 // (sim/world/nativeHandlers.h) are all made from it. Included with NATIVE defined by the includer.
 // A line: the plug-in's wrapper name (the enumerator, and the name the trace records), the hash, the
 // game's name, one letter per argument (f float, i signed integer, u unsigned integer or hash,
-// b boolean, e entity handle, s text, p out-pointer; a trailing '.' takes any number of further
+// b boolean, e entity handle, s text, p out-pointer to one 8-byte slot, v out-pointer to a vector
+// (three 8-byte slots, the float in each low half); a trailing '.' takes any number of further
 // texts) and the handler that plays the game's part. One native a line; clang-format keeps off it.
 // clang-format off
 NATIVE(playerPed, 0x096275889B8E0EE0, "PLAYER_PED_ID", "", handlePlayerPed)
@@ -48,14 +49,14 @@ NATIVE(setPedFrameFlag, 0xC1E8A365BF3B29F2, "SET_PED_RESET_FLAG", "eib", handleS
 NATIVE(cameraRotation, 0x0252D2B5582957A6, "GET_GAMEPLAY_CAM_ROT", "i", handleCameraRotation)
 NATIVE(worldToScreen, 0xCB50D7AFCC8B0EC6, "GET_SCREEN_COORD_FROM_WORLD_COORD", "fffpp", handleWorldToScreen)
 NATIVE(startShapeTest, 0x377906D8A31E5586, "START_EXPENSIVE_SYNCHRONOUS_SHAPE_TEST_LOS_PROBE", "ffffffiei", handleStartShapeTest)
-NATIVE(shapeTestResult, 0xEDE8AC7C5108FB1D, "GET_SHAPE_TEST_RESULT", "ipppp", handleShapeTestResult)
+NATIVE(shapeTestResult, 0xEDE8AC7C5108FB1D, "GET_SHAPE_TEST_RESULT", "ipvvp", handleShapeTestResult)
 NATIVE(entityIsPed, 0xCF8176912DDA4EA5, "IS_ENTITY_A_PED", "e", handleEntityIsPed)
 NATIVE(entityIsVehicle, 0xC3D96AF45FCCEC4C, "IS_ENTITY_A_VEHICLE", "e", handleEntityIsVehicle)
 NATIVE(entityIsObject, 0x0A27A546A375FDEF, "IS_ENTITY_AN_OBJECT", "e", handleEntityIsObject)
 NATIVE(isPedShooting, 0x34616828CD07F1A1, "IS_PED_SHOOTING", "e", handleIsPedShooting)
 NATIVE(isPedExcluded, 0x7D5B1F88E7504BBA, "IS_ENTITY_DEAD", "e", handleIsPedExcluded)
 NATIVE(pedLinkedPed, 0xCD66FEA29400A0B5, "GET_CURRENT_TARGET_FOR_PED", "e", handlePedLinkedPed)
-NATIVE(pedImpactPoint, 0x6C4D0409BA1A2BC2, "GET_PED_LAST_WEAPON_IMPACT_COORD", "ep", handlePedImpactPoint)
+NATIVE(pedImpactPoint, 0x6C4D0409BA1A2BC2, "GET_PED_LAST_WEAPON_IMPACT_COORD", "ev", handlePedImpactPoint)
 NATIVE(entityPosition, 0xA86D5F069399F44D, "GET_ENTITY_COORDS", "ebb", handleEntityPosition)
 NATIVE(bonePositionByIndex, 0x82CFA50E34681CA5, "GET_WORLD_POSITION_OF_ENTITY_BONE", "ei", handleBonePositionByIndex)
 NATIVE(entitySpeed, 0xFB6BA510A533DF81, "GET_ENTITY_SPEED", "e", handleEntitySpeed)

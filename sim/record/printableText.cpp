@@ -2,6 +2,7 @@
 #include "sim/record/printableText.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace sim {
 
@@ -77,6 +78,13 @@ std::string shortened(std::string_view text, std::size_t longest) {
         i = end + 1;
     }
     return result;
+}
+
+std::string describe(Vec3 point) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(point.x), static_cast<double>(point.y),
+                  static_cast<double>(point.z));
+    return text;
 }
 
 }  // namespace sim

@@ -1,10 +1,12 @@
 // Showing text from outside (a scenario's words, a call log's lines) in a message: bytes that do not
-// print escaped, and a word too long to read cut short.
+// print escaped, and a word too long to read cut short; and a point as the trace and the timeline write it.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "host/vec3.h"
 
 namespace sim {
 
@@ -19,5 +21,8 @@ std::string shortened(std::string_view text, std::size_t longest = 80);
 
 // The whole text cut the same way when it is longer than `longest` bytes (a line of a binary file).
 std::string clipped(std::string_view text, std::size_t longest);
+
+// A point as the trace and the timeline write it: "(1.00, -2.50, 0.00)".
+std::string describe(Vec3 point);
 
 }  // namespace sim

@@ -2,6 +2,7 @@
 #include "sim/record/trace.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -49,12 +50,13 @@ void Trace::openNative(TraceRecord record) {
     nativeOpen_ = true;
 }
 
-void Trace::closeNative(const std::uint64_t* result, std::size_t count) {
+void Trace::closeNative(const std::uint64_t* result, std::size_t count, std::vector<std::vector<std::uint64_t>> outs) {
     if (!nativeOpen_) {
         return;
     }
     nativeOpen_ = false;
     waiting_.front().result.assign(result, result + count);
+    waiting_.front().outs = std::move(outs);
     for (TraceRecord& record : waiting_) {
         deliver(std::move(record));
     }
@@ -98,8 +100,6 @@ std::vector<Native> Trace::natives() const {
     return found;
 }
 
-namespace {
-
 void writeJsonString(std::ostream& out, const std::string& text) {
     out << '"';
     for (const char c : text) {
@@ -123,27 +123,48 @@ void writeJsonString(std::ostream& out, const std::string& text) {
     out << '"';
 }
 
-// An argument in the form its type suggests: floats as numbers, texts as strings, the rest as
-// signed 32-bit values, whole slots in hex. A pointer (every one is a place for a result) is "out",
-// or 0x0 when null: its address differs from run to run.
-void writeArgument(std::ostream& out, char type, std::uint64_t slot, const std::string& text) {
+namespace {
+
+// A float as a number that reads back to the same bits, or its bits in hex when it is no number.
+void writeFloat(std::ostream& out, std::uint32_t bits) {
     char buffer[40];
-    if (type == 'p' && slot != 0) {
-        out << "\"out\"";
+    const float value = std::bit_cast<float>(bits);
+    if (std::isfinite(value)) {
+        std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
+    } else {
+        std::snprintf(buffer, sizeof buffer, "\"0x%08X\"", static_cast<unsigned>(bits));
+    }
+    out << buffer;
+}
+
+void writeHex(std::ostream& out, std::uint64_t slot) {
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "\"0x%llX\"", static_cast<unsigned long long>(slot));
+    out << buffer;
+}
+
+// An argument in the form its type suggests: floats as numbers, texts as strings (null for none),
+// the rest as signed 32-bit values, whole slots in hex. An out-pointer is written as what the game
+// left in it (its address differs from run to run): one slot in hex, a vector as three numbers.
+void writeArgument(std::ostream& out, char type, std::uint64_t slot, const std::string& text,
+                   const std::vector<std::uint64_t>* filled) {
+    if ((type == 'p' || type == 'v' || type == 's' || type == '.') && slot == 0) {
+        out << "null";
         return;
     }
     switch (type) {
-        case 'f':
-            std::snprintf(buffer, sizeof buffer, "%.9g",
-                          static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(slot))));
-            out << buffer;
-            return;
+        case 'f': writeFloat(out, static_cast<std::uint32_t>(slot)); return;
         case 's':
         case '.': writeJsonString(out, text); return;
-        case 'u':
-        case 'p':
-            std::snprintf(buffer, sizeof buffer, "\"0x%llX\"", static_cast<unsigned long long>(slot));
-            out << buffer;
+        case 'u': writeHex(out, slot); return;
+        case 'p': writeHex(out, filled != nullptr && !filled->empty() ? (*filled)[0] : 0); return;
+        case 'v':
+            out << '[';
+            for (std::size_t i = 0; i < 3; ++i) {
+                out << (i == 0 ? "" : ",");
+                writeFloat(out, filled != nullptr && i < filled->size() ? static_cast<std::uint32_t>((*filled)[i]) : 0);
+            }
+            out << ']';
             return;
         default: out << static_cast<std::int32_t>(static_cast<std::uint32_t>(slot));
     }
@@ -152,43 +173,58 @@ void writeArgument(std::ostream& out, char type, std::uint64_t slot, const std::
 }  // namespace
 
 void writeTraceRecordJson(const TraceRecord& record, std::ostream& out) {
-    {
-        out << "{\"frame\":" << record.frame << ",\"tick\":" << record.tick << ",\"kind\":";
-        writeJsonString(out, record.kind == RecordKind::native ? "native" : "event");
-        out << ",\"name\":";
-        writeJsonString(out, record.name());
-        if (record.kind == RecordKind::native) {
-            const std::size_t fixed = record.argTypes == nullptr ? 0 : std::strcspn(record.argTypes, ".");
-            char hash[24];
-            std::snprintf(hash, sizeof hash, "0x%016llX", static_cast<unsigned long long>(record.hash));
-            out << ",\"hash\":\"" << hash << "\",\"game\":";
-            writeJsonString(out, record.gameName != nullptr ? record.gameName : "?");
-            out << ",\"args\":[";
-            for (std::size_t i = 0; i < record.args.size(); ++i) {
-                const char type = record.argTypes == nullptr ? 'i' : (i < fixed ? record.argTypes[i] : '.');
-                out << (i == 0 ? "" : ",");
-                writeArgument(out, type, record.args[i], i < record.texts.size() ? record.texts[i] : "");
+    out << "{\"frame\":" << record.frame << ",\"tick\":" << record.tick << ",\"kind\":";
+    writeJsonString(out, record.kind == RecordKind::native ? "native" : "event");
+    out << ",\"name\":";
+    writeJsonString(out, record.name());
+    if (record.kind == RecordKind::native) {
+        const std::size_t fixed = record.argTypes == nullptr ? 0 : std::strcspn(record.argTypes, ".");
+        char hash[24];
+        std::snprintf(hash, sizeof hash, "0x%016llX", static_cast<unsigned long long>(record.hash));
+        out << ",\"hash\":\"" << hash << "\",\"game\":";
+        writeJsonString(out, record.gameName != nullptr ? record.gameName : "?");
+        out << ",\"args\":[";
+        std::size_t pointers = 0;
+        for (std::size_t i = 0; i < record.args.size(); ++i) {
+            const char type = record.argTypes == nullptr ? 'i' : (i < fixed ? record.argTypes[i] : '.');
+            const bool pointer = (type == 'p' || type == 'v') && record.args[i] != 0;
+            const std::vector<std::uint64_t>* filled = pointer && pointers < record.outs.size() ? &record.outs[pointers]
+                                                                                                : nullptr;
+            pointers += pointer ? 1 : 0;
+            out << (i == 0 ? "" : ",");
+            writeArgument(out, type, record.args[i], i < record.texts.size() ? record.texts[i] : "", filled);
+        }
+        out << "],\"result\":[";
+        // The game's copy of a literal text is named by its text: its address differs from run to run.
+        const bool textResult = record.native == Native::literalText && !record.result.empty() &&
+                                record.result[0] != 0 && !record.texts.empty();
+        for (std::size_t i = 0; i < record.result.size(); ++i) {
+            out << (i == 0 ? "" : ",");
+            if (i == 0 && textResult) {
+                writeJsonString(out, record.texts.back());
+            } else {
+                writeHex(out, record.result[i]);
             }
-            out << "],\"result\":[";
-            // The game's copy of a literal text is named by its text: its address differs from run to run.
-            const bool textResult = record.native == Native::literalText && !record.result.empty() &&
-                                    record.result[0] != 0 && !record.texts.empty();
-            for (std::size_t i = 0; i < record.result.size(); ++i) {
-                if (i == 0 && textResult) {
-                    writeJsonString(out, record.texts.back());
-                    continue;
-                }
-                char slot[24];
-                std::snprintf(slot, sizeof slot, "\"0x%llX\"", static_cast<unsigned long long>(record.result[i]));
-                out << (i == 0 ? "" : ",") << slot;
+        }
+        out << "]";
+    } else {
+        out << ",\"detail\":";
+        writeJsonString(out, record.detail);
+        if (!record.args.empty()) {
+            out << ",\"args\":[";
+            for (std::size_t i = 0; i < record.args.size(); ++i) out << (i == 0 ? "" : ",") << record.args[i];
+            out << "]";
+        }
+        if (!record.texts.empty()) {
+            out << ",\"texts\":[";
+            for (std::size_t i = 0; i < record.texts.size(); ++i) {
+                out << (i == 0 ? "" : ",");
+                writeJsonString(out, record.texts[i]);
             }
             out << "]";
-        } else {
-            out << ",\"detail\":";
-            writeJsonString(out, record.detail);
         }
-        out << "}\n";
     }
+    out << "}\n";
 }
 
 void writeTraceJson(const Trace& trace, std::ostream& out) {

@@ -28,7 +28,10 @@ struct TraceRecord {
     std::vector<std::uint64_t> args;
     std::vector<std::string> texts;     // for text arguments, the text at call time; else empty
     std::vector<std::uint64_t> result;  // the first three result slots
-    std::string detail;                 // an event's description in plain words
+    // For each out-pointer argument that is not null, in order: the slots it points to after the
+    // call (one for p, three for v), so that a reader knows what the game answered through it.
+    std::vector<std::vector<std::uint64_t>> outs;
+    std::string detail;  // an event's description in plain words
 
     bool is(Native which) const { return kind == RecordKind::native && native == which; }
     bool is(Event which) const { return kind == RecordKind::event && event == which; }
@@ -60,7 +63,7 @@ struct Trace {
     // A native call's record is complete only once its handler has filled the result; events the
     // handler adds meanwhile come after it.
     void openNative(TraceRecord record);
-    void closeNative(const std::uint64_t* result, std::size_t count);
+    void closeNative(const std::uint64_t* result, std::size_t count, std::vector<std::vector<std::uint64_t>> outs = {});
     // Forgets the records and detaches the sinks.
     void clear();
 
@@ -77,6 +80,8 @@ private:
     std::vector<TraceRecord> waiting_;
 };
 
+// A text as a JSON string, quoted and escaped.
+void writeJsonString(std::ostream& out, const std::string& text);
 // One record as a JSON line, and every kept record.
 void writeTraceRecordJson(const TraceRecord& record, std::ostream& out);
 void writeTraceJson(const Trace& trace, std::ostream& out);

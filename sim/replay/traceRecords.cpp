@@ -54,6 +54,8 @@ std::vector<TraceRecord> toTraceRecords(const TraceFile& trace) {
                 }
                 record.result = entry.results;
                 record.result.resize(3);
+                // What the game left in each out-pointer, in order, as the simulator's records hold it.
+                record.outs = entry.outContents;
                 records.push_back(std::move(record));
                 break;
             }

@@ -74,7 +74,8 @@ std::string nativeLine(const TraceRecord& record) {
                 break;
             case 's':
             case '.': line += slot == 0 ? std::string("null") : quoted(text); break;
-            case 'p': {
+            case 'p':
+            case 'v': {
                 if (slot == 0) {
                     line += "null";
                     break;

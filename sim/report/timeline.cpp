@@ -13,12 +13,11 @@
 #include "host/vec3.h"
 #include "input/keyStateTable.h"
 #include "input/settings.h"
-#include "sim/platform/simFiles.h"
-#include "sim/report/pluginCalls.h"
+#include "sim/calls/pluginCalls.h"
+#include "sim/record/printableText.h"
 #include "sim/report/timelineMarks.h"
 #include "sim/report/timelineStory.h"
 #include "sim/scenario/scenarioKeys.h"
-#include "sim/world/world.h"
 
 namespace sim {
 namespace {
@@ -36,7 +35,7 @@ std::string formatSeconds(double seconds) {
 }  // namespace
 
 struct TimelineBuilder::State {
-    State(const World& world, std::uint32_t frameMs, std::uint64_t frames) : world_(world) {
+    State(std::uint32_t frameMs, std::uint64_t frames) {
         timeline_.frameMs = frameMs;
         timeline_.length = timeline_.secondsAt(frames);
         const double slot = timeline_.length / pictureSlots;
@@ -48,29 +47,37 @@ struct TimelineBuilder::State {
     double at(std::uint64_t frame) const { return timeline_.secondsAt(frame); }
 
     std::string modelName(std::uint32_t model) const {
-        const auto found = world_.models.find(model);
-        return found != world_.models.end() ? found->second.name : "model " + std::to_string(model);
+        const auto found = names_.models.find(model);
+        return found != names_.models.end() ? found->second : "model " + std::to_string(model);
     }
 
-    bool isPlayer(int handle) const { return handle == world_.player || playerPeds_.count(handle) != 0; }
+    const WorldNames::Named* named(int handle) const {
+        const auto found = std::lower_bound(names_.entities.begin(), names_.entities.end(), handle,
+                                            [](const WorldNames::Named& n, int h) { return n.handle < h; });
+        return found != names_.entities.end() && found->handle == handle ? &*found : nullptr;
+    }
+
+    bool isPlayer(int handle) const { return handle == names_.player || playerPeds_.count(handle) != 0; }
 
     std::string entityName(int handle) const {
         if (isPlayer(handle)) return "the player";
-        const auto found = world_.entities.find(handle);
-        if (found == world_.entities.end()) return "entity " + std::to_string(handle);
-        for (const auto& [other, entity] : world_.entities) {
-            if (entity.weaponObject == handle) return "the weapon (" + modelName(found->second.model) + ")";
+        const WorldNames::Named* found = named(handle);
+        if (found == nullptr) return "entity " + std::to_string(handle);
+        for (const WorldNames::Named& entity : names_.entities) {
+            if (entity.weaponObject == handle) {
+                // A game's trace does not name the weapon's model.
+                return found->model == 0 ? "the weapon" : "the weapon (" + modelName(found->model) + ")";
+            }
             if (entity.mount == handle || entity.lastMount == handle) return "the mount";
         }
-        return "the " + modelName(found->second.model);
+        return "the " + modelName(found->model);
     }
 
     // Which of the player's horses a handle is: the one it rides now, the one it rode last, or both.
     std::string mountName(int handle) const {
-        const auto player = world_.entities.find(world_.player);
-        if (player != world_.entities.end()) {
-            const bool current = player->second.mount == handle;
-            const bool last = player->second.lastMount == handle;
+        if (const WorldNames::Named* player = named(names_.player)) {
+            const bool current = player->mount == handle;
+            const bool last = player->lastMount == handle;
             if (current && !last) return "the current mount";
             if (last && !current) return "the last mount";
         }
@@ -81,25 +88,9 @@ struct TimelineBuilder::State {
 
     // ---- what comes in ----
 
-    void note(const ScenarioNote& n) {
-        story_.add(n.frame, "world", n.text);
-        noteEdited();
-        pendingNote_ = n;
-        pendingFile_ = settingsFileNow();
-    }
-
-    // The settings file as it stands: its text, or none, or a directory in its place.
-    static std::pair<bool, std::optional<std::string>> settingsFileNow() {
-        return {isDirectory(settingsFile), fileText(settingsFile)};
-    }
-
-    // Each statement's note comes before it is applied, so the file as the next note (or the
-    // frame's end) finds it tells whether the last statement changed it: that note names the edit.
-    void noteEdited() {
-        if (!pendingNote_) return;
-        if (settingsFileNow() != pendingFile_) editNotes_.push_back(pendingNote_->text);
-        pendingNote_.reset();
-    }
+    void note(const ScenarioNote& n) { story_.add(n.frame, "world", n.text); }
+    void settingsEdited(const ScenarioNote& n) { editNotes_.push_back(n.text); }
+    void names(const WorldNames& names) { names_ = names; }
 
     void record(const TraceRecord& r) {
         const double time = at(r.frame);
@@ -221,6 +212,8 @@ struct TimelineBuilder::State {
                 noRepeatSince_.erase(code);
                 keyReleased(code, r.frame);
             }
+        } else if (r.is(Event::profileWrite) && r.texts.size() > 2) {
+            writes_.push_back(r.texts[0] + "/" + r.texts[1] + "=" + r.texts[2]);
         } else if (r.is(Event::scriptStarted)) {
             story_.add(r.frame, "host", "starts the plug-in's script");
         } else if (r.is(Event::modelSwitched) || r.is(Event::animFailed) || r.is(Event::effectFailed) ||
@@ -324,7 +317,6 @@ struct TimelineBuilder::State {
         playerPeds_.insert(now.player);
         if (!started_) {
             started_ = true;
-            noteEdited();
             editNotes_.clear();
             previous_ = now;
             timeline_.counter.push_back(TimePoint{0, "", now.bulletCount});
@@ -340,7 +332,6 @@ struct TimelineBuilder::State {
             timeline_.models.push_back(TimeSpan{modelSince_, time, modelName(previous_.playerModel)});
             modelSince_ = time;
         }
-        noteEdited();
         settings(now, time);
         heldWindows(now.frame);
         if (now.scriptEnded && !previous_.scriptEnded) scriptEnded(now.frame, time);
@@ -413,7 +404,7 @@ struct TimelineBuilder::State {
 
     void settings(const FrameSample& now, double time) {
         if (now.settingsWrites > previous_.settingsWrites) {
-            const std::vector<std::string>& writes = profileWrites();
+            const std::vector<std::string>& writes = writes_;
             std::string written;
             for (std::size_t i = previous_.settingsWrites; i < now.settingsWrites && i < writes.size(); ++i) {
                 written += (written.empty() ? "" : ", ") + writes[i];
@@ -573,8 +564,8 @@ struct TimelineBuilder::State {
         std::uint64_t decideAfter;  // 0 while the sequence still plays
     };
 
-    const World& world_;
-    PluginCalls calls_{&world_};
+    WorldNames names_;
+    PluginCalls calls_;
     Timeline timeline_;
     TimelineMarks marks_{timeline_};
     TimelineStory story_{timeline_};
@@ -607,16 +598,17 @@ struct TimelineBuilder::State {
     bool fireExplosionThisFrame_ = false;
     std::size_t fireAmmoCastsThisFrame_ = 0;
     std::size_t spitCastsThisFrame_ = 0;
-    std::optional<ScenarioNote> pendingNote_;  // the frame's last statement, and the file before it
-    std::pair<bool, std::optional<std::string>> pendingFile_;
     std::vector<std::string> editNotes_;  // this frame's statements that changed the settings file
+    std::vector<std::string> writes_;     // the plug-in's profile writes so far, as "section/key=value"
 };
 
-TimelineBuilder::TimelineBuilder(const World& world, std::uint32_t frameMs, std::uint64_t frames)
-    : state_(std::make_unique<State>(world, frameMs, frames)) {}
+TimelineBuilder::TimelineBuilder(std::uint32_t frameMs, std::uint64_t frames)
+    : state_(std::make_unique<State>(frameMs, frames)) {}
 TimelineBuilder::~TimelineBuilder() = default;
 void TimelineBuilder::record(const TraceRecord& record) { state_->record(record); }
 void TimelineBuilder::note(const ScenarioNote& note) { state_->note(note); }
+void TimelineBuilder::settingsEdited(const ScenarioNote& note) { state_->settingsEdited(note); }
+void TimelineBuilder::names(const WorldNames& names) { state_->names(names); }
 void TimelineBuilder::frameEnd(const FrameSample& sample) { state_->frameEnd(sample); }
 Timeline TimelineBuilder::finish(const RunResult& run) { return state_->finish(run); }
 

@@ -1,4 +1,4 @@
-// What a run looked like, told from its trace and the plug-in's state sampled every frame: a
+// What a run looked like, told from its story (runStory.h) alone: a
 // readable list of what happened, and the spans and points the SVG picture draws.
 #pragma once
 
@@ -7,26 +7,27 @@
 #include <memory>
 #include <string>
 
-#include "sim/record/trace.h"
+#include "sim/report/runStory.h"
 #include "sim/report/timelineContent.h"
 #include "sim/scenario/scenarioRun.h"
-#include "sim/world/world.h"
 
 namespace sim {
 
-// Builds the timeline while the run plays: a trace sink for the records, the scenario's notes, and
-// the state sampled at the end of every frame. It keeps only what the story and the picture need,
-// so its memory does not grow with a run's length once the run settles into a pattern.
-class TimelineBuilder : public TraceSink {
+// Builds the timeline from a run's story, as the run plays or from a saved trace: it keeps only what
+// the story and the picture need, so its memory does not grow with a run's length once the run
+// settles into a pattern.
+class TimelineBuilder : public StorySink {
 public:
-    TimelineBuilder(const World& world, std::uint32_t frameMs, std::uint64_t frames);
+    TimelineBuilder(std::uint32_t frameMs, std::uint64_t frames);
     ~TimelineBuilder() override;
     TimelineBuilder(const TimelineBuilder&) = delete;
     TimelineBuilder& operator=(const TimelineBuilder&) = delete;
 
     void record(const TraceRecord& record) override;
-    void note(const ScenarioNote& note);
-    void frameEnd(const FrameSample& sample);
+    void names(const WorldNames& names) override;
+    void note(const ScenarioNote& note) override;
+    void settingsEdited(const ScenarioNote& note) override;
+    void frameEnd(const FrameSample& sample) override;
     // After the run: the expectations and the verdict join the story.
     Timeline finish(const RunResult& run);
 
@@ -43,5 +44,7 @@ void printTimeline(const Timeline& timeline, std::ostream& out);
 // explosions, bullets, settings edits, misses and expectations, and a legend. The title carries the
 // verdict.
 void writeTimelineSvg(const Timeline& timeline, const std::string& title, std::ostream& out);
+// The picture's title for a scenario file's run.
+inline std::string pictureTitle(const std::string& scenarioName) { return "Cinderhoof: " + scenarioName; }
 
 }  // namespace sim

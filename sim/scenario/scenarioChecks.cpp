@@ -201,21 +201,12 @@ Check setting(const std::string& section, const std::string& key, std::optional<
 
 namespace {
 
-// The plug-in's loop waits 0 ms once a frame; a sequence waits longer, or 0 ms at a time while
-// the animation dictionary it asked for streams in (it lets the dictionary go before its next
-// wait). The dictionary may have loaded at the start of this frame, before the script's turn.
-bool inSequence() {
-    const ScriptWaitState wait = scriptWaitState();
-    if (!wait.waiting) return false;
-    if (wait.ms > 0) return true;
-    return std::any_of(world().animDictionaries.begin(), world().animDictionaries.end(),
-                       [](const auto& entry) { return entry.second.requested; });
-}
-
+// Looks at the start of every frame, before the plug-in's turn: the state the last frame left.
 struct ToggleWatch {
     std::shared_ptr<ToggleCount> count;
+    const ScenarioRun* run;
     void operator()() const {
-        count->observe();
+        count->observe(*run);
         atFrame(hostFrame() + 1, *this);
     }
 };
@@ -223,29 +214,29 @@ struct ToggleWatch {
 }  // namespace
 
 Check sequenceRunning(bool negated) {
-    return {std::string(negated ? "not " : "") + "sequence running", [negated](ScenarioRun&) -> std::string {
-                const bool running = inSequence();
+    return {std::string(negated ? "not " : "") + "sequence running", [negated](ScenarioRun& run) -> std::string {
+                const bool running = run.inSequence();
                 if (running != negated) return "";
                 return running ? "a transformation sequence was running" : "no transformation sequence was running";
             }};
 }
 
-void ToggleCount::observe() {
-    const bool running = inSequence();
+void ToggleCount::observe(const ScenarioRun& run) {
+    const bool running = run.inSequence();
     begun += running && !wasRunning ? 1 : 0;
     wasRunning = running;
 }
 
 Effect watchToggles(const std::shared_ptr<ToggleCount>& count) {
-    return {"", [count](ScenarioRun&) {
+    return {"", [count](ScenarioRun& run) {
                 *count = ToggleCount{};
-                atFrame(1, ToggleWatch{count});
+                atFrame(1, ToggleWatch{count, &run});
             }};
 }
 
 Check toggles(const std::shared_ptr<ToggleCount>& count, const Comparison& comparison) {
-    return {"toggles " + comparison.text(), [count, comparison](ScenarioRun&) -> std::string {
-                count->observe();
+    return {"toggles " + comparison.text(), [count, comparison](ScenarioRun& run) -> std::string {
+                count->observe(run);
                 return comparison.holds(count->begun) ? "" : "found " + std::to_string(count->begun);
             }};
 }

@@ -60,8 +60,8 @@ Check text(const std::optional<std::string>& text, std::optional<std::pair<float
            bool negated);
 // A key of the settings file as GetPrivateProfileInt would read it; none: the key is missing.
 Check setting(const std::string& section, const std::string& key, std::optional<std::uint32_t> value);
-// The script is inside a transformation sequence: parked in one of its timed waits (the loop
-// itself only ever waits 0 ms) or waiting for the animation dictionary to load.
+// A transformation sequence is running, as the plug-in's calls tell it (ScenarioRun::inSequence):
+// begun and not yet ended with its fade-in.
 Check sequenceRunning(bool negated);
 
 // How many transformation sequences have begun so far: a watch applied before the plug-in loads
@@ -69,7 +69,7 @@ Check sequenceRunning(bool negated);
 struct ToggleCount {
     bool wasRunning = false;
     std::int64_t begun = 0;
-    void observe();
+    void observe(const ScenarioRun& run);
 };
 Effect watchToggles(const std::shared_ptr<ToggleCount>& count);
 Check toggles(const std::shared_ptr<ToggleCount>& count, const Comparison& comparison);

@@ -32,14 +32,93 @@ std::uint64_t frameAt(std::uint32_t timeMs, std::uint32_t frameMs) {
 
 namespace {
 
+// Tells which of the scenario's statements changed the settings file: each note comes before its
+// statement is applied, so the file as the next note (or the frame's end) finds it tells whether the
+// last statement changed it.
+class EditWatch {
+public:
+    explicit EditWatch(const RunOptions& options) : options_(options) {}
+    void noteComing(const ScenarioNote& note) {
+        settle();
+        pending_ = note;
+        before_ = fileNow();
+    }
+    void settle() {
+        if (!pending_) return;
+        if (fileNow() != before_ && options_.onSettingsEdited) options_.onSettingsEdited(*pending_);
+        pending_.reset();
+    }
+
+private:
+    // The settings file as it stands: a directory in its place or not, and its text or none.
+    static std::pair<bool, std::optional<std::string>> fileNow() {
+        return {isDirectory(settingsFile), fileText(settingsFile)};
+    }
+    const RunOptions& options_;
+    std::optional<ScenarioNote> pending_;
+    std::pair<bool, std::optional<std::string>> before_;
+};
+
 // The note goes first: what the statement makes happen (a key's event) follows it in the timeline.
-void apply(ScenarioRun& run, const ScenarioAction& action, std::uint64_t frame, const RunOptions& options) {
+void apply(ScenarioRun& run, const ScenarioAction& action, std::uint64_t frame, const RunOptions& options,
+           EditWatch& edits) {
     run.line = action.line;
     if (!action.description.empty() && options.onNote) {
-        options.onNote(ScenarioNote{frame, action.description});
+        const ScenarioNote note{frame, action.description};
+        edits.noteComing(note);
+        options.onNote(note);
     }
     action.apply(run);
 }
+
+bool sameNames(const World& world, const WorldNames& names) {
+    if (world.player != names.player || world.models.size() != names.models.size() ||
+        world.entities.size() != names.entities.size()) {
+        return false;
+    }
+    auto model = names.models.begin();
+    for (const auto& [hash, info] : world.models) {
+        if (model->first != hash || model->second != info.name) return false;
+        ++model;
+    }
+    auto named = names.entities.begin();
+    for (const auto& [handle, entity] : world.entities) {
+        if (*named != WorldNames::Named{handle, entity.model, entity.mount, entity.lastMount, entity.weaponObject}) {
+            return false;
+        }
+        ++named;
+    }
+    return true;
+}
+
+WorldNames namesOf(const World& world) {
+    WorldNames names;
+    names.player = world.player;
+    for (const auto& [hash, info] : world.models) names.models.emplace(hash, info.name);
+    for (const auto& [handle, entity] : world.entities) {
+        names.entities.push_back({handle, entity.model, entity.mount, entity.lastMount, entity.weaponObject});
+    }
+    return names;
+}
+
+// Tells the world's names whenever they have changed, before the record that finds them changed
+// reaches the sinks after it.
+class NamesWatch : public TraceSink {
+public:
+    explicit NamesWatch(const RunOptions& options) : options_(options) {}
+    void record(const TraceRecord&) override { look(); }
+    void look() {
+        if (!options_.onNames || (told_ && sameNames(world(), names_))) return;
+        names_ = namesOf(world());
+        told_ = true;
+        options_.onNames(names_);
+    }
+
+private:
+    const RunOptions& options_;
+    WorldNames names_;
+    bool told_ = false;
+};
 
 // Counts the native calls by their row, for `expect calls` and the summary, whether or not the
 // trace keeps its records.
@@ -55,6 +134,16 @@ public:
 
 private:
     std::vector<std::uint64_t>& calls_;
+};
+
+// Reads every record of the run through the one reading of the plug-in's calls, for the checks.
+class CallReader : public TraceSink {
+public:
+    explicit CallReader(PluginCalls& reading) : reading_(reading) {}
+    void record(const TraceRecord& record) override { reading_.read(record); }
+
+private:
+    PluginCalls& reading_;
 };
 
 // Tells the plug-in's own writes of the settings file (its defaults at start-up) from the
@@ -129,9 +218,14 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     ScenarioRun run;
     run.scenario = &scenario;
     CallCounter counter(run.calls);
+    CallReader reader(run.reading);
+    NamesWatch names(options);
+    EditWatch edits(options);
     Trace& record = trace();
     record.keepRecords = options.keepRecords;
     record.sinks.push_back(&counter);
+    record.sinks.push_back(&reader);
+    record.sinks.push_back(&names);
     record.sinks.insert(record.sinks.end(), options.sinks.begin(), options.sinks.end());
     SettingsWatch settings;
 
@@ -139,7 +233,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     std::multimap<std::uint64_t, const ScenarioAction*> timed;
     for (const ScenarioAction& action : scenario.actions) {
         if (!action.timeMs) {
-            apply(run, action, 0, options);
+            apply(run, action, 0, options, edits);
         } else {
             timed.emplace(frameAt(*action.timeMs, scenario.frameMs), &action);
         }
@@ -148,6 +242,9 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
 
     const std::uint64_t frames = frameAt(scenario.runLengthMs(), scenario.frameMs);
     auto takeSample = [&] {
+        edits.settle();
+        names.look();
+        run.reading.frameEnd();
         const FrameSample now = sample(settings);
         if (options.onFrameEnd) options.onFrameEnd(now);
     };
@@ -169,10 +266,10 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     std::vector<ExpectationResult> results;
     std::uint64_t played = frames;
     for (std::uint64_t frame = 1; frame <= frames; ++frame) {
-        atFrame(frame, [&run, &timed, &options, frame] {
+        atFrame(frame, [&run, &timed, &options, &edits, frame] {
             const auto [first, last] = timed.equal_range(frame);
             for (auto it = first; it != last; ++it) {
-                apply(run, *it->second, frame, options);
+                apply(run, *it->second, frame, options, edits);
             }
             followPlayer(run);
         });

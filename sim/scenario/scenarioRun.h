@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,23 @@ struct ScenarioNote {
     std::string text;
 };
 
+// What the story needs of the world to name things: the player's ped, the models' names, and for
+// each entity its model and the mounts and weapon it has.
+struct WorldNames {
+    struct Named {
+        int handle = 0;
+        std::uint32_t model = 0;
+        int mount = 0;
+        int lastMount = 0;
+        int weaponObject = 0;
+        bool operator==(const Named&) const = default;
+    };
+    int player = 0;
+    std::map<std::uint32_t, std::string> models;
+    std::vector<Named> entities;  // by handle
+    bool operator==(const WorldNames&) const = default;
+};
+
 // How a run is watched while it plays. Sinks see every trace record; with keepRecords false the
 // trace keeps none of them and only the sinks do anything with them (long runs from the CLI).
 struct RunOptions {
@@ -38,6 +56,12 @@ struct RunOptions {
     std::vector<TraceSink*> sinks;
     std::function<void(const ScenarioNote&)> onNote;     // before the statement is applied
     std::function<void(const FrameSample&)> onFrameEnd;  // frame 0 (the set-up) and every frame after
+    // A statement's note once it is known to have changed the settings file (at the next note, or
+    // before its frame's end is told).
+    std::function<void(const ScenarioNote&)> onSettingsEdited;
+    // The world's names as they stand, at the start and whenever they change: told before the record
+    // or the frame's end that finds them changed.
+    std::function<void(const WorldNames&)> onNames;
     // False: the world's lists of explosions, bullets and ray tests are emptied every frame into the
     // run's tallies, which the expectations read, so that they do not grow with the run.
     bool keepWorldLists = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/vec3.h"
+#include "sim/calls/pluginCalls.h"
 #include "sim/record/recordKinds.h"
 #include "sim/scenario/scenario.h"
 
@@ -38,6 +39,10 @@ struct ScenarioRun {
     std::vector<std::uint64_t> calls;  // native calls so far, by the natives table's row
     PointTally explosionsTaken;        // explosions and bullets moved out of the world's lists so far
     PointTally bulletsTaken;
+    PluginCalls reading;  // the plug-in's calls so far, as the one reading tells them
+
+    // Whether a transformation sequence is running, as the plug-in's calls tell it.
+    bool inSequence() const { return reading.now().sequence != Sequence::none; }
 
     // The handle of a named ped, or 0 after recording an error that names the line.
     int pedNamed(const std::string& name);

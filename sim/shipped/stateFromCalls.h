@@ -2,8 +2,8 @@
 // into: kept in the plug-in's state record, where the checks and the timeline read it.
 #pragma once
 
+#include "sim/calls/pluginCalls.h"
 #include "sim/record/trace.h"
-#include "sim/report/pluginCalls.h"
 
 namespace sim::shipped {
 

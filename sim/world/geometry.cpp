@@ -110,13 +110,6 @@ void hitSphere(const Entity& entity, Vec3 from, Vec3 d, Hit& best) {
 
 }  // namespace
 
-std::string describe(Vec3 point) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(point.x), static_cast<double>(point.y),
-                  static_cast<double>(point.z));
-    return text;
-}
-
 bool projectToScreen(const Camera& camera, Vec3 point, float& screenX, float& screenY) {
     const CameraAxes axes = axesOf(camera);
     const Vec3 v = sub(point, camera.position);

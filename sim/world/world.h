@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/vec3.h"
+#include "sim/record/printableText.h"
 
 namespace sim {
 
@@ -257,9 +258,6 @@ Vec3 bonePosition(const Entity& entity, int bone);
 // The camera's projection of a world point to screen fractions (0.5, 0.5 the centre, y down);
 // false behind the camera or off screen.
 bool projectToScreen(const Camera& camera, Vec3 point, float& screenX, float& screenY);
-
-// A point as the trace and the timeline write it: "(1.00, -2.50, 0.00)".
-std::string describe(Vec3 point);
 
 // The first thing the segment from..to meets, passing over one entity (and what it holds or rides).
 ShapeTest traceSegment(World& world, Vec3 from, Vec3 to, int passedOver);

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "sim/calls/pluginCalls.h"
 #include "sim/record/trace.h"
-#include "sim/report/pluginCalls.h"
 
 namespace chaos {
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
+#include "sim/calls/pluginCalls.h"
 #include "sim/record/trace.h"
-#include "sim/report/pluginCalls.h"
 #include "tests/chaos/chaosTarget.h"
 
 namespace chaos {

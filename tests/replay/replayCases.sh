@@ -35,8 +35,8 @@ size=$(wc -c <"$trace")
 
 expect whole 0 'replayed the whole trace: frames 0 to [0-9]+.*REPLAYED' "$sim" replay "$trace" --dll "$sim"
 
-# Converted, its native calls are the run's own as `run --trace` writes them, but for what the run
-# writes as addresses (out-pointers, and the text the game hands out), which the trace never holds.
+# Converted, its native calls are the run's own as `run --trace` writes them, what the game left in
+# the out-pointers too, but for the addresses of the texts the game hands out, which the trace never holds.
 "$sim" convert "$trace" "$work/converted.jsonl" >"$work/convert.out" 2>&1 || fail "convert: $(cat "$work/convert.out")"
 "$sim" run "$source/scenarios/showcase.txt" --quiet --trace "$work/run.jsonl" >/dev/null 2>&1
 for side in converted run; do

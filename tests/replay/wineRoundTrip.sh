@@ -1,7 +1,8 @@
 #!/bin/sh
 # Every scenario file played on CinderhoofDiagnostic.asi under Wine: its calls must be the approved
-# log's, as Cinderhoof.asi's are, and the trace it records must replay on the native build. Then a
-# folder that refuses the trace.
+# log's, as Cinderhoof.asi's are, the trace it records must replay on the native build, and `report`
+# must tell the run's own story again (its --trace) and find no rule broken in the recorded trace.
+# Then a folder that refuses the trace.
 # Usage: wineRoundTrip.sh SIM_EXE DIAGNOSTIC_ASI NATIVE_SIM SOURCE_DIR WORK_DIR
 set -u
 sim_exe=$1 asi=$2 native=$3 source=$4 work=$5
@@ -13,7 +14,9 @@ for scenario in "$source"/scenarios/*.txt; do
     name=$(basename "$scenario" .txt)
     trace=$work/$name.bin
     # The stand-in runs the plug-in in a game folder of its own; the variable for tests puts the trace here.
+    # The run also writes its own story (--trace), timeline and picture, for report to tell again.
     if ! CINDERHOOF_TRACE_FILE="Z:$trace" wine "$sim_exe" run "$scenario" --asi "$asi" --check-calls --quiet \
+        --trace "$work/$name.jsonl" --timeline "$work/$name.run.txt" --svg "$work/$name.run.svg" \
         >"$work/$name.run" 2>&1; then
         echo "FAILED: $name on the diagnostic DLL"; sed 's/^/  /' "$work/$name.run"; failures=$((failures + 1))
         continue
@@ -22,6 +25,19 @@ for scenario in "$source"/scenarios/*.txt; do
         echo "ok: $name: $(grep '^replayed' "$work/$name.replay")"
     else
         echo "FAILED: $name's trace does not replay"; sed 's/^/  /' "$work/$name.replay"; failures=$((failures + 1))
+    fi
+    # The run's story, told natively from the DLL's run: the same timeline and picture.
+    if ! "$native" report "$work/$name.jsonl" --timeline "$work/$name.told.txt" --svg "$work/$name.told.svg" \
+        >"$work/$name.report" 2>&1; then
+        echo "FAILED: report of $name's run on the DLL"; sed 's/^/  /' "$work/$name.report"; failures=$((failures + 1))
+    elif ! cmp -s "$work/$name.run.txt" "$work/$name.told.txt" || ! cmp -s "$work/$name.run.svg" "$work/$name.told.svg"; then
+        echo "FAILED: report of $name's run on the DLL tells another story"
+        diff "$work/$name.run.txt" "$work/$name.told.txt" | head -10; failures=$((failures + 1))
+    fi
+    # The game's side of it, the diagnostic trace, told from the calls: no rule of the plug-in's broken.
+    if ! "$native" report "$trace" --timeline "$work/$name.bin.txt" >"$work/$name.bin.report" 2>&1; then
+        echo "FAILED: report of $name's diagnostic trace"; sed 's/^/  /' "$work/$name.bin.report"
+        failures=$((failures + 1))
     fi
 done
 

@@ -30,8 +30,7 @@ struct LiveRun {
 };
 
 LiveRun playLive(const sim::Scenario& scenario, const std::vector<sim::TraceSink*>& sinks = {}) {
-    sim::TimelineBuilder builder(sim::world(), scenario.frameMs,
-                                 sim::frameAt(scenario.runLengthMs(), scenario.frameMs));
+    sim::TimelineBuilder builder(scenario.frameMs, sim::frameAt(scenario.runLengthMs(), scenario.frameMs));
     sim::RunOptions options = toldBy(builder);
     options.keepRecords = false;
     options.keepWorldLists = false;
@@ -183,8 +182,7 @@ at 15s expect counter 1000
 TEST_F(TimelineTest, TheLiveTimelineAndTalliesTellTheSameAsTheKeptRecords) {
     scenario_ = sim::parseScenario(story, "test.txt");
     // The same builder with everything kept: the trace's records and the world's lists.
-    sim::TimelineBuilder builder(sim::world(), scenario_.frameMs,
-                                 sim::frameAt(scenario_.runLengthMs(), scenario_.frameMs));
+    sim::TimelineBuilder builder(scenario_.frameMs, sim::frameAt(scenario_.runLengthMs(), scenario_.frameMs));
     const sim::RunResult kept = sim::runScenario(scenario_, toldBy(builder));
     std::ostringstream keptJson;
     sim::writeTraceJson(sim::trace(), keptJson);

@@ -1,5 +1,5 @@
 // Reading the plug-in's calls, record by record.
-#include "sim/report/pluginCalls.h"
+#include "sim/calls/pluginCalls.h"
 
 #include <bit>
 #include <charconv>
@@ -129,9 +129,12 @@ PluginDeed PluginCalls::read(const TraceRecord& record) {
     if (record.is(Native::pedImpactPoint)) {
         // The plug-in asks for the player's position next, to see whether the impact is near.
         impactAsked_.reset();
-        if (world_ != nullptr && !record.result.empty() && record.result[0] != 0) {
-            const auto ped = world_->entities.find(record.argInt(0));
-            if (ped != world_->entities.end()) impactAsked_ = ped->second.lastImpact;
+        if (!record.result.empty() && record.result[0] != 0 && !record.outs.empty() && record.outs[0].size() == 3) {
+            const std::vector<std::uint64_t>& point = record.outs[0];
+            const auto coordinate = [&point](std::size_t i) {
+                return std::bit_cast<float>(static_cast<std::uint32_t>(point[i]));
+            };
+            impactAsked_ = Vec3{coordinate(0), coordinate(1), coordinate(2)};
         }
         return {};
     }

@@ -11,7 +11,6 @@
 
 #include "host/vec3.h"
 #include "sim/record/trace.h"
-#include "sim/world/world.h"
 
 namespace sim {
 
@@ -58,7 +57,7 @@ struct PluginDeed {
         invincibility,
         invincibilityAsked,  // the upkeep's question whether the player is still invincible
         impactRoll,          // a ped's last impact lies within a unit of the player: a roll decides whether
-                             // its bullet is absorbed (needs the world, for the impact point)
+                             // its bullet is absorbed
         aimRayCast,          // the aim ray cast: fire ammo's (`fireAmmo`) after the game said the player
                              // shoots, else a spit's
         modelChecked,        // a sequence asked about the model it switches to: known, then usable
@@ -79,8 +78,6 @@ struct PluginDeed {
 
 class PluginCalls {
 public:
-    // The world, when given, tells where a ped's last impact lies, for the absorption's rolls.
-    explicit PluginCalls(const World* world = nullptr) : world_(world) {}
     PluginDeed read(const TraceRecord& record);
     // Between frames: an impact asked about and not followed by the player's position is dropped,
     // and a shot the game told of has had its ray.
@@ -95,7 +92,6 @@ public:
     std::string startupStop() const;
 
 private:
-    const World* world_;
     PluginReading now_;
     int playerPed_ = 0;                // the game's last answer to which ped is the player's
     std::optional<Vec3> impactAsked_;  // the impact point of the ped the plug-in just asked about

@@ -1,0 +1,12 @@
+// `cinderhoof-sim report TRACE`: a saved trace told again, its timeline and picture, and the
+// plug-in's rules checked on its calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sim {
+
+int reportCommand(const std::vector<std::string>& args);
+
+}  // namespace sim

@@ -1,0 +1,229 @@
+// The JSON line parser: objects, arrays, strings with their escapes, numbers, true, false, null.
+#include "sim/record/jsonLine.h"
+
+#include <cctype>
+
+namespace sim {
+
+const JsonValue* JsonValue::field(const std::string& name) const {
+    const auto found = fields.find(name);
+    return found != fields.end() ? &found->second : nullptr;
+}
+
+namespace {
+
+// Nesting deeper than any trace line needs is refused, so a hostile file cannot exhaust the stack.
+constexpr int maxDepth = 16;
+
+struct Parser {
+    const std::string& line;
+    std::size_t at = 0;
+    std::string error;
+
+    bool fail(const std::string& what) {
+        if (error.empty()) error = what + " at character " + std::to_string(at + 1);
+        return false;
+    }
+    void skipSpace() {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) ++at;
+    }
+    bool literal(const char* word) {
+        const std::string text(word);
+        if (line.compare(at, text.size(), text) != 0) return fail("an unknown word");
+        at += text.size();
+        return true;
+    }
+
+    bool hexDigits(unsigned& code) {
+        if (at + 4 > line.size()) return fail("a \\u escape cut short");
+        code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = line[at++];
+            code <<= 4;
+            if (c >= '0' && c <= '9')
+                code |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                code |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                code |= static_cast<unsigned>(c - 'A' + 10);
+            else
+                return fail("a \\u escape with a character that is no hex digit");
+        }
+        return true;
+    }
+
+    static void appendUtf8(std::string& out, unsigned code) {
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+
+    bool string(std::string& out) {
+        ++at;  // the opening quote
+        while (at < line.size()) {
+            const char c = line[at++];
+            if (c == '"') return true;
+            if (static_cast<unsigned char>(c) < 0x20) return fail("a control character inside a string");
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (at >= line.size()) break;
+            const char e = line[at++];
+            switch (e) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    unsigned code = 0;
+                    if (!hexDigits(code)) return false;
+                    if (code >= 0xD800 && code < 0xDC00 && line.compare(at, 2, "\\u") == 0) {
+                        at += 2;
+                        unsigned low = 0;
+                        if (!hexDigits(low)) return false;
+                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    appendUtf8(out, code);
+                    break;
+                }
+                default: return fail("an unknown escape \\" + std::string(1, e));
+            }
+        }
+        return fail("a string that does not end");
+    }
+
+    bool number(std::string& out) {
+        const std::size_t start = at;
+        if (at < line.size() && line[at] == '-') ++at;
+        const std::size_t digits = at;
+        while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+        if (at == digits) return fail("a number without digits");
+        if (at < line.size() && line[at] == '.') {
+            ++at;
+            while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+        }
+        if (at < line.size() && (line[at] == 'e' || line[at] == 'E')) {
+            ++at;
+            if (at < line.size() && (line[at] == '+' || line[at] == '-')) ++at;
+            const std::size_t exponent = at;
+            while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+            if (at == exponent) return fail("a number whose exponent has no digits");
+        }
+        out = line.substr(start, at - start);
+        return true;
+    }
+
+    bool value(JsonValue& out, int depth) {
+        if (depth > maxDepth) return fail("nesting deeper than " + std::to_string(maxDepth));
+        skipSpace();
+        if (at >= line.size()) return fail("a value missing");
+        const char c = line[at];
+        if (c == '{') {
+            out.type = JsonValue::Type::object;
+            ++at;
+            skipSpace();
+            if (at < line.size() && line[at] == '}') {
+                ++at;
+                return true;
+            }
+            while (true) {
+                skipSpace();
+                if (at >= line.size() || line[at] != '"') return fail("a field name missing");
+                std::string name;
+                if (!string(name)) return false;
+                skipSpace();
+                if (at >= line.size() || line[at] != ':') return fail("a ':' missing after a field name");
+                ++at;
+                JsonValue item;
+                if (!value(item, depth + 1)) return false;
+                if (!out.fields.emplace(std::move(name), std::move(item)).second) return fail("a field given twice");
+                skipSpace();
+                if (at < line.size() && line[at] == ',') {
+                    ++at;
+                    continue;
+                }
+                if (at < line.size() && line[at] == '}') {
+                    ++at;
+                    return true;
+                }
+                return fail("a ',' or '}' missing");
+            }
+        }
+        if (c == '[') {
+            out.type = JsonValue::Type::array;
+            ++at;
+            skipSpace();
+            if (at < line.size() && line[at] == ']') {
+                ++at;
+                return true;
+            }
+            while (true) {
+                JsonValue item;
+                if (!value(item, depth + 1)) return false;
+                out.items.push_back(std::move(item));
+                skipSpace();
+                if (at < line.size() && line[at] == ',') {
+                    ++at;
+                    continue;
+                }
+                if (at < line.size() && line[at] == ']') {
+                    ++at;
+                    return true;
+                }
+                return fail("a ',' or ']' missing");
+            }
+        }
+        if (c == '"') {
+            out.type = JsonValue::Type::text;
+            return string(out.text);
+        }
+        if (c == 't' || c == 'f') {
+            out.type = JsonValue::Type::boolean;
+            out.boolean = c == 't';
+            return literal(c == 't' ? "true" : "false");
+        }
+        if (c == 'n') {
+            out.type = JsonValue::Type::null;
+            return literal("null");
+        }
+        out.type = JsonValue::Type::number;
+        return number(out.text);
+    }
+};
+
+}  // namespace
+
+std::optional<JsonValue> parseJsonLine(const std::string& line, std::string& error) {
+    Parser parser{line, 0, {}};
+    JsonValue value;
+    if (!parser.value(value, 0)) {
+        error = parser.error;
+        return std::nullopt;
+    }
+    parser.skipSpace();
+    if (parser.at != line.size()) {
+        parser.fail("more after the value");
+        error = parser.error;
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace sim
