@@ -60,6 +60,10 @@ frame_two=$(sed -n 's/^diverged in frame \([0-9]*\):.*/\1/p' "$work/planted-trac
 [ -n "$frame_one" ] && [ "$frame_one" = "$frame_two" ] ||
     fail "planted: the two replays name different frames ($frame_one, $frame_two)"
 cmp -s "$trace" "$planted_trace" && fail "planted: the planted build recorded the same trace"
+# Told by report, the planted game's trace breaks the pace rule, at a frame; the sound one breaks none.
+expect report-planted 1 'rule broken at frame [0-9]+ \([0-9.]+ s\): spit attempts come more than 100 ms apart: a spit.s aim ray was cast [0-9]+ ms after the last one' \
+    "$sim" report "$planted_trace" --timeline "$work/planted.txt"
+expect report-whole 0 'spat a bullet at .*rules: 0 breaks' "$sim" report "$trace"
 
 # The cap: the file never passes it and keeps the latest frames, which replay from their recorded state.
 capped=$work/capped.bin

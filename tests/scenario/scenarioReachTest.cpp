@@ -95,6 +95,28 @@ TEST_F(ScenarioReachTest, EachNewExpectationIsMetOrNotAsTheRunHasIt) {
     EXPECT_TRUE(result.errors.empty());
 }
 
+// The way back is a sequence too, from its fade-out to its fade-in, and the second toggle.
+TEST_F(ScenarioReachTest, TheWayBackIsASequenceAndASecondToggle) {
+    std::string text = transformWithTwoHorses;
+    text.replace(text.find("run 14s"), 7, "run 32s");
+    const sim::RunResult result = play(text + R"(at 13s press ctrl
+at 13.2s tap g
+at 13.5s release ctrl
+at 12.9s expect toggles 1
+at 12.9s expect not sequence running
+at 14s expect sequence running
+at 20s expect sequence running
+at 31s expect not sequence running
+expect toggles 2
+expect not transformed
+)");
+    for (const sim::ExpectationResult& e : result.expectations) {
+        EXPECT_TRUE(e.failure.empty()) << "line " << e.line << ": " << e.description << ": " << e.failure;
+    }
+    EXPECT_EQ(result.expectations.size(), 7u);
+    EXPECT_TRUE(result.errors.empty());
+}
+
 // Which horse gets the burning-hooves flag when the last mount and the current one differ, and
 // when either is missing (no handle) or gone (a handle to a horse that no longer exists).
 TEST_F(ScenarioReachTest, TheHoovesFlagGoesToTheLastMountFirstAndToTheCurrentOneOnlyWithoutIt) {

@@ -415,6 +415,15 @@ TEST_F(TimelineTest, TheHoovesLineNamesWhichMountGotTheFlag) {
     }
 }
 
+// The story names an entity as the world stood when the call came: a weapon drawn in the very frame
+// the plug-in lights its flame is already the weapon.
+TEST_F(TimelineTest, AWeaponDrawnInTheFrameItsFlameIsLitIsNamed) {
+    const LiveRun run = play(std::string("run 13s\n") + toggle + "at 12s weapon out\n");
+    EXPECT_NE(run.story.find("12.00 s  plug-in   lights flame 2 on the weapon (w_revolver_cattleman01)"),
+              std::string::npos)
+        << run.story;
+}
+
 TEST_F(TimelineTest, AKeyPressedWithoutRepeatIsToldWhenItStopsCountingAsHeld) {
     const struct {
         const char* keys;
