@@ -2,7 +2,7 @@
 # The cache folder for a table of environments (CINDERHOOF_CACHE, XDG_CACHE_HOME and HOME each set,
 # empty or unset): tools/cache-folder prints the folder the table expects, and cinderhoof-sim's own
 # rule (through PROBE, tests/tools/cacheFolderProbe.cpp) prints the same, or both fail, saying what
-# to set.
+# to set. And the Wine tests' prefix follows CINDERHOOF_CACHE as each test starts.
 #
 # Usage: tests/tools/cacheFolderTest.sh PROBE
 set -uo pipefail
@@ -70,8 +70,14 @@ for row in "${cases[@]}"; do
     check "$name (cinderhoof-sim)" "$expected" inEnvironment "$project" "$xdg" "$home" "$probe"
 done
 
-# A folder inside it.
+# A folder inside it, and the Wine tests' prefix, looked up as a test starts.
 check "a folder inside (tools/cache-folder)" "/c/wine-prefix" env CINDERHOOF_CACHE=/c sh "$script" wine-prefix
+for cache in /c /d; do
+    check "the Wine tests' prefix after CINDERHOOF_CACHE=$cache" "$cache/wine-prefix" env CINDERHOOF_CACHE=$cache \
+        sh "$repo/tests/wine/inProjectPrefix.sh" sh -c 'printf "%s\n" "$WINEPREFIX"'
+done
+check "no Wine tests without a cache folder" "fails: CINDERHOOF_CACHE=cache is not an absolute path" \
+    env CINDERHOOF_CACHE=cache sh "$repo/tests/wine/inProjectPrefix.sh" true
 
 # No HOME and no home in the password database either: as a user the system does not know, which
 # only root can become.
