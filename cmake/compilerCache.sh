@@ -3,7 +3,8 @@
 # second build, or a fresh clone in another folder, compiles only what changed. Without ccache, with
 # CCACHE_DISABLE set, or with a cache folder this user cannot write, the compiler runs as it is.
 #
-# The cache lives in $CINDERHOOF_CACHE/ccache (default ${XDG_CACHE_HOME:-$HOME/.cache}/cinderhoof).
+# The cache lives in ccache/ in the project's cache folder (tools/cache-folder says which; without
+# one, the compiler runs as it is).
 # Paths inside the clone are handed to the compiler relative to the build folder, and the build
 # folder is not part of a result's key, so the results hold wherever the clone is.
 
@@ -13,8 +14,8 @@ case ${CCACHE_DISABLE:-} in
     "" | 0 | false | no) ;;
     *) exec "$@" ;;
 esac
-cache=${CINDERHOOF_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cinderhoof}/ccache
-if command -v ccache >/dev/null 2>&1 && { [ -d "$cache" ] || mkdir -p "$cache" 2>/dev/null; } && [ -w "$cache" ]; then
+if command -v ccache >/dev/null 2>&1 && cache=$(sh "$root/tools/cache-folder" ccache 2>/dev/null) &&
+    { [ -d "$cache" ] || mkdir -p "$cache" 2>/dev/null; } && [ -w "$cache" ]; then
     CCACHE_DIR=$cache CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true exec ccache "$@"
 fi
 exec "$@"

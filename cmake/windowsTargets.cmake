@@ -9,17 +9,10 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # unless WINEPREFIX names another): never the prefix a user's own Wine programs use. One for all of
 # this user's clones, in their cache folder, as making one takes about half a minute and 700 MB;
 # the suite never starts or stops its server (tests/wine/holdPrefix.sh), so clones can share it.
-# The cache folder is the one every tool uses: $CINDERHOOF_CACHE, else $XDG_CACHE_HOME/cinderhoof,
-# else ~/.cache/cinderhoof.
-if(DEFINED ENV{CINDERHOOF_CACHE} AND NOT "$ENV{CINDERHOOF_CACHE}" STREQUAL "")
-    set(project_cache "$ENV{CINDERHOOF_CACHE}")
-elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-    set(project_cache "$ENV{XDG_CACHE_HOME}/cinderhoof")
-else()
-    set(project_cache "$ENV{HOME}/.cache/cinderhoof")
-endif()
-set(CINDERHOOF_WINE_PREFIX "${project_cache}/wine-prefix" CACHE PATH "The Wine prefix the Wine tests run in")
-set(wine_environment "WINEDEBUG=-all;WINEPREFIX=${CINDERHOOF_WINE_PREFIX}")
+# The cache folder is the one every tool uses (tools/cache-folder), looked up by
+# tests/wine/inProjectPrefix.sh as each test starts, so a changed CINDERHOOF_CACHE needs no new
+# configure: `${in_project_prefix} COMMAND...` runs a command there.
+set(in_project_prefix sh ${CMAKE_SOURCE_DIR}/tests/wine/inProjectPrefix.sh)
 
 # No DLL a player would lack: the C++ runtime and its helpers are linked in.
 set(static_runtime -static -static-libgcc -static-libstdc++)
@@ -78,10 +71,10 @@ add_test(NAME import-table
 # The release archive as tools/demo makes it, checked file by file. Its default Cinderhoof.ini
 # comes from this build's own cinderhoof-sim.exe under Wine, so no native build is needed.
 add_test(NAME release-zip
-    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DDIAGNOSTIC=$<TARGET_FILE:CinderhoofDiagnostic>
+    COMMAND ${in_project_prefix} ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DDIAGNOSTIC=$<TARGET_FILE:CinderhoofDiagnostic>
             -DSIM=$<TARGET_FILE:cinderhoof-sim-windows>
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/release-check -P ${CMAKE_SOURCE_DIR}/cmake/checkRelease.cmake)
-set_tests_properties(release-zip PROPERTIES ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine_server)
+set_tests_properties(release-zip PROPERTIES FIXTURES_REQUIRED wine_server)
 
 # The same DLL linked with its time stamp put back, for proving that tools/check-reproducible
 # catches a build that differs.
@@ -95,11 +88,11 @@ target_link_libraries(planted_timestamp PRIVATE cinderhoof_plugin scripthook_imp
 target_link_options(planted_timestamp PRIVATE ${planted_link_options})
 cinderhoof_warnings(planted_timestamp)
 add_test(NAME release-planted-timestamp
-    COMMAND ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DDIAGNOSTIC=$<TARGET_FILE:CinderhoofDiagnostic>
+    COMMAND ${in_project_prefix} ${CMAKE_COMMAND} -DASI=$<TARGET_FILE:Cinderhoof> -DDIAGNOSTIC=$<TARGET_FILE:CinderhoofDiagnostic>
             -DPLANTED=$<TARGET_FILE:planted_timestamp>
             -DSIM=$<TARGET_FILE:cinderhoof-sim-windows>
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/planted-timestamp-check -P ${CMAKE_SOURCE_DIR}/cmake/checkPlantedTimestamp.cmake)
-set_tests_properties(release-planted-timestamp PROPERTIES ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine_server)
+set_tests_properties(release-planted-timestamp PROPERTIES FIXTURES_REQUIRED wine_server)
 
 # The shipped DLL with its symbols and line tables beside it, Cinderhoof.symbols.asi, for looking up
 # the offset of a fault that `run --asi` reports (docs/checking-a-dll.md). The plug-in compiled again

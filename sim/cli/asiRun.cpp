@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "sim/cli/cacheFolder.h"
 #include "sim/shipped/dllCheck.h"
 
 #ifdef _WIN32
@@ -96,19 +97,17 @@ std::string onPath(const std::string& program) {
     return {};
 }
 
-// The Wine prefix the run happens in: the one WINEPREFIX names, else the project's own, which the
-// Wine tests use as well (wine-prefix in the project's cache folder: $CINDERHOOF_CACHE, else
-// $XDG_CACHE_HOME/cinderhoof, else ~/.cache/cinderhoof), so that a run never lands among the user's
-// own Wine programs. Empty when there is no home to keep it in.
-std::filesystem::path winePrefix() {
+// The Wine prefix the run happens in: the one WINEPREFIX names, else wine-prefix in the project's
+// cache folder, which the Wine tests use as well, so that a run never lands among the user's own
+// Wine programs. Empty, with the reason in `problem` if given, when there is no cache folder either.
+std::filesystem::path winePrefix(std::string* problem = nullptr) {
     if (const char* named = std::getenv("WINEPREFIX"); named != nullptr && *named != 0) return named;
-    const char* project = std::getenv("CINDERHOOF_CACHE");
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    if (project != nullptr && *project != 0) return std::filesystem::path(project) / "wine-prefix";
-    if (cache != nullptr && *cache != 0) return std::filesystem::path(cache) / "cinderhoof" / "wine-prefix";
-    if (home != nullptr && *home != 0) return std::filesystem::path(home) / ".cache" / "cinderhoof" / "wine-prefix";
-    return {};
+    const CacheFolder cache = projectCacheFolder();
+    if (cache.path.empty()) {
+        if (problem != nullptr) *problem = cache.problem;
+        return {};
+    }
+    return cache.path / "wine-prefix";
 }
 
 // Wine shows the Unix root as drive Z:. When the working folder lies on Z: as well (not inside
@@ -298,7 +297,12 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
                "CINDERHOOF_WINDOWS_SIM\n";
         return 2;
     }
-    const std::string prefix = winePrefix().string();
+    std::string noPrefix;
+    const std::string prefix = winePrefix(&noPrefix).string();
+    if (prefix.empty()) {
+        err << "cinderhoof-sim run --asi: " << noPrefix << ", or name a Wine prefix in WINEPREFIX\n";
+        return 2;
+    }
     if (const char* given = std::getenv("WINEPREFIX"); given != nullptr && *given != 0) {
         if (!std::filesystem::path(given).is_absolute()) {
             err << "cinderhoof-sim run --asi: WINEPREFIX=" << given
@@ -319,14 +323,12 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
         return 2;
     }
     if (std::getenv("WINEDEBUG") == nullptr) setenv("WINEDEBUG", "-all", 1);
-    if (!prefix.empty()) {
-        setenv("WINEPREFIX", prefix.c_str(), 1);
-        if (!std::filesystem::exists(prefix + "/drive_c", error)) {
-            err << "cinderhoof-sim run --asi: making the Wine prefix " << prefix
-                << " for the first run (about half a minute; WINEPREFIX names another)\n";
-            std::filesystem::create_directories(std::filesystem::path(prefix).parent_path(), error);
-            if (!makePrefix(wine, prefix, err)) return 2;
-        }
+    setenv("WINEPREFIX", prefix.c_str(), 1);
+    if (!std::filesystem::exists(prefix + "/drive_c", error)) {
+        err << "cinderhoof-sim run --asi: making the Wine prefix " << prefix
+            << " for the first run (about half a minute; WINEPREFIX names another)\n";
+        std::filesystem::create_directories(std::filesystem::path(prefix).parent_path(), error);
+        if (!makePrefix(wine, prefix, err)) return 2;
     }
     const bool rootDrive = workingFolderOnRootDrive();
     std::vector<std::string> words{wine, runner, "run"};

@@ -10,6 +10,7 @@
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
 #include "state/scriptState.h"
+#include "tests/support/combatScenes.h"
 #include "tests/support/toldRun.h"
 
 namespace {
@@ -36,14 +37,7 @@ protected:
 };
 
 // On horseback with a revolver, facing a wall: turn, shoot, absorb one bandit's bullets, spit.
-const char* const fullStory = R"(calendar 1765000000
-run 16s
-mount position (0, 0, 1)
-weapon out
-camera position (0, -4, 3)
-camera rotation (-3, 0, 0)
-box wall (-10, 20, 0) (10, 21, 8)
-at 0.5s press ctrl
+const std::string fullStory = "calendar 1765000000\nrun 16s\n" + mountedArmedBeforeAWall() + R"(at 0.5s press ctrl
 at 0.7s tap g
 at 1s release ctrl
 at 11s player fires

@@ -17,6 +17,7 @@
 #include "sim/report/timeline.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
+#include "tests/support/combatScenes.h"
 #include "tests/support/toldRun.h"
 
 namespace {
@@ -59,16 +60,7 @@ protected:
 const char* const toggle = "at 0.5s press ctrl\nat 0.7s tap g\nat 1s release ctrl\n";
 
 // On horseback, weapon out, looking at a wall a little below the screen's centre; turned at once.
-const char* const armedBeforeAWall = R"(calendar 1765000000
-mount position (0, 0, 1)
-weapon out
-camera position (0, -4, 3)
-camera rotation (-6.34, 0, 0)
-box wall (-10, 20, 0) (10, 21, 8)
-at 0.5s press ctrl
-at 0.7s tap g
-at 1s release ctrl
-)";
+const std::string armedBeforeAWall = "calendar 1765000000\n" + mountedArmedBeforeAWall("-6.34") + toggle;
 
 struct StoryCase {
     const char* name;
@@ -151,14 +143,7 @@ TEST_F(TimelineTest, TellsWhatAModderNeedsToKnowInPlainWords) {
 
 // Turn, shoot the wall, soak up a bandit's bullets, spit some back, with every kind of expectation
 // the world's tallies answer.
-const char* const story = R"(calendar 1765000000
-run 20s
-mount position (0, 0, 1)
-weapon out
-camera position (0, -4, 3)
-camera rotation (-3, 0, 0)
-box wall (-10, 20, 0) (10, 21, 8)
-at 0.5s press ctrl
+const std::string story = "calendar 1765000000\nrun 20s\n" + mountedArmedBeforeAWall() + R"(at 0.5s press ctrl
 at 0.7s tap g
 at 1s release ctrl
 at 11s player fires
@@ -259,8 +244,8 @@ std::size_t countOf(const std::string& text, const std::string& needle) {
 }
 
 TEST_F(TimelineTest, ThePictureMarksExpectationsRowsMissesAndSettingsEdits) {
-    const LiveRun run = play(std::string(story) + "at 16s camera rotation (30, 0, 0)\nat 16s player fires\n"
-                                                  "at 16.5s setting [Settings] Fire Ammo = 1\nat 17s player fires\n");
+    const LiveRun run = play(story + "at 16s camera rotation (30, 0, 0)\nat 16s player fires\n"
+                                     "at 16.5s setting [Settings] Fire Ammo = 1\nat 17s player fires\n");
     std::ostringstream out;
     sim::writeTimelineSvg(run.timeline, "Cinderhoof: story.txt", out);
     const std::string svg = out.str();

@@ -1,11 +1,13 @@
 // Scenes the combat scenario tests share: a camera aimed at a wall, peds that land bullets where a
-// test wants them, and a transformation timed to start a chosen calendar second.
+// test wants them, a transformation timed to start a chosen calendar second, and the scene the
+// scenario files of whole stories play in.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,18 @@ inline sim::Entity& addShooter(sim::World& world, Vec3 impact, int target) {
     ped.target = target;
     ped.lastImpact = impact;
     return ped;
+}
+
+// As scenario lines: the player on horseback with a revolver out, and the camera 24 units before a
+// wall 20 wide, pitched by `pitchDegrees` (at -3 the screen's centre meets the wall at (0, 20, 1.74)).
+inline std::string mountedArmedBeforeAWall(std::string_view pitchDegrees = "-3") {
+    return "mount position (0, 0, 1)\n"
+           "weapon out\n"
+           "camera position (0, -4, 3)\n"
+           "camera rotation (" +
+           std::string(pitchDegrees) +
+           ", 0, 0)\n"
+           "box wall (-10, 20, 0) (10, 21, 8)\n";
 }
 
 inline Vec3 offset(Vec3 v, float dx, float dy, float dz) { return Vec3{v.x + dx, v.y + dy, v.z + dz}; }

@@ -15,7 +15,7 @@ export CINDERHOOF_CACHE=$work/cache
 # is not C++ and never linted as such.
 one=$work/one
 mkdir -p "$one/tools" "$one/src"
-cp "$repo/tools/lint" "$one/tools/lint"
+cp "$repo/tools/lint" "$repo/tools/cache-folder" "$one/tools/"
 cat >"$one/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(LintFixture LANGUAGES CXX C)

@@ -119,6 +119,15 @@ foreach(case IN ITEMS "WINEPREFIX=relative/pfx;${ASI};WINEPREFIX=relative/pfx is
         fail("${setting} --asi ${dll}: exit code ${code}, not 2 with \"${wanted}\":\n${out}${err}")
     endif()
 endforeach()
+# Without WINEPREFIX the run goes to the project's prefix, in the cache folder tools/cache-folder
+# names; a CINDERHOOF_CACHE that cannot be one is refused, as the tools refuse it.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=WINEPREFIX CINDERHOOF_CACHE=relative/cache
+                        "${LAUNCHER}" run passes.txt --asi "${ASI}" --quiet
+                WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(wanted "CINDERHOOF_CACHE=relative/cache is not an absolute path.*give it as .*/relative/cache, or unset it, or name a Wine prefix in WINEPREFIX")
+if(NOT code STREQUAL "2" OR NOT "${out}${err}" MATCHES "${wanted}" OR "${out}${err}" MATCHES "PASSED")
+    fail("CINDERHOOF_CACHE=relative/cache without WINEPREFIX: exit code ${code}, not 2 with \"${wanted}\":\n${out}${err}")
+endif()
 
 # A run long enough to show its progress line on a terminal: the line is erased before the summary.
 file(WRITE "${WORK_DIR}/minutes.txt" "run 240s\nexpect not transformed\n")

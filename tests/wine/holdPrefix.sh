@@ -4,8 +4,9 @@
 # end every program in the prefix, a user's own among them. Letting go ends only that program; the
 # server then quits by itself once no other program of its prefix is left.
 #
-#   holdPrefix.sh start PREFIX STATE WAIT_EXE  prepares PREFIX if it is new (under a lock, as other
-#                                              clones may share it), then holds it
+#   holdPrefix.sh start [PREFIX] STATE WAIT_EXE  prepares PREFIX ($WINEPREFIX when not given) if it
+#                                              is new (under a lock, as other clones may share it),
+#                                              then holds it
 #   holdPrefix.sh guest STATE WAIT_EXE         the same in the prefix a user's own Wine programs use
 #                                              ($WINEPREFIX, or ~/.wine), if it exists
 #   holdPrefix.sh stop STATE                   lets go; fails if the program was ended meanwhile
@@ -63,7 +64,8 @@ is_held() { kill -0 "$1" 2>/dev/null && grep -qa wine_wait "/proc/$1/cmdline" 2>
 
 case ${1:-} in
 start)
-    [ $# = 4 ] || { echo "usage: holdPrefix.sh start PREFIX STATE WAIT_EXE" >&2; exit 2; }
+    [ $# = 3 ] && [ -n "${WINEPREFIX:-}" ] && set -- start "$WINEPREFIX" "$2" "$3"
+    [ $# = 4 ] || { echo "usage: holdPrefix.sh start [PREFIX] STATE WAIT_EXE (without PREFIX, WINEPREFIX names it)" >&2; exit 2; }
     mkdir -p "$(dirname "$2")" || exit 1
     # Makes the prefix when it is new, and starts its background services with their output cut
     # off, for the same reason as above. The lock is not handed down (-o): the server wineboot
@@ -97,7 +99,7 @@ stop)
     exit $status
     ;;
 *)
-    echo "usage: holdPrefix.sh start PREFIX STATE WAIT_EXE | guest STATE WAIT_EXE | stop STATE" >&2
+    echo "usage: holdPrefix.sh start [PREFIX] STATE WAIT_EXE | guest STATE WAIT_EXE | stop STATE" >&2
     exit 2
     ;;
 esac
