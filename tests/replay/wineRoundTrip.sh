@@ -33,6 +33,8 @@ for scenario in "$source"/scenarios/*.txt; do
     elif ! cmp -s "$work/$name.run.txt" "$work/$name.told.txt" || ! cmp -s "$work/$name.run.svg" "$work/$name.told.svg"; then
         echo "FAILED: report of $name's run on the DLL tells another story"
         diff "$work/$name.run.txt" "$work/$name.told.txt" | head -10; failures=$((failures + 1))
+    else
+        echo "ok: $name: its run on the DLL told again by report, timeline and picture alike"
     fi
     # The game's side of it, the diagnostic trace, told from the calls: no rule of the plug-in's broken.
     if ! "$native" report "$trace" --timeline "$work/$name.bin.txt" >"$work/$name.bin.report" 2>&1; then
