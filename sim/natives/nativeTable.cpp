@@ -1,4 +1,4 @@
-// The natives table: a row for each line of sim/record/nativeList.h, every native the plug-in may
+// The natives table: a row for each line of src/host/nativeList.h, every native the plug-in may
 // call, with our wrapper's name, the game's name, its argument types and the handler that answers it.
 #include "sim/natives/nativeTable.h"
 
@@ -12,9 +12,9 @@ namespace {
 
 // In nativeList.h's order, the order of enum class Native, so a record's Native finds its row at once.
 constexpr NativeRow rows[] = {
-#define NATIVE(wrapper, hash, gameName, argTypes, handler) \
+#define NATIVE(wrapper, hash, gameName, argTypes, result, handler) \
     {Native::wrapper, hash, #wrapper, gameName, argTypes, handler},
-#include "sim/record/nativeList.h"
+#include "host/nativeList.h"
 #undef NATIVE
 };
 

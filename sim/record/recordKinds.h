@@ -11,8 +11,8 @@ enum class RecordKind : std::uint8_t { native, event };
 
 // One per line of nativeList.h, in its order, which is also the natives table's.
 enum class Native : std::uint8_t {
-#define NATIVE(wrapper, hash, gameName, argTypes, handler) wrapper,
-#include "sim/record/nativeList.h"
+#define NATIVE(wrapper, hash, gameName, argTypes, result, handler) wrapper,
+#include "host/nativeList.h"
 #undef NATIVE
 };
 

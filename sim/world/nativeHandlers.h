@@ -7,8 +7,8 @@
 
 namespace sim {
 
-#define NATIVE(wrapper, hash, gameName, argTypes, handler) void handler(NativeContext& call);
-#include "sim/record/nativeList.h"
+#define NATIVE(wrapper, hash, gameName, argTypes, result, handler) void handler(NativeContext& call);
+#include "host/nativeList.h"
 #undef NATIVE
 
 }  // namespace sim
