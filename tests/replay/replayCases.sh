@@ -1,11 +1,11 @@
 #!/bin/sh
 # The replay's cases on traces the native cinderhoof-sim records: a whole trace, a planted change of
-# behaviour, the cap, traces cut short where a crash would leave them, a damaged one, another format
+# behaviour (the spit pace, and a model slot written wrong), the cap, traces cut short where a crash would leave them, a damaged one, another format
 # version, another DLL, a key named after its messages went unrecorded, and a folder that refuses
 # the trace.
-# Usage: replayCases.sh SIM PLANTED_SIM SOURCE_DIR WORK_DIR
+# Usage: replayCases.sh SIM PLANTED_PACE_SIM SOURCE_DIR WORK_DIR PLANTED_SLOT_SIM
 set -u
-sim=$1 planted=$2 source=$3 work=$4
+sim=$1 planted=$2 source=$3 work=$4 plantedSlot=$5
 rm -rf "$work" && mkdir -p "$work" || exit 1
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
@@ -60,6 +60,10 @@ frame_two=$(sed -n 's/^diverged in frame \([0-9]*\):.*/\1/p' "$work/planted-trac
 [ -n "$frame_one" ] && [ "$frame_one" = "$frame_two" ] ||
     fail "planted: the two replays name different frames ($frame_one, $frame_two)"
 cmp -s "$trace" "$planted_trace" && fail "planted: the planted build recorded the same trace"
+# A model slot written one off: the calls stay the same up to the wait after the write, where the
+# replay's check of the globals names the slot, the value written and the game's.
+expect planted-slot 1 'diverged in frame [0-9]+: by its wait the plug-in wrote 0x[0-9A-F]+ to slot 39 of global [0-9]+ where the game.s global held 0x[0-9A-F]+' \
+    "$plantedSlot" replay "$trace" --dll "$sim"
 # Told by report, the planted game's trace breaks the pace rule, at a frame; the sound one breaks none.
 expect report-planted 1 'rule broken at frame [0-9]+ \([0-9.]+ s\): spit attempts come more than 100 ms apart: a spit.s aim ray was cast [0-9]+ ms after the last one' \
     "$sim" report "$planted_trace" --timeline "$work/planted.txt"
