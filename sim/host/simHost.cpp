@@ -416,15 +416,9 @@ std::uint64_t* nativeCall() {
     }
     sim::Trace& trace = sim::trace();
     if (trace.enabled) {
-        sim::TraceRecord record;
+        sim::TraceRecord record = sim::nativeRecord(*row);
         record.frame = h.frame;
         record.tick = h.tick;
-        record.kind = sim::RecordKind::native;
-        record.native = row->id;
-        record.wrapperName = row->wrapper;
-        record.hash = h.callHash;
-        record.gameName = row->gameName;
-        record.argTypes = row->argTypes;
         record.args = h.callArgs;
         record.texts.resize(got);
         for (std::size_t i = 0; i < got; ++i) {

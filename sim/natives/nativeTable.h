@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "sim/record/recordKinds.h"
+#include "sim/record/trace.h"
 
 namespace sim {
 
@@ -32,6 +33,10 @@ std::size_t nativeRowCount();
 // How many arguments a row takes; variadic rows take at least this many.
 std::size_t fixedArgCount(const NativeRow& row);
 bool isVariadic(const NativeRow& row);
+// A trace record of a call of the row's native, its names and argument letters from the row: what
+// the call carried is the caller's to fill in.
+TraceRecord nativeRecord(const NativeRow& row);
+
 // The 8-byte slots an argument of this letter points to for the game to fill: 1 for p, 3 for v, else 0.
 std::size_t outSlotCount(char type);
 

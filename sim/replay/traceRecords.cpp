@@ -37,17 +37,12 @@ std::vector<TraceRecord> toTraceRecords(const TraceFile& trace) {
             case Tag::tick: tick = static_cast<std::uint32_t>(n[0]); break;
             case Tag::native:
             case Tag::unknownNative: {
-                TraceRecord record;
+                const NativeRow* row = findNative(entry.hash);
+                TraceRecord record = row != nullptr ? nativeRecord(*row) : TraceRecord{};
                 record.frame = entry.frame;
                 record.tick = tick;
                 record.kind = RecordKind::native;
                 record.hash = entry.hash;
-                if (const NativeRow* row = findNative(entry.hash)) {
-                    record.native = row->id;
-                    record.wrapperName = row->wrapper;
-                    record.gameName = row->gameName;
-                    record.argTypes = row->argTypes;
-                }
                 for (const TraceEntry::Argument& argument : entry.arguments) {
                     record.args.push_back(argument.kind == 's' && !argument.textNull ? 1 : argument.value);
                     record.texts.push_back(argument.kind == 's' ? argument.text : std::string());

@@ -219,12 +219,13 @@ bool eventNamed(const std::string& name, Event& event) {
 void readNative(Fields& f, TraceRecord& record) {
     const NativeRow* row = nativeNamed(f.text("name"));
     if (row == nullptr) return f.fail("it names a native the simulator's table does not have");
-    record.native = row->id;
-    record.wrapperName = row->wrapper;
-    record.gameName = row->gameName;
-    record.argTypes = row->argTypes;
-    record.hash = f.hex("hash");
-    if (f.problem.empty() && record.hash != row->hash) return f.fail("its hash is not the one of the native it names");
+    const std::uint64_t hash = f.hex("hash");
+    if (f.problem.empty() && hash != row->hash) return f.fail("its hash is not the one of the native it names");
+    const std::uint64_t frame = record.frame;
+    const std::uint32_t tick = record.tick;
+    record = nativeRecord(*row);
+    record.frame = frame;
+    record.tick = tick;
     const std::vector<JsonValue>& args = f.array("args");
     const std::size_t fixed = fixedArgCount(*row);
     if (args.size() < fixed || (args.size() > fixed && !isVariadic(*row))) {

@@ -20,14 +20,8 @@ std::uint64_t floatSlot(float value) { return std::bit_cast<std::uint32_t>(value
 // A native's record as the host makes it, its names and argument letters from its row.
 sim::TraceRecord native(std::uint64_t frame, sim::Native name, std::vector<std::uint64_t> args,
                         std::vector<std::string> texts = {}) {
-    const sim::NativeRow& row = sim::nativeRow(name);
-    sim::TraceRecord record;
+    sim::TraceRecord record = sim::nativeRecord(sim::nativeRow(name));
     record.frame = frame;
-    record.kind = sim::RecordKind::native;
-    record.native = name;
-    record.wrapperName = row.wrapper;
-    record.gameName = row.gameName;
-    record.argTypes = row.argTypes;
     record.args = std::move(args);
     record.texts = std::move(texts);
     return record;

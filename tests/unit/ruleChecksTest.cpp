@@ -15,13 +15,7 @@ using sim::Native;
 
 sim::TraceRecord native(Native which, std::vector<std::uint64_t> args = {}, std::uint64_t result = 0,
                         std::vector<std::vector<std::uint64_t>> outs = {}, std::uint32_t tick = 1000) {
-    const sim::NativeRow& row = sim::nativeRow(which);
-    sim::TraceRecord record;
-    record.kind = sim::RecordKind::native;
-    record.native = which;
-    record.hash = row.hash;
-    record.wrapperName = row.wrapper;
-    record.argTypes = row.argTypes;
+    sim::TraceRecord record = sim::nativeRecord(sim::nativeRow(which));
     record.args = std::move(args);
     record.texts.resize(record.args.size());
     record.result = {result, 0, 0};
