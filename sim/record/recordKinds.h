@@ -18,7 +18,7 @@ enum class Native : std::uint8_t {
 
 // One per line of eventList.h, which says what each carries.
 enum class Event : std::uint8_t {
-#define EVENT(name) name,
+#define EVENT(name, args, texts) name,
 #include "sim/record/eventList.h"
 #undef EVENT
 };

@@ -18,8 +18,8 @@ const char* TraceRecord::name() const {
 
 const char* eventName(Event event) {
     switch (event) {
-#define EVENT(name)   \
-    case Event::name: \
+#define EVENT(name, args, texts) \
+    case Event::name:            \
         return #name;
 #include "sim/record/eventList.h"
 #undef EVENT

@@ -205,15 +205,19 @@ const NativeRow* nativeNamed(const std::string& name) {
     return nullptr;
 }
 
-bool eventNamed(const std::string& name, Event& event) {
-#define EVENT(eventName)          \
-    if (name == #eventName) {     \
-        event = Event::eventName; \
-        return true;              \
-    }
+// The event of that name, and how many numbers and texts it carries at least.
+struct EventShape {
+    Event event;
+    std::size_t args;
+    std::size_t texts;
+};
+
+std::optional<EventShape> eventNamed(const std::string& name) {
+#define EVENT(eventName, args, texts) \
+    if (name == #eventName) return EventShape{Event::eventName, args, texts};
 #include "sim/record/eventList.h"
 #undef EVENT
-    return false;
+    return std::nullopt;
 }
 
 void readNative(Fields& f, TraceRecord& record) {
@@ -278,13 +282,20 @@ void readNative(Fields& f, TraceRecord& record) {
 }
 
 void readEvent(Fields& f, TraceRecord& record, const JsonValue& line) {
-    if (!eventNamed(f.text("name"), record.event)) return f.fail("it names an event the simulator does not have");
+    const std::optional<EventShape> shape = eventNamed(f.text("name"));
+    if (!shape) return f.fail("it names an event the simulator does not have");
+    record.event = shape->event;
     record.detail = f.text("detail");
     if (const JsonValue* args = line.field("args")) {
         if (args->type != JsonValue::Type::array) return f.fail("its \"args\" is not a list");
         for (const JsonValue& arg : args->items) record.args.push_back(f.integerOf<std::uint64_t>(arg, "args"));
     }
     if (line.field("texts") != nullptr) record.texts = f.texts("texts");
+    if (record.args.size() < shape->args || record.texts.size() < shape->texts) {
+        f.fail("its event carries " + std::to_string(record.args.size()) + " numbers and " +
+               std::to_string(record.texts.size()) + " texts, where " + eventName(record.event) + " carries " +
+               std::to_string(shape->args) + " and " + std::to_string(shape->texts) + " at least");
+    }
 }
 
 WorldNames readNames(Fields& f) {
@@ -335,12 +346,16 @@ StoryRead problem(StoryRead read, StoryRead::Problem kind, std::uint64_t line, s
 }  // namespace
 
 StoryRead readStoryFile(const std::string& path, StorySink* sink) {
-    StoryRead read;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return problem(read, StoryRead::Problem::unreadable, 0,
+        return problem(StoryRead{}, StoryRead::Problem::unreadable, 0,
                        "cannot be opened: check the path and that the file is readable");
     }
+    return readStory(in, sink);
+}
+
+StoryRead readStory(std::istream& in, StorySink* sink) {
+    StoryRead read;
     std::string text;
     std::uint64_t number = 0;
     std::string error;

@@ -43,5 +43,6 @@ struct StoryRead {
 // Reads the file through; every item goes to the sink, when one is given. Check a file with no sink
 // first: a file with a problem must tell nothing.
 StoryRead readStoryFile(const std::string& path, StorySink* sink);
+StoryRead readStory(std::istream& in, StorySink* sink);
 
 }  // namespace sim

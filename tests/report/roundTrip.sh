@@ -44,6 +44,8 @@ sed "${middle}s/\"kind\":\"[a-zA-Z]*\"/\"kind\":\"mystery\"/" "$good" >"$bad/unk
 sed '$d' "$good" >"$bad/cut-short.jsonl"
 head -c 2000 "$good" >"$bad/cut-mid-line.jsonl"
 sed "${middle}s/\"frame\":[0-9]*/\"frame\":0/" "$good" >"$bad/frame-goes-back.jsonl"
+key=$(grep -n '"name":"keyDown"' "$good" | head -n 1 | cut -d: -f1)
+sed -E "${key}s/,\"args\":\[[0-9,]*\]//" "$good" >"$bad/event-without-numbers.jsonl"
 # name | the words the refusal must hold
 while IFS='|' read -r case words; do
     "$sim" report "$bad/$case.jsonl" --timeline "$bad/$case.txt" >"$bad/$case.out" 2>&1
@@ -66,5 +68,6 @@ unknown-kind|damaged at line $middle: its kind "mystery"
 cut-short|cut short after line $((lines - 1))
 cut-mid-line|is damaged at line
 frame-goes-back|damaged at line $middle: its frame 0 comes after
+event-without-numbers|damaged at line $key: its event carries 0 numbers and 0 texts, where keyDown carries 2
 CASES
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
