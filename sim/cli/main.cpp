@@ -19,6 +19,7 @@
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
+#include "sim/record/printableText.h"
 #include "sim/record/utf8Path.h"
 #include "sim/report/scenarioCallLog.h"
 #include "sim/report/storyFile.h"
@@ -58,7 +59,7 @@ const char* const usage = "usage:\n"
                           "      as the run's; a diagnostic trace (Cinderhoof-trace.bin), the plug-in's calls and\n"
                           "      the rules they break. Prints the timeline unless --timeline names a file\n"
                           "  cinderhoof-sim convert TRACE OUT.jsonl\n"
-                          "      writes a diagnostic trace's calls and events as run --trace's JSON lines\n"
+                          "      writes the story report tells of a diagnostic trace, as run --trace's JSON lines\n"
                           "exit codes:\n"
                           "  0  passed: every expectation met, no rule broken\n"
                           "  1  failed: an expectation not met, a statement that could not be applied, or a rule of\n"
@@ -73,11 +74,7 @@ std::string fileNameOf(const std::string& path) {
     return path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-std::string seconds(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", value);
-    return text;
-}
+std::string seconds(double value) { return sim::secondsText(value); }
 
 // Whether the file can be written, found out before the run so a long run is not wasted: opens it
 // for appending (which leaves an existing file as it is) and removes it again if it was not there.

@@ -13,6 +13,8 @@
 #include "sim/replay/seamDispatch.h"
 #include "sim/replay/traceReader.h"
 #include "sim/replay/traceRecords.h"
+#include "sim/report/gameStory.h"
+#include "sim/report/storyFile.h"
 #endif
 
 #include <fstream>
@@ -37,7 +39,8 @@ const char* const replayUsage =
     "      DLL would; --dll: the file whose SHA-256 the trace opens with (cinderhoof-sim itself\n"
     "      by default)\n"
     "  cinderhoof-sim convert TRACE OUT.jsonl\n"
-    "      writes a trace's calls and events as the JSON lines of run --trace, one record a line\n"
+    "      writes the story report tells of a trace as the JSON lines of run --trace: its calls and\n"
+    "      events, one a line, the names and the state at each frame's end they give\n"
     "exit codes of replay:\n"
     "  0  the whole trace replayed: every call as recorded\n"
     "  1  the plug-in diverged: the frame and both calls are named\n"
@@ -168,9 +171,11 @@ int convertCommand(const std::vector<std::string>& args) {
                   << ": check the folder exists and is writable\n";
         return exitUnusable;
     }
-    for (const TraceRecord& record : replay::toTraceRecords(trace)) {
-        writeTraceRecordJson(record, out);
-    }
+    // The story report tells of the trace, as a file: report tells it the same as the trace itself.
+    std::vector<TraceRecord> records = replay::toTraceRecords(trace);
+    const GameFrames frames = numberGameFrames(records);
+    StoryWriter writer(out, StoryHeader{gameStoryName, frames.frameMs, frames.frames});
+    tellGameStory(records, frames, writer);
     out.close();
     if (!out) {
         std::cerr << "cinderhoof-sim convert: writing " << args[1] << " failed: is the disk full?\n";

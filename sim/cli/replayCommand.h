@@ -11,7 +11,7 @@ namespace sim {
 
 int replayCommand(const std::vector<std::string>& args);
 
-// `convert TRACE OUT.jsonl`: the trace's calls and events as the JSON lines `run --trace` writes.
+// `convert TRACE OUT.jsonl`: the story `report` tells of a trace, as the JSON lines `run --trace` writes.
 int convertCommand(const std::vector<std::string>& args);
 
 // `record FILE TRACE [--dll PATH]`: turns the recorder on for the run of FILE that follows and leaves

@@ -3,14 +3,14 @@
 // got, the only story a game's trace holds. On both, the rules the calls can show broken are checked.
 #include "sim/cli/reportCommand.h"
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <optional>
 
 #include "sim/cli/outputFile.h"
+#include "sim/record/printableText.h"
+#include "sim/report/gameStory.h"
 #include "sim/report/ruleChecks.h"
 #include "sim/report/storyFile.h"
 #include "sim/report/timeline.h"
@@ -62,6 +62,8 @@ public:
     void note(const ScenarioNote& note) override { builder_.note(note); }
     void settingsEdited(const ScenarioNote& note) override { builder_.settingsEdited(note); }
     void frameEnd(const FrameSample& sample) override { builder_.frameEnd(sample); }
+    void end(const RunResult& outcome) override { run = outcome; }
+    RunResult run;
 
 private:
     TimelineBuilder& builder_;
@@ -91,9 +93,8 @@ int tellReport(const ReportRequest& request, const Timeline& timeline, const std
                [&timeline, &title](std::ostream& out) { writeTimelineSvg(timeline, title, out); });
     }
     for (const RuleBreak& broken : rules.breaks()) {
-        char when[32];
-        std::snprintf(when, sizeof when, "%.2f s", static_cast<double>(broken.frame) * frameMs / 1000.0);
-        std::cout << "rule broken at frame " << broken.frame << " (" << when << "): " << broken.rule << ": "
+        std::cout << "rule broken at frame " << broken.frame << " ("
+                  << secondsText(static_cast<double>(broken.frame) * frameMs / 1000.0) << "): " << broken.rule << ": "
                   << broken.what << '\n';
     }
     std::cout << "rules: " << rules.breaks().size() << (rules.breaks().size() == 1 ? " break" : " breaks") << '\n';
@@ -121,129 +122,6 @@ int reportStory(const ReportRequest& request) {
 }
 
 #ifndef _WIN32
-// A game's trace holds no sample of the plug-in's state and no names of the world: both are told
-// from the calls, as the shipped DLL's runs are. A frame's end is the next frame's first record.
-class CallsStory {
-public:
-    CallsStory(StorySink& sink) : sink_(sink) {}
-    void record(const TraceRecord& record) {
-        if (!started_ || record.frame != sample_.frame) endFrameBefore(record.frame);
-        reading_.read(record);
-        if (record.is(Native::playerPed) && !record.result.empty()) {
-            sample_.player = static_cast<int>(record.result[0]);
-        } else if (record.is(Native::entityModel) && record.argInt(0) == sample_.player && !record.result.empty()) {
-            sample_.playerModel = static_cast<std::uint32_t>(record.result[0]);
-        } else if (record.is(Native::hashOfName) && !record.result.empty() && !record.texts.empty()) {
-            // The names the plug-in hashed are the models it knows by name.
-            names_.models[static_cast<std::uint32_t>(record.result[0])] = record.texts[0];
-            namesChanged_ = true;
-        } else if (record.is(Event::profileWrite)) {
-            ++sample_.settingsWrites;
-        } else if ((record.is(Native::pedMountB) || record.is(Native::pedMountA) ||
-                    record.is(Native::heldWeaponEntity)) &&
-                   record.argInt(0) == sample_.player && !record.result.empty()) {
-            // What the game answered of the player's mounts and weapon names them in the story.
-            const int handle = static_cast<int>(record.result[0]);
-            int& role = record.is(Native::pedMountB)   ? player_.mount
-                        : record.is(Native::pedMountA) ? player_.lastMount
-                                                       : player_.weaponObject;
-            namesChanged_ = namesChanged_ || role != handle;
-            role = handle;
-        }
-        if (namesChanged_ || names_.player != sample_.player) {
-            told(record);
-            sink_.names(names_);
-            namesChanged_ = false;
-        }
-        sink_.record(record);
-    }
-    void finish() {
-        if (started_) endFrameBefore(sample_.frame + 1);
-    }
-
-private:
-    // The names as the calls have told them: the player with its mounts and weapon, each of those
-    // an entity of a model the trace does not name.
-    void told(const TraceRecord&) {
-        player_.handle = sample_.player;
-        player_.model = sample_.playerModel;
-        names_.player = sample_.player;
-        names_.entities.clear();
-        std::map<int, WorldNames::Named> known{{player_.handle, player_}};
-        for (const int other : {player_.mount, player_.lastMount, player_.weaponObject}) {
-            if (other != 0 && known.count(other) == 0) known[other] = WorldNames::Named{other, 0, 0, 0, 0};
-        }
-        for (const auto& [handle, named] : known) names_.entities.push_back(named);
-    }
-
-    void endFrameBefore(std::uint64_t frame) {
-        if (started_) {
-            sample_.transformed = reading_.now().transformed;
-            sample_.bulletCount = reading_.now().counter;
-            sink_.frameEnd(sample_);
-        } else {
-            // The first frame's state before anything: the story's frame 0.
-            started_ = true;
-            FrameSample first = sample_;
-            first.frame = frame == 0 ? 0 : frame - 1;
-            sink_.frameEnd(first);
-        }
-        sample_.frame = frame;
-    }
-
-    StorySink& sink_;
-    PluginCalls reading_;
-    FrameSample sample_;
-    WorldNames names_;
-    WorldNames::Named player_;
-    bool namesChanged_ = false;
-    bool started_ = false;
-};
-
-// A trace counts the script's waits, and one wait may last many of the game's frames (the sequence
-// waits seconds at a time), so its frames are numbered again as the game's: by the tick counts the
-// plug-in was answered, over the most common time between two of its frames. Returns that time.
-std::uint32_t gameFrames(std::vector<TraceRecord>& records) {
-    std::map<std::uint32_t, std::size_t> gaps;
-    for (std::size_t i = 1; i < records.size(); ++i) {
-        if (records[i].frame != records[i - 1].frame && records[i].tick > records[i - 1].tick) {
-            ++gaps[records[i].tick - records[i - 1].tick];
-        }
-    }
-    std::uint32_t frameMs = 33;  // when the trace tells nothing, a 30 frames a second game
-    std::size_t most = 0;
-    for (const auto& [gap, count] : gaps) {
-        if (count > most) {
-            most = count;
-            frameMs = gap;
-        }
-    }
-    // The time since the first tick count answered: from the answers, and across the waits the
-    // plug-in asks no tick count in (the sequence's), from the time each wait asked for.
-    const auto answered = std::find_if(records.begin(), records.end(),
-                                       [](const TraceRecord& r) { return r.tick != 0; });
-    const std::uint32_t firstTick = answered != records.end() ? answered->tick : 0;
-    std::uint32_t lastAnswer = firstTick;
-    std::uint64_t elapsed = 0;
-    const std::uint64_t firstFrame = records.empty() ? 0 : records.front().frame;
-    std::uint64_t traceFrame = firstFrame;
-    std::uint64_t gameFrame = firstFrame;
-    for (TraceRecord& record : records) {
-        if (record.tick != lastAnswer && record.tick != 0) {
-            elapsed = std::max<std::uint64_t>(elapsed, record.tick - firstTick);
-            lastAnswer = record.tick;
-        }
-        if (record.frame != traceFrame) {
-            // Each of the trace's frames is one of the game's at least.
-            gameFrame = std::max(gameFrame + 1, firstFrame + (elapsed + frameMs / 2) / frameMs);
-            traceFrame = record.frame;
-        }
-        record.frame = gameFrame;
-        if (record.is(Event::wait) && !record.args.empty()) elapsed += std::max<std::uint64_t>(record.args[0], frameMs);
-    }
-    return frameMs;
-}
-
 bool isDiagnosticTrace(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     char start[sizeof traceFormat::magic] = {};
@@ -264,23 +142,17 @@ int reportDiagnostic(const ReportRequest& request) {
         return exitUnusable;
     }
     std::vector<TraceRecord> records = replay::toTraceRecords(trace);
-    const std::uint32_t frameMs = gameFrames(records);
-    const std::uint64_t frames = records.empty() ? 1 : records.back().frame + 1;
-    TimelineBuilder builder(frameMs, frames);
+    const GameFrames frames = numberGameFrames(records);
+    TimelineBuilder builder(frames.frameMs, frames.frames);
     RuleChecks rules;
     ReportSinks sinks(builder, rules);
-    CallsStory story(sinks);
-    for (const TraceRecord& record : records) story.record(record);
-    story.finish();
-    RunResult run;
-    run.frames = frames;
-    run.frameMs = frameMs;
-    const Timeline timeline = builder.finish(run);
+    tellGameStory(records, frames, sinks);
+    const Timeline timeline = builder.finish(sinks.run);
     std::cout << "a diagnostic trace of the DLL with SHA-256 " << replay::hexDigest(trace.dll) << ": the script's "
               << "frames " << trace.firstFrame << " to " << trace.lastFrame << ", told as the game's frames of about "
-              << frameMs << " ms (from the tick counts the plug-in was answered)"
+              << frames.frameMs << " ms (from the tick counts the plug-in was answered)"
               << (trace.whole ? "" : "; cut short, told up to its last whole frame") << "\n\n";
-    return tellReport(request, timeline, "Cinderhoof: a game's diagnostic trace", rules, frameMs);
+    return tellReport(request, timeline, pictureTitle(gameStoryName), rules, frames.frameMs);
 }
 #endif
 

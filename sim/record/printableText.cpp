@@ -80,6 +80,12 @@ std::string shortened(std::string_view text, std::size_t longest) {
     return result;
 }
 
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
+}
+
 std::string describe(Vec3 point) {
     char text[96];
     std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(point.x), static_cast<double>(point.y),

@@ -24,5 +24,7 @@ std::string clipped(std::string_view text, std::size_t longest);
 
 // A point as the trace and the timeline write it: "(1.00, -2.50, 0.00)".
 std::string describe(Vec3 point);
+// A time as the timeline and the verdicts write it: "12.34 s".
+std::string secondsText(double seconds);
 
 }  // namespace sim

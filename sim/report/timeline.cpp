@@ -26,11 +26,7 @@ namespace {
 // would fall within one pixel.
 constexpr double pictureSlots = 1000;
 
-std::string formatSeconds(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", seconds);
-    return text;
-}
+std::string formatSeconds(double seconds) { return secondsText(seconds); }
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "combat/fireAmmo.h"
+#include "sim/record/printableText.h"
 #include "sim/report/timeline.h"
 #include "sim/scenario/scenarioKeys.h"
 
@@ -343,11 +344,7 @@ private:
     static constexpr double barHeight = 7;
     static double barTop(int row) { return axisY - 15 - (barHeight + 2) * row; }
 
-    static std::string seconds(double value) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f s", value);
-        return text;
-    }
+    static std::string seconds(double value) { return secondsText(value); }
 
     void bar(const ExpectationMark& e, int row) {
         const double left = x(e.time);

@@ -48,6 +48,14 @@ if [ ! -s "$work/run.calls" ] || ! cmp -s "$work/converted.calls" "$work/run.cal
 else
     echo "ok: convert"
 fi
+# And told by report, the converted file and the trace itself are the same story and picture.
+"$sim" report "$trace" --timeline "$work/trace.told" --svg "$work/trace.svg" >/dev/null 2>&1
+"$sim" report "$work/converted.jsonl" --timeline "$work/converted.told" --svg "$work/converted.svg" >/dev/null 2>&1
+if [ -s "$work/trace.told" ] && cmp -s "$work/trace.told" "$work/converted.told" && cmp -s "$work/trace.svg" "$work/converted.svg"; then
+    echo "ok: convert: report tells the converted file as the trace"
+else
+    fail "convert: report tells the converted file otherwise than the trace ($(diff "$work/trace.told" "$work/converted.told" | head -3))"
+fi
 
 # The spit pace halved: both builds diverge at the same frame, whichever recorded the trace.
 planted_trace=$work/planted.bin

@@ -1,0 +1,33 @@
+// A game's trace told as a run's story: the diagnostic trace holds the plug-in's calls and the
+// game's answers, and neither samples of the plug-in's state nor names of the world, so both are
+// told from the calls, as the shipped DLL's runs are.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/record/trace.h"
+#include "sim/report/runStory.h"
+
+namespace sim {
+
+// What a game's story is told with: the frames' length found and how many frames.
+struct GameFrames {
+    std::uint32_t frameMs = 33;
+    std::uint64_t frames = 1;
+};
+
+// A trace counts the script's waits, and one wait may last many of the game's frames (the sequence
+// waits seconds at a time), so its records' frames are numbered again as the game's: by the tick
+// counts the plug-in was answered and the time each wait asked for, over the most common time
+// between two of its frames.
+GameFrames numberGameFrames(std::vector<TraceRecord>& records);
+
+// Tells the records to the sink with the names and the state at each frame's end their calls give,
+// then the run's end (frames played, no expectations).
+void tellGameStory(const std::vector<TraceRecord>& records, const GameFrames& frames, StorySink& sink);
+
+// The title a game's story goes by, in the picture and the story file's header.
+constexpr const char* gameStoryName = "a game's diagnostic trace";
+
+}  // namespace sim
