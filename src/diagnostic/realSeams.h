@@ -1,6 +1,7 @@
 // The layer beneath the recorded seams, reached under the linker's --wrap names: in the diagnostic
 // DLL the script host's imports and the Windows platform backend, in the simulator its own host and
-// platform. Each build links the plug-in with --wrap for every seam (cmake/recordedSeams.cmake).
+// platform. Each build links the plug-in with --wrap for every seam declared here: the one list of
+// them, which cmake/recordedSeams.cmake reads.
 #pragma once
 
 #include <atomic>
