@@ -431,18 +431,15 @@ std::uint64_t* nativeCall() {
     }
     sim::NativeContext context{h.world, h.callArgs.data(), got, h.results, row->wrapper};
     row->handler(context);
-    if (trace.enabled) {
-        std::vector<std::vector<std::uint64_t>> outs;
-        for (std::size_t i = 0; i < expected; ++i) {
-            const std::size_t slots = sim::outSlotCount(row->argTypes[i]);
-            if (slots == 0 || h.callArgs[i] == 0) continue;
-            const auto* filled = reinterpret_cast<const std::uint64_t*>(static_cast<std::uintptr_t>(h.callArgs[i]));
-            outs.emplace_back(filled, filled + slots);
-        }
-        trace.closeNative(h.results, 3, std::move(outs));
-    } else {
-        trace.closeNative(h.results, 3);
+    // What the game left in each out-pointer, for the record.
+    std::vector<std::vector<std::uint64_t>> outs;
+    for (std::size_t i = 0; trace.enabled && i < expected; ++i) {
+        const std::size_t slots = sim::outSlotCount(row->argTypes[i]);
+        if (slots == 0 || h.callArgs[i] == 0) continue;
+        const auto* filled = reinterpret_cast<const std::uint64_t*>(static_cast<std::uintptr_t>(h.callArgs[i]));
+        outs.emplace_back(filled, filled + slots);
     }
+    trace.closeNative(h.results, 3, std::move(outs));
     return h.results;
 }
 

@@ -63,7 +63,7 @@ struct Trace {
     // A native call's record is complete only once its handler has filled the result; events the
     // handler adds meanwhile come after it.
     void openNative(TraceRecord record);
-    void closeNative(const std::uint64_t* result, std::size_t count, std::vector<std::vector<std::uint64_t>> outs = {});
+    void closeNative(const std::uint64_t* result, std::size_t count, std::vector<std::vector<std::uint64_t>> outs);
     // Forgets the records and detaches the sinks.
     void clear();
 

@@ -39,7 +39,7 @@ public:
             role = handle;
         }
         if (namesChanged_ || names_.player != sample_.player) {
-            tellNames();
+            gatherNames();
             sink_.names(names_);
             namesChanged_ = false;
         }
@@ -52,7 +52,7 @@ public:
 private:
     // The names as the calls have told them: the player with its mounts and weapon, each of those
     // an entity of a model the trace does not name.
-    void tellNames() {
+    void gatherNames() {
         player_.handle = sample_.player;
         player_.model = sample_.playerModel;
         names_.player = sample_.player;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <utility>
 
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
@@ -32,6 +33,10 @@ std::uint64_t frameAt(std::uint32_t timeMs, std::uint32_t frameMs) {
 
 namespace {
 
+// The settings file as it stands: a directory in its place or not, and its text or none.
+using SettingsFileState = std::pair<bool, std::optional<std::string>>;
+SettingsFileState settingsFileNow() { return {isDirectory(settingsFile), fileText(settingsFile)}; }
+
 // Tells which of the scenario's statements changed the settings file: each note comes before its
 // statement is applied, so the file as the next note (or the frame's end) finds it tells whether the
 // last statement changed it.
@@ -41,35 +46,19 @@ public:
     void noteComing(const ScenarioNote& note) {
         settle();
         pending_ = note;
-        before_ = fileNow();
+        before_ = settingsFileNow();
     }
     void settle() {
         if (!pending_) return;
-        if (fileNow() != before_ && options_.onSettingsEdited) options_.onSettingsEdited(*pending_);
+        if (settingsFileNow() != before_ && options_.onSettingsEdited) options_.onSettingsEdited(*pending_);
         pending_.reset();
     }
 
 private:
-    // The settings file as it stands: a directory in its place or not, and its text or none.
-    static std::pair<bool, std::optional<std::string>> fileNow() {
-        return {isDirectory(settingsFile), fileText(settingsFile)};
-    }
     const RunOptions& options_;
     std::optional<ScenarioNote> pending_;
-    std::pair<bool, std::optional<std::string>> before_;
+    SettingsFileState before_;
 };
-
-// The note goes first: what the statement makes happen (a key's event) follows it in the timeline.
-void apply(ScenarioRun& run, const ScenarioAction& action, std::uint64_t frame, const RunOptions& options,
-           EditWatch& edits) {
-    run.line = action.line;
-    if (!action.description.empty() && options.onNote) {
-        const ScenarioNote note{frame, action.description};
-        edits.noteComing(note);
-        options.onNote(note);
-    }
-    action.apply(run);
-}
 
 bool sameNames(const World& world, const WorldNames& names) {
     if (world.player != names.player || world.models.size() != names.models.size() ||
@@ -101,12 +90,12 @@ WorldNames namesOf(const World& world) {
     return names;
 }
 
-// Tells the world's names whenever they have changed, before the record that finds them changed
-// reaches the sinks after it.
-class NamesWatch : public TraceSink {
+// Tells the world's names whenever they have changed. They change only by the scenario's statements,
+// looked at as each is applied, before the plug-in's next call, and by the game's model switch, which
+// the plug-in waits through: the end of every frame looks again. No handler of a native changes them.
+class NamesWatch {
 public:
     explicit NamesWatch(const RunOptions& options) : options_(options) {}
-    void record(const TraceRecord&) override { look(); }
     void look() {
         if (!options_.onNames || (told_ && sameNames(world(), names_))) return;
         names_ = namesOf(world());
@@ -119,6 +108,25 @@ private:
     WorldNames names_;
     bool told_ = false;
 };
+
+// What the statements do that the story tells: the settings file edited, the world's names changed.
+struct StatementWatch {
+    EditWatch& edits;
+    NamesWatch& names;
+};
+
+// The note goes first: what the statement makes happen (a key's event) follows it in the timeline.
+void apply(ScenarioRun& run, const ScenarioAction& action, std::uint64_t frame, const RunOptions& options,
+           const StatementWatch& watch) {
+    run.line = action.line;
+    if (!action.description.empty() && options.onNote) {
+        const ScenarioNote note{frame, action.description};
+        watch.edits.noteComing(note);
+        options.onNote(note);
+    }
+    action.apply(run);
+    watch.names.look();
+}
 
 // Counts the native calls by their row, for `expect calls` and the summary, whether or not the
 // trace keeps its records.
@@ -152,14 +160,12 @@ class SettingsWatch {
 public:
     void look(FrameSample& sample) {
         const std::uint64_t writes = profileWrites().size();
-        std::optional<std::string> text = fileText(settingsFile);
-        const bool directory = isDirectory(settingsFile);
-        if (writes == writes_ && (text != text_ || directory != directory_)) {
+        SettingsFileState file = settingsFileNow();
+        if (writes == writes_ && file != file_) {
             ++edits_;
         }
         writes_ = writes;
-        text_ = std::move(text);
-        directory_ = directory;
+        file_ = std::move(file);
         sample.settingsWrites = writes_;
         sample.settingsEdits = edits_;
     }
@@ -167,8 +173,7 @@ public:
 private:
     std::uint64_t writes_ = 0;
     std::uint64_t edits_ = 0;
-    std::optional<std::string> text_;
-    bool directory_ = false;
+    SettingsFileState file_{false, std::nullopt};
 };
 
 // A model switch gives the player a new ped; the peds told to aim at the player keep doing so.
@@ -221,11 +226,11 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     CallReader reader(run.reading);
     NamesWatch names(options);
     EditWatch edits(options);
+    const StatementWatch watch{edits, names};
     Trace& record = trace();
     record.keepRecords = options.keepRecords;
     record.sinks.push_back(&counter);
     record.sinks.push_back(&reader);
-    record.sinks.push_back(&names);
     record.sinks.insert(record.sinks.end(), options.sinks.begin(), options.sinks.end());
     SettingsWatch settings;
 
@@ -233,7 +238,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     std::multimap<std::uint64_t, const ScenarioAction*> timed;
     for (const ScenarioAction& action : scenario.actions) {
         if (!action.timeMs) {
-            apply(run, action, 0, options, edits);
+            apply(run, action, 0, options, watch);
         } else {
             timed.emplace(frameAt(*action.timeMs, scenario.frameMs), &action);
         }
@@ -266,10 +271,10 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     std::vector<ExpectationResult> results;
     std::uint64_t played = frames;
     for (std::uint64_t frame = 1; frame <= frames; ++frame) {
-        atFrame(frame, [&run, &timed, &options, &edits, frame] {
+        atFrame(frame, [&run, &timed, &options, &watch, frame] {
             const auto [first, last] = timed.equal_range(frame);
             for (auto it = first; it != last; ++it) {
-                apply(run, *it->second, frame, options, edits);
+                apply(run, *it->second, frame, options, watch);
             }
             followPlayer(run);
         });
