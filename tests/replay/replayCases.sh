@@ -92,9 +92,12 @@ expect cap 0 'replaying from frame [1-9][0-9]*.*replayed the whole trace: frames
 for cut in 21 100 5000 60000; do
     head -c $((size - cut)) "$trace" >"$work/cut-$cut.bin"
     expect cut-$cut 2 'cut short .*replay them with --partial' "$sim" replay "$work/cut-$cut.bin" --dll "$sim"
+    expect report-cut-$cut 2 'cut short after frame [0-9]+.*tell them with --partial' "$sim" report "$work/cut-$cut.bin"
     expect cut-$cut-partial 0 'replayed the trace up to where it was cut short.*REPLAYED' \
         "$sim" replay "$work/cut-$cut.bin" --dll "$sim" --partial
 done
+expect report-cut-partial 0 'cut short, told up to its last whole frame.*rules: 0 breaks' \
+    "$sim" report "$work/cut-5000.bin" --partial
 
 # Damaged: one byte changed inside a frame in the middle.
 cp "$trace" "$work/damaged.bin"
