@@ -122,9 +122,9 @@ float sineInQuadrant(double r, unsigned quadrant) {
     }
 }
 
-}  // namespace
-
-float sineOf(float radians) {
+// The exact way, good for every float: the reduction above and the long polynomials. The quick way
+// below hands it every argument it cannot answer for, so it is kept out of the quick way's code.
+[[gnu::noinline]] float exactSine(float radians) {
     if (!finite(radians)) {
         return radians - radians;
     }
@@ -136,7 +136,7 @@ float sineOf(float radians) {
 }
 
 // cos x = sin(x + pi/2): one quadrant on.
-float cosineOf(float radians) {
+[[gnu::noinline]] float exactCosine(float radians) {
     if (!finite(radians)) {
         return radians - radians;
     }
@@ -144,14 +144,87 @@ float cosineOf(float radians) {
     return sineInQuadrant(reduced.r, reduced.quadrant + 1);
 }
 
+// The quick way. The aim ray's arguments are (a + d) * 0.017453292 for a camera pitch or heading a
+// in degrees and d one of -10, 0 and 10, and the roll times -0.017453292; the game's angles lie
+// within -180 and 180 degrees, so every argument lies within 190 degrees, 3.3162 radians, of 0, and
+// the simulated world's own angles lie there too. Below 2^20 (1,048,576 radians) the angle is
+// reduced by Cody and Waite's method instead: k = the nearest integer to x * 2/pi, and
+// r = x - k * pi/2 with pi/2 in three parts. With |k| < 2^20 the first two parts' 33 bits leave
+// k * part exact, and x - k * halfPi1 is exact too (both are multiples of 2^-32 and their
+// difference lies within 1), so r is off by a few of its last bits at most, as the exact reduction
+// is; the third part leaves out less than 2^-121.
+constexpr float quickLimit = 0x1p20f;
+constexpr double twoOverPi = 0x1.45f306dc9c883p-1;
+constexpr double halfPi1 = 0x1.921fb544p0;
+constexpr double halfPi2 = 0x1.0b4611a6p-34;
+constexpr double halfPi3 = 0x1.3198a2e037073p-69;
+// Added to a double below 2^51, this leaves it rounded to an integer held in the low bits.
+constexpr double roundingShift = 0x1.8p52;
+
+// Shorter Taylor polynomials: within pi/4 the sine's first term left out is below 2^-36.5 of the
+// result and the cosine's below 2^-40.7.
+double quickSinePolynomial(double r) {
+    const double z = r * r;
+    return r * (1.0 + z * (s1 + z * (s2 + z * (s3 + z * (s4 + z * s5)))));
+}
+
+double quickCosinePolynomial(double r) {
+    const double z = r * r;
+    return 1.0 + z * (c1 + z * (c2 + z * (c3 + z * (c4 + z * (c5 + z * c6)))));
+}
+
+// A double is rounded to float by its low 29 bits (all results here are normal floats, or the
+// angle itself): 0x10000000 there is a tie between two floats. The quick result is within 2^-36.5
+// of itself of the exact way's, 2^16.5 of its last bits, so outside this many of a tie both
+// round alike; inside, the exact way answers (about one argument in a thousand).
+constexpr std::uint64_t tieMargin = 1u << 18;
+
+bool nearTie(double y) {
+    return ((std::bit_cast<std::uint64_t>(y) - (0x10000000u - tieMargin)) & 0x1FFFFFFFu) <= 2 * tieMargin;
+}
+
+// The sine of x + quadrant * pi/2 (0 for the sine, 1 for the cosine): the quick way where it
+// answers, else the exact way. Inlined into each, so the quadrant is known where it is compiled.
+[[gnu::always_inline]] inline float sineFromQuadrant(float radians, unsigned firstQuadrant) {
+    // Infinity and NaN fail the comparison and go the exact way.
+    const float magnitude = std::fabs(radians);
+    if (magnitude < quickLimit) {
+        unsigned quadrant = firstQuadrant;
+        double r = static_cast<double>(radians);
+        if (magnitude >= quarterPiOrLess) {
+            const double shifted = r * twoOverPi + roundingShift;
+            const double k = shifted - roundingShift;
+            r = ((r - k * halfPi1) - k * halfPi2) - k * halfPi3;
+            quadrant += static_cast<unsigned>(std::bit_cast<std::uint64_t>(shifted));
+        }
+        double y = (quadrant & 1u) != 0 ? quickCosinePolynomial(r) : quickSinePolynomial(r);
+        if ((quadrant & 2u) != 0) {
+            y = -y;
+        }
+        if (!nearTie(y)) {
+            return static_cast<float>(y);
+        }
+    }
+    return firstQuadrant == 0 ? exactSine(radians) : exactCosine(radians);
+}
+
+}  // namespace
+
+float sineOf(float radians) { return sineFromQuadrant(radians, 0); }
+
+float cosineOf(float radians) { return sineFromQuadrant(radians, 1); }
+
 float squareRootOf(float value) {
-    // For 0 and above std::sqrt is the processor's square root, exact in every build; the runtime's
-    // own function, whose NaN differs between builds, is reached only for the rest.
+    // For 0 and above, the processor's square root, exact in every build, and nothing else: written
+    // out, since the compilers keep a call to the runtime's function beside their own for errno.
+    if (value >= 0.0f) {
+        float root;
+        asm("sqrtss %1, %0" : "=x"(root) : "x"(value));
+        return root;
+    }
+    // A NaN stays itself; a negative gives the quiet NaN, the same bits in every build.
     if (std::isnan(value)) {
         return value;
     }
-    if (value < 0.0f) {
-        return std::numeric_limits<float>::quiet_NaN();
-    }
-    return std::sqrt(value);
+    return std::numeric_limits<float>::quiet_NaN();
 }

@@ -51,6 +51,21 @@ const auto floatsOfEverySize = [](const auto& visit) {
     }
 };
 
+// Every 173rd float from pi/4 to 2^20, where the angle is reduced the quick way, both signs, and
+// every float within 4096 of 2^20 on either side, where the quick way ends.
+const auto floatsOfTheQuickReduction = [](const auto& visit) {
+    const std::uint32_t quarterPi = bitsOf(0.785398f);
+    const std::uint32_t limit = bitsOf(0x1p20f);
+    for (std::uint32_t bits = quarterPi; bits < limit; bits += 173) {
+        visit(std::bit_cast<float>(bits));
+        visit(-std::bit_cast<float>(bits));
+    }
+    for (std::uint32_t bits = limit - 4096; bits < limit + 4096; ++bits) {
+        visit(std::bit_cast<float>(bits));
+        visit(-std::bit_cast<float>(bits));
+    }
+};
+
 double librarySine(double x) { return std::sin(x); }
 double libraryCosine(double x) { return std::cos(x); }
 
@@ -62,9 +77,32 @@ TEST(FloatFunctionsTest, SineAndCosineAreTheNearestFloatOverTheAnglesTheAimRayMe
     };
     for (const Case& c : {Case{"sine", sineOf, librarySine}, Case{"cosine", cosineOf, libraryCosine}}) {
         for (const Mismatch& m : {firstMismatch(c.function, c.reference, everyThousandthOfADegree),
-                                  firstMismatch(c.function, c.reference, floatsOfEverySize)}) {
+                                  firstMismatch(c.function, c.reference, floatsOfEverySize),
+                                  firstMismatch(c.function, c.reference, floatsOfTheQuickReduction)}) {
             EXPECT_FALSE(m.found) << c.name << " of " << std::hexfloat << m.angle << " gave " << m.got << ", not "
                                   << m.wanted;
+        }
+    }
+}
+
+// Angles whose quick result lies so near a tie between two floats that it alone would round to
+// the wrong one: the exact way must answer them. One for each function and each way of reducing
+// (none, by a quadrant or two, by many), and their negatives.
+TEST(FloatFunctionsTest, ResultsNearATieBetweenTwoFloatsAreStillTheNearest) {
+    struct Case {
+        const char* name;
+        float (*function)(float);
+        double (*reference)(double);
+        float angles[4];
+    };
+    for (const Case& c :
+         {Case{"sine", sineOf, librarySine, {0x1.e64002p-2f, 0x1.927e66p-1f, 0x1.6012cep+2f, 0x1.f645bep+9f}},
+          Case{"cosine", cosineOf, libraryCosine, {0x1.5cdd46p-1f, 0x1.9260ep-1f, 0x1.0292b6p+2f, 0x1.11863cp+10f}}}) {
+        for (const float angle : c.angles) {
+            for (const float x : {angle, -angle}) {
+                EXPECT_EQ(bitsOf(c.function(x)), bitsOf(static_cast<float>(c.reference(static_cast<double>(x)))))
+                    << c.name << " of " << std::hexfloat << x;
+            }
         }
     }
 }
@@ -90,8 +128,13 @@ TEST(FloatFunctionsTest, SpecialValues) {
                           Root{infinity, infinity}}) {
         EXPECT_EQ(bitsOf(squareRootOf(r.value)), bitsOf(r.root)) << r.value;
     }
-    EXPECT_TRUE(std::isnan(squareRootOf(-1.0f)));
-    EXPECT_TRUE(std::isnan(squareRootOf(nan)));
+    EXPECT_EQ(bitsOf(squareRootOf(-0.0f)), bitsOf(-0.0f));
+    // A negative gives the quiet NaN (not the processor's, whose sign bit is set); a NaN stays itself.
+    EXPECT_EQ(bitsOf(squareRootOf(-1.0f)), bitsOf(nan));
+    EXPECT_EQ(bitsOf(squareRootOf(-infinity)), bitsOf(nan));
+    for (const std::uint32_t bits : {0x7FC00000u, 0xFFC00001u, 0x7F800001u}) {
+        EXPECT_EQ(bitsOf(squareRootOf(std::bit_cast<float>(bits))), bits) << std::hex << bits;
+    }
 }
 
 }  // namespace
