@@ -145,14 +145,14 @@ float sineInQuadrant(double r, unsigned quadrant) {
 }
 
 // The quick way. The aim ray's arguments are (a + d) * 0.017453292 for a camera pitch or heading a
-// in degrees and d one of -10, 0 and 10, and the roll times -0.017453292; the game's angles lie
+// in degrees and d one of -10, 0 and 10, and the roll times -0.017453292; the game gives its angles
 // within -180 and 180 degrees, so every argument lies within 190 degrees, 3.3162 radians, of 0, and
-// the simulated world's own angles lie there too. Below 2^20 (1,048,576 radians) the angle is
-// reduced by Cody and Waite's method instead: k = the nearest integer to x * 2/pi, and
-// r = x - k * pi/2 with pi/2 in three parts. With |k| < 2^20 the first two parts' 33 bits leave
-// k * part exact, and x - k * halfPi1 is exact too (both are multiples of 2^-32 and their
-// difference lies within 1), so r is off by a few of its last bits at most, as the exact reduction
-// is; the third part leaves out less than 2^-121.
+// the simulated world's own are within a turn or two. Below 2^20 (1,048,576 radians), far beyond
+// both, the angle is reduced by Cody and Waite's method instead of the exact one: k = the nearest
+// integer to x * 2/pi, and r = x - k * pi/2 with pi/2 in three parts. With |k| < 2^20 the first two
+// parts' 33 bits leave k * part exact, and x - k * halfPi1 is exact too (both are multiples of
+// 2^-32 and their difference lies within 1), so r is off by a few of its last bits at most, as the
+// exact reduction's is; the third part leaves out less than 2^-121.
 constexpr float quickLimit = 0x1p20f;
 constexpr double twoOverPi = 0x1.45f306dc9c883p-1;
 constexpr double halfPi1 = 0x1.921fb544p0;
@@ -174,9 +174,9 @@ double quickCosinePolynomial(double r) {
 }
 
 // A double is rounded to float by its low 29 bits (all results here are normal floats, or the
-// angle itself): 0x10000000 there is a tie between two floats. The quick result is within 2^-36.5
-// of itself of the exact way's, 2^16.5 of its last bits, so outside this many of a tie both
-// round alike; inside, the exact way answers (about one argument in a thousand).
+// angle itself): 0x10000000 there is a tie between two floats. The quick result and the exact
+// way's differ by less than 2^-36.5 of the result, 2^16.5 units in its last place, so outside this
+// many units of a tie both round alike; inside, the exact way answers (one argument in a thousand).
 constexpr std::uint64_t tieMargin = 1u << 18;
 
 bool nearTie(double y) {
