@@ -73,7 +73,7 @@ cmp -s "$trace" "$planted_trace" && fail "planted: the planted build recorded th
 expect planted-slot 1 'diverged in frame [0-9]+: by its wait the plug-in wrote 0x[0-9A-F]+ to slot 39 of global [0-9]+ where the game.s global held 0x[0-9A-F]+' \
     "$plantedSlot" replay "$trace" --dll "$sim"
 # Told by report, the planted game's trace breaks the pace rule, at a frame; the sound one breaks none.
-expect report-planted 1 'rule broken at frame [0-9]+ \([0-9.]+ s\): spit attempts come more than 100 ms apart: a spit.s aim ray was cast [0-9]+ ms after the last one' \
+expect report-planted 1 'rule spit-pace broken at frame [0-9]+ \([0-9.]+ s\): spit attempts come more than 100 ms apart: a spit.s aim ray was cast [0-9]+ ms after the last one' \
     "$sim" report "$planted_trace" --timeline "$work/planted.txt"
 # The sound trace told as the game's story: its frames numbered as the game's (the fade-out after the
 # sequence's first waits, as in the run), the weapon and the model named from the calls, no rule broken.
