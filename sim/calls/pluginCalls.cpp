@@ -1,7 +1,6 @@
 // Reading the plug-in's calls, record by record.
 #include "sim/calls/pluginCalls.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -19,10 +18,28 @@ Vec3 argPoint(const TraceRecord& record, std::size_t first) {
 
 std::string settingName(const std::string& section, const std::string& key) { return section + "/" + key; }
 
+// What the game answered of the player, kept for whoever tells of it (the player's ped and model,
+// its mounts and weapon), whatever else the record means.
+void readPlayerAnswers(const TraceRecord& record, PluginReading& now) {
+    if (record.kind != RecordKind::native || record.result.empty()) return;
+    if (record.is(Native::playerPed)) {
+        now.player = record.resultInt(0);
+    } else if (record.is(Native::entityModel) && record.argInt(0) == now.player) {
+        now.playerModel = record.resultUnsigned(0);
+    } else if (record.is(Native::pedMountB) && record.argInt(0) == now.player) {
+        now.mount = record.resultInt(0);
+    } else if (record.is(Native::pedMountA) && record.argInt(0) == now.player) {
+        now.lastMount = record.resultInt(0);
+    } else if (record.is(Native::heldWeaponEntity) && record.argInt(0) == now.player) {
+        now.weaponObject = record.resultInt(0);
+    }
+}
+
 PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
     using Kind = PluginDeed::Kind;
     PluginDeed deed;
-    const auto result = [&record]() -> std::uint64_t { return record.result.empty() ? 0 : record.result[0]; };
+    // Every answer read here is of a 32-bit type: the low half of its slot.
+    const auto result = [&record]() { return record.resultUnsigned(0); };
     switch (record.native) {
         case Native::animDictLoaded:
             deed.kind = Kind::dictionaryWait;
@@ -57,7 +74,7 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
             const float scale = record.argFloat(9);
             deed.body = std::fabs(scale - bodyFlameScale) < std::fabs(scale - muzzleFlameScale);
             deed.kind = Kind::flameLit;
-            deed.handle = static_cast<int>(result());
+            deed.handle = record.resultInt(0);
             deed.entity = record.argInt(1);
             (deed.body ? now.bodyFlame : now.muzzleFlame) = deed.handle;
             break;
@@ -102,6 +119,13 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
             deed.usability = record.native == Native::modelUsable;
             deed.on = result() != 0;
             break;
+        case Native::hashOfName:
+            // The names the plug-in hashed are the models it knows by name.
+            if (record.result.empty() || record.texts.empty()) break;
+            deed.kind = Kind::nameHashed;
+            deed.model = result();
+            now.modelNames[deed.model] = record.texts[0];
+            break;
         case Native::makePlayerInvincible:
             deed.kind = Kind::invincibility;
             deed.on = record.argUnsigned(1) != 0;
@@ -115,6 +139,7 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
 }  // namespace
 
 PluginDeed PluginCalls::read(const TraceRecord& record) {
+    readPlayerAnswers(record, now_);
     // The model read right after a post-switch step is the switch's check.
     if (record.kind == RecordKind::native) {
         const bool checksSwitch = afterPostSwitch_ && record.is(Native::entityModel);
@@ -122,45 +147,48 @@ PluginDeed PluginCalls::read(const TraceRecord& record) {
         if (checksSwitch) {
             PluginDeed deed;
             deed.kind = PluginDeed::Kind::switchChecked;
-            deed.model = record.result.empty() ? 0 : static_cast<std::uint32_t>(record.result[0]);
+            deed.model = record.resultUnsigned(0);
             return deed;
         }
     }
     if (record.is(Native::pedImpactPoint)) {
         // The plug-in asks for the player's position next, to see whether the impact is near.
         impactAsked_.reset();
-        if (!record.result.empty() && record.result[0] != 0 && !record.outs.empty() && record.outs[0].size() == 3) {
-            const std::vector<std::uint64_t>& point = record.outs[0];
-            const auto coordinate = [&point](std::size_t i) {
-                return std::bit_cast<float>(static_cast<std::uint32_t>(point[i]));
-            };
-            impactAsked_ = Vec3{coordinate(0), coordinate(1), coordinate(2)};
+        if (record.resultUnsigned(0) != 0 && !record.outs.empty() && record.outs[0].size() == 3) {
+            impactAsked_ = Vec3{record.outFloat(0, 0), record.outFloat(0, 1), record.outFloat(0, 2)};
         }
         return {};
     }
     if (record.is(Native::entityPosition) && impactAsked_ && record.result.size() >= 3) {
-        const auto resultFloat = [&record](std::size_t i) {
-            return std::bit_cast<float>(static_cast<std::uint32_t>(record.result[i]));
-        };
-        const float dx = impactAsked_->x - resultFloat(0);
-        const float dy = impactAsked_->y - resultFloat(1);
-        const float dz = impactAsked_->z - resultFloat(2);
+        const float dx = impactAsked_->x - record.resultFloat(0);
+        const float dy = impactAsked_->y - record.resultFloat(1);
+        const float dz = impactAsked_->z - record.resultFloat(2);
         impactAsked_.reset();
         PluginDeed deed;
         if (!(dx * dx + dy * dy + dz * dz > impactRadiusSquared)) deed.kind = PluginDeed::Kind::impactRoll;
         return deed;
     }
-    if (record.is(Native::playerPed) && !record.result.empty()) {
-        playerPed_ = static_cast<int>(record.result[0]);
-    } else if (record.is(Native::isPedShooting)) {
+    if (record.is(Native::isPedShooting)) {
         // Fire ammo asks whether the player shoots and, when the game says yes, casts the aim ray.
-        shotUnanswered_ = record.argInt(0) == playerPed_ && !record.result.empty() && record.result[0] != 0;
+        shotUnanswered_ = record.argInt(0) == now_.player && record.resultUnsigned(0) != 0;
         return {};
-    } else if (record.is(Native::startShapeTest)) {
+    }
+    if (record.is(Native::startShapeTest)) {
         PluginDeed deed;
         deed.kind = PluginDeed::Kind::aimRayCast;
         deed.fireAmmo = shotUnanswered_;
         shotUnanswered_ = false;
+        rayUnanswered_ = deed.fireAmmo;
+        return deed;
+    }
+    if (record.is(Native::shapeTestResult)) {
+        // The plug-in reads each ray's test once, at once: the first reading after a cast is its answer.
+        PluginDeed deed;
+        if (!rayUnanswered_) return deed;
+        deed.kind = PluginDeed::Kind::aimRayAnswered;
+        deed.fireAmmo = *rayUnanswered_;
+        deed.on = record.outUnsigned(0, 0) != 0;
+        rayUnanswered_.reset();
         return deed;
     }
     if (record.kind == RecordKind::native) return nativeDeed(record, now_);

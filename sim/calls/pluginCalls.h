@@ -29,6 +29,14 @@ struct PluginReading {
     std::uint32_t settingsStatus = 0;  // the last status query of the settings file
     std::string settingsPath;
     std::map<std::string, std::uint32_t> settingsRead;  // "Section/Key": the value the last read got
+    // What the game last answered of the player: its ped, that ped's model, the mounts (the one
+    // ridden and the last one) and the weapon object in its hand.
+    int player = 0;
+    std::uint32_t playerModel = 0;
+    int mount = 0;
+    int lastMount = 0;
+    int weaponObject = 0;
+    std::map<std::uint32_t, std::string> modelNames;  // each name the plug-in hashed, by the game's hash
 };
 
 // Where a record leaves the transformation sequence. "A sequence is running" means one has begun and
@@ -60,6 +68,8 @@ struct PluginDeed {
                              // its bullet is absorbed
         aimRayCast,          // the aim ray cast: fire ammo's (`fireAmmo`) after the game said the player
                              // shoots, else a spit's
+        aimRayAnswered,      // the game's answer to that ray's test: `on` when it hit; `fireAmmo`: whose ray
+        nameHashed,          // the plug-in hashed a name; model: the hash (the name in modelNames)
         modelChecked,        // a sequence asked about the model it switches to: known, then usable
         switchChecked,       // after a post-switch step, the player's model read back; model: the answer
     };
@@ -67,11 +77,12 @@ struct PluginDeed {
     SequenceStep step = SequenceStep::none;
     bool body = false;        // flameLit: the body's flame, not the muzzle's
     bool on = false;          // hooves, invincibility: set rather than cleared; waits, fade: see above
-    bool fireAmmo = false;    // explosion: of fire ammo's type; aimRayCast: fire ammo's ray
+    bool fireAmmo = false;    // explosion: of fire ammo's type; aimRayCast, aimRayAnswered: fire ammo's ray
     int handle = 0;           // flameLit: the flame (0 when none started); hooves: the mount
     int entity = 0;           // flameLit: what it burns on
     int value = 0;            // explosion: its type; counterDrawn: the number; fade: its length in ms
-    std::uint32_t model = 0;  // modelChecked: the model; `on` when the game has it (known, or usable)
+    std::uint32_t model = 0;  // modelChecked: the model; `on` when the game has it (known, or usable);
+                              // nameHashed: the hash
     bool usability = false;   // modelChecked: the second question, whether the model is usable
     Vec3 at{};                // explosion, light: where; bulletSpat: where the bullet was aimed
 };
@@ -93,10 +104,10 @@ public:
 
 private:
     PluginReading now_;
-    int playerPed_ = 0;                // the game's last answer to which ped is the player's
-    std::optional<Vec3> impactAsked_;  // the impact point of the ped the plug-in just asked about
-    bool shotUnanswered_ = false;      // the game said the player shoots; fire ammo's ray comes next
-    bool afterPostSwitch_ = false;     // the last native was a post-switch step
+    std::optional<Vec3> impactAsked_;    // the impact point of the ped the plug-in just asked about
+    bool shotUnanswered_ = false;        // the game said the player shoots; fire ammo's ray comes next
+    std::optional<bool> rayUnanswered_;  // an aim ray cast and its test not yet read: whether fire ammo's
+    bool afterPostSwitch_ = false;       // the last native was a post-switch step
 };
 
 }  // namespace sim

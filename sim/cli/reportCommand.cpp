@@ -34,9 +34,11 @@ const char* const reportUsage =
     "      tells a saved trace again. A trace of run --trace (JSON lines): the run's own timeline\n"
     "      and picture, byte for byte. A diagnostic trace of the game (Cinderhoof-trace.bin): the\n"
     "      story the plug-in's calls and the game's answers tell. On both, the plug-in's rules that\n"
-    "      its calls can show broken are checked, each break told with its frame.\n"
+    "      its calls can show broken are checked, each break told with its rule's id and its frame.\n"
     "      --timeline: the timeline to a file instead of the standard output; --svg: the picture;\n"
     "      --partial: tell a diagnostic trace cut short (the game crashed) up to its last whole frame\n"
+    "  cinderhoof-sim report --rules\n"
+    "      lists the rules checked, each by its id and its words\n"
     "exit codes:\n"
     "  0  told, and no rule broken\n"
     "  1  told, and a rule broken: each is named with its frame\n"
@@ -93,9 +95,9 @@ int tellReport(const ReportRequest& request, const Timeline& timeline, const std
                [&timeline, &title](std::ostream& out) { writeTimelineSvg(timeline, title, out); });
     }
     for (const RuleBreak& broken : rules.breaks()) {
-        std::cout << "rule broken at frame " << broken.frame << " ("
-                  << secondsText(static_cast<double>(broken.frame) * frameMs / 1000.0) << "): " << broken.rule << ": "
-                  << broken.what << '\n';
+        std::cout << "rule " << broken.rule->id << " broken at frame " << broken.frame << " ("
+                  << secondsText(static_cast<double>(broken.frame) * frameMs / 1000.0) << "): " << broken.rule->words
+                  << ": " << broken.what << '\n';
     }
     std::cout << "rules: " << rules.breaks().size() << (rules.breaks().size() == 1 ? " break" : " breaks") << '\n';
     if (!written) return exitUnusable;
@@ -156,6 +158,12 @@ int reportDiagnostic(const ReportRequest& request) {
 }
 #endif
 
+int listRules() {
+    std::cout << "the rules report checks on a trace's calls:\n";
+    for (const Rule& rule : rules()) std::cout << "  " << rule.id << ": " << rule.words << '\n';
+    return exitTold;
+}
+
 }  // namespace
 
 int reportCommand(const std::vector<std::string>& args) {
@@ -166,6 +174,7 @@ int reportCommand(const std::vector<std::string>& args) {
             std::cout << reportUsage;
             return exitTold;
         }
+        if (arg == "--rules") return listRules();
         if (arg == "--timeline" || arg == "--svg") {
             if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
                 std::cerr << "cinderhoof-sim report: " << arg << " needs the path of the file to write after it\n"

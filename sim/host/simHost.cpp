@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "sim/host/scriptDriver.h"
+#include "sim/natives/answerPadding.h"
 #include "sim/natives/nativeTable.h"
 #include "sim/world/nativeContext.h"
 
@@ -431,6 +432,7 @@ std::uint64_t* nativeCall() {
     }
     sim::NativeContext context{h.world, h.callArgs.data(), got, h.results, row->wrapper};
     row->handler(context);
+    if (h.world.faults.junkPadding) sim::padWithJunk(*row, h.callArgs.data(), h.results, sim::resultSlotCount);
     // What the game left in each out-pointer, for the record.
     std::vector<std::vector<std::uint64_t>> outs;
     for (std::size_t i = 0; trace.enabled && i < expected; ++i) {

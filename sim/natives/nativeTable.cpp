@@ -13,7 +13,7 @@ namespace {
 // In nativeList.h's order, the order of enum class Native, so a record's Native finds its row at once.
 constexpr NativeRow rows[] = {
 #define NATIVE(wrapper, hash, gameName, argTypes, result, handler) \
-    {Native::wrapper, hash, #wrapper, gameName, argTypes, handler},
+    {Native::wrapper, result, hash, #wrapper, gameName, argTypes, handler},
 #include "host/nativeList.h"
 #undef NATIVE
 };

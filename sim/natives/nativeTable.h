@@ -1,5 +1,5 @@
 // The simulator's table of the game's natives: a row per hash with our wrapper's name, the game's
-// name, the argument types and the handler that plays the game's part.
+// name, the argument types, the result's shape and the handler that plays the game's part.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,9 @@ using NativeHandler = void (*)(NativeContext&);
 
 struct NativeRow {
     Native id;  // the row's place in the table, by which readers of the trace know the native
+    // The result: 'n' none, '1' one slot (a 32-bit value in its low half), '3' a vector's three
+    // slots (a float in each low half), 't' one slot pointing at a text.
+    char result;
     std::uint64_t hash;
     const char* wrapper;
     const char* gameName;

@@ -10,6 +10,10 @@
 namespace sim {
 
 float TraceRecord::argFloat(std::size_t index) const { return std::bit_cast<float>(argUnsigned(index)); }
+float TraceRecord::resultFloat(std::size_t index) const { return std::bit_cast<float>(resultUnsigned(index)); }
+float TraceRecord::outFloat(std::size_t pointer, std::size_t slot) const {
+    return std::bit_cast<float>(outUnsigned(pointer, slot));
+}
 
 const char* TraceRecord::name() const {
     if (kind == RecordKind::event) return eventName(event);

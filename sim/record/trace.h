@@ -42,6 +42,20 @@ struct TraceRecord {
     std::uint32_t argUnsigned(std::size_t index) const { return static_cast<std::uint32_t>(args.at(index)); }
     float argFloat(std::size_t index) const;
     const std::string& argText(std::size_t index) const { return texts.at(index); }
+    // A result slot as the game's 32-bit types read it (an integer, a boolean, a handle, a hash, a
+    // float): its low half, whatever the game left in the high half; 0 for a slot the record lacks.
+    // Only a literal text's pointer fills its slot whole.
+    std::uint32_t resultUnsigned(std::size_t index) const {
+        return index < result.size() ? static_cast<std::uint32_t>(result[index]) : 0;
+    }
+    std::int32_t resultInt(std::size_t index) const { return static_cast<std::int32_t>(resultUnsigned(index)); }
+    float resultFloat(std::size_t index) const;
+    // What the game left in slot `slot` of the pointer-th out-pointer, read likewise.
+    std::uint32_t outUnsigned(std::size_t pointer, std::size_t slot) const {
+        return pointer < outs.size() && slot < outs[pointer].size() ? static_cast<std::uint32_t>(outs[pointer][slot])
+                                                                    : 0;
+    }
+    float outFloat(std::size_t pointer, std::size_t slot) const;
 };
 
 // Receives every record of the trace in order, once it is complete (a native with its result).

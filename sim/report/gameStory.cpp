@@ -16,32 +16,17 @@ public:
     explicit CallsStory(StorySink& sink) : sink_(sink) {}
     void record(const TraceRecord& record) {
         if (!started_ || record.frame != sample_.frame) endFrameBefore(record.frame);
-        reading_.read(record);
-        if (record.is(Native::playerPed) && !record.result.empty()) {
-            sample_.player = static_cast<int>(record.result[0]);
-        } else if (record.is(Native::entityModel) && record.argInt(0) == sample_.player && !record.result.empty()) {
-            sample_.playerModel = static_cast<std::uint32_t>(record.result[0]);
-        } else if (record.is(Native::hashOfName) && !record.result.empty() && !record.texts.empty()) {
-            // The names the plug-in hashed are the models it knows by name.
-            names_.models[static_cast<std::uint32_t>(record.result[0])] = record.texts[0];
-            namesChanged_ = true;
-        } else if (record.is(Event::profileWrite)) {
-            ++sample_.settingsWrites;
-        } else if ((record.is(Native::pedMountB) || record.is(Native::pedMountA) ||
-                    record.is(Native::heldWeaponEntity)) &&
-                   record.argInt(0) == sample_.player && !record.result.empty()) {
-            // What the game answered of the player's mounts and weapon names them in the story.
-            const int handle = static_cast<int>(record.result[0]);
-            int& role = record.is(Native::pedMountB)   ? player_.mount
-                        : record.is(Native::pedMountA) ? player_.lastMount
-                                                       : player_.weaponObject;
-            namesChanged_ = namesChanged_ || role != handle;
-            role = handle;
-        }
-        if (namesChanged_ || names_.player != sample_.player) {
-            gatherNames();
+        const PluginDeed deed = reading_.read(record);
+        // What the game answered of the player, its mounts and weapon and the names hashed, as the
+        // reading took it, names them in the story.
+        const PluginReading& now = reading_.now();
+        sample_.player = now.player;
+        sample_.playerModel = now.playerModel;
+        if (record.is(Event::profileWrite)) ++sample_.settingsWrites;
+        if (deed.kind == PluginDeed::Kind::nameHashed || names_.player != now.player || player_.mount != now.mount ||
+            player_.lastMount != now.lastMount || player_.weaponObject != now.weaponObject) {
+            gatherNames(now);
             sink_.names(names_);
-            namesChanged_ = false;
         }
         sink_.record(record);
     }
@@ -51,11 +36,11 @@ public:
 
 private:
     // The names as the calls have told them: the player with its mounts and weapon, each of those
-    // an entity of a model the trace does not name.
-    void gatherNames() {
-        player_.handle = sample_.player;
-        player_.model = sample_.playerModel;
-        names_.player = sample_.player;
+    // an entity of a model the trace does not name, and the models by the names the plug-in hashed.
+    void gatherNames(const PluginReading& now) {
+        player_ = WorldNames::Named{now.player, now.playerModel, now.mount, now.lastMount, now.weaponObject};
+        names_.player = now.player;
+        names_.models = now.modelNames;
         names_.entities.clear();
         std::map<int, WorldNames::Named> known{{player_.handle, player_}};
         for (const int other : {player_.mount, player_.lastMount, player_.weaponObject}) {
@@ -83,8 +68,7 @@ private:
     PluginCalls reading_;
     FrameSample sample_;
     WorldNames names_;
-    WorldNames::Named player_;
-    bool namesChanged_ = false;
+    WorldNames::Named player_;  // the player as last named
     bool started_ = false;
 };
 

@@ -1,9 +1,11 @@
 // The plug-in's rules that its calls alone can show broken, checked record by record on any trace: a
-// run's, or a game's recorded by the diagnostic DLL. Each break is told with its rule and frame.
+// run's, or a game's recorded by the diagnostic DLL. Each rule is a row of one table (its id, its
+// words, its check), which `report --rules` lists; each break is told with its rule and frame.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,29 @@
 
 namespace sim {
 
+// What the rules remember from one record to the next.
+struct RuleWatch {
+    std::optional<std::uint32_t> lastSpitAttempt;  // the tick of the last spit's aim ray
+    bool spitRayHit = false;                       // a spit's ray hit, and no bullet used it yet
+    bool fadedOut = false;                         // a fade-out called, and no fade-in since
+    bool waitedSinceFadeOut = false;               // the script waited after the fade-out
+};
+
+// A rule: the id the docs, the tests and `report --rules` name it by, its words, and its check of one
+// record as the one reading of the calls took it (the deed), keeping what it needs in the watch: what
+// the calls showed when the record breaks the rule, else nothing.
+struct Rule {
+    const char* id;
+    const char* words;
+    std::optional<std::string> (*check)(RuleWatch& watch, const TraceRecord& record, const PluginDeed& deed);
+};
+
+// Every rule, in the order `report --rules` lists them.
+std::span<const Rule> rules();
+
 struct RuleBreak {
     std::uint64_t frame = 0;
-    std::string rule;  // the rule, in words
+    const Rule* rule = nullptr;
     std::string what;  // what the calls showed
 };
 
@@ -24,15 +46,9 @@ public:
     const std::vector<RuleBreak>& breaks() const { return breaks_; }
 
 private:
-    void broke(const TraceRecord& record, const char* rule, std::string what);
-
     PluginCalls calls_;
+    RuleWatch watch_;
     std::vector<RuleBreak> breaks_;
-    std::optional<std::uint32_t> lastSpitAttempt_;  // the tick of the last spit's aim ray
-    bool spitRayOpen_ = false;                      // a spit's ray was cast and its answer not yet read
-    bool spitRayHit_ = false;                       // that answer said it hit, and no bullet used it yet
-    bool fadedOut_ = false;                         // a fade-out called, and no fade-in since
-    bool waitedSinceFadeOut_ = false;               // the script waited after the fade-out
 };
 
 }  // namespace sim

@@ -336,6 +336,12 @@ Effect modelFault(const std::string& name, const std::string& how) {
             }};
 }
 
+Effect answerPadding(bool junk) {
+    return {junk ? "the game leaves junk in the unused halves of its answers"
+                 : "the game leaves its answers' unused halves zero",
+            [junk](ScenarioRun&) { world().faults.junkPadding = junk; }};
+}
+
 Effect killFlame(bool body) {
     return {body ? "the game puts out the body's flame" : "the game puts out the muzzle's flame",
             [body](ScenarioRun&) { endEffect(world(), body ? scriptState.bodyFlame : scriptState.muzzleFlame); }};

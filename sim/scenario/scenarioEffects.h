@@ -85,6 +85,10 @@ Effect animDictionaryFault(bool neverLoads);
 // how: "unknown", "invalid", "never-takes" or "normal".
 Effect modelFault(const std::string& name, const std::string& how);
 
+// junk: the game leaves junk in every half of its answers' slots that the answer does not use
+// (the high half of a 32-bit result or out-parameter, the slots past it), else zero.
+Effect answerPadding(bool junk);
+
 Effect killFlame(bool body);
 Effect modelSwitchDelay(std::uint32_t ms);
 

@@ -384,6 +384,13 @@ void readFault(Line& line) {
     }
 }
 
+// padding junk / zero: what the game leaves in the unused halves of its answers' slots.
+void readPadding(Line& line) {
+    const bool junk = line.in.choice("padding", {"junk", "zero"}) == "junk";
+    line.in.end();
+    line.add(effects::answerPadding(junk));
+}
+
 void readKill(Line& line) {
     const std::string which = line.in.choice("kill", {"body-flame", "muzzle-flame"});
     line.in.end();
@@ -665,6 +672,7 @@ constexpr Statement statements[] = {
     {"box", false, readBox},
     {"ped", false, readPed},
     {"fault", false, readFault},
+    {"padding", false, readPadding},
     {"kill", false, readKill},
     {"model-switch-delay", false, readSwitchDelay},
     {"model", true, readModelStatement},

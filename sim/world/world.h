@@ -168,6 +168,9 @@ struct DrawnText {
 struct Faults {
     bool projectionFails = false;
     std::optional<int> pedCountOverride;  // what worldGetAllPeds answers (0, negative, over capacity)
+    // The halves of the answers' slots a 32-bit answer leaves unused hold junk, as the game may
+    // leave them, rather than zero (sim/natives/answerPadding.h).
+    bool junkPadding = false;
 };
 
 struct World {

@@ -1,6 +1,6 @@
 // The game's faults: projections failing, a false ped count, effects put out, the effect asset and the
 // animation dictionary late or never there, models that will not load or take, slow model
-// switches, and the game writing the model slots itself.
+// switches, the game writing the model slots itself, and junk in its answers' unused halves.
 #include <climits>
 
 #include "sim/host/simHost.h"
@@ -90,6 +90,12 @@ void faultEvents(RunState& run) {
         writeSlots(slots);
         run.scribbledThisFrame = true;
         note(run, "the game writes the model slots " + describeSlots(slots));
+    }
+    // What the game leaves in the halves of its answers' slots that a 32-bit answer does not use.
+    if (random.chance(3000)) {
+        world.faults.junkPadding = !world.faults.junkPadding;
+        note(run, std::string("the game leaves ") + (world.faults.junkPadding ? "junk" : "zero") +
+                      " in the unused halves of its answers");
     }
 }
 

@@ -1,20 +1,11 @@
 // Keeping the plug-in's record from its native calls.
 #include "tests/chaos/traceAccount.h"
 
-#include <bit>
-
 #include "combat/bulletAbsorption.h"
 #include "sim/host/simHost.h"
 #include "sim/world/world.h"
 
 namespace chaos {
-namespace {
-
-float resultFloat(const sim::TraceRecord& record, std::size_t index) {
-    return std::bit_cast<float>(static_cast<std::uint32_t>(record.result.at(index)));
-}
-
-}  // namespace
 
 std::int32_t gainInSecond(std::int64_t calendarSecond) {
     std::uint32_t state = static_cast<std::uint32_t>(calendarSecond);
@@ -40,9 +31,9 @@ sim::PluginDeed account(TraceAccount& a, const sim::TraceRecord& r, std::int64_t
     }
     // The absorption-roll oracle, independent of the interpreter on purpose (see traceAccount.h).
     if (r.is(sim::Native::playerPed)) {
-        a.playerPed = static_cast<int>(r.result.at(0));
+        a.playerPed = r.resultInt(0);
     } else if (r.is(sim::Native::pedImpactPoint)) {
-        a.impactPed = static_cast<std::uint32_t>(r.result.at(0)) != 0 ? r.argInt(0) : 0;
+        a.impactPed = r.resultUnsigned(0) != 0 ? r.argInt(0) : 0;
     } else if (r.is(sim::Native::entityPosition) && a.impactPed != 0) {
         // The distance from the player as the plug-in works it out, in 32-bit floats.
         const sim::Entity* ped = sim::findEntity(sim::world(), a.impactPed);
@@ -50,9 +41,9 @@ sim::PluginDeed account(TraceAccount& a, const sim::TraceRecord& r, std::int64_t
         if (ped == nullptr || !ped->lastImpact) {
             return deed;
         }
-        const float dx = ped->lastImpact->x - resultFloat(r, 0);
-        const float dy = ped->lastImpact->y - resultFloat(r, 1);
-        const float dz = ped->lastImpact->z - resultFloat(r, 2);
+        const float dx = ped->lastImpact->x - r.resultFloat(0);
+        const float dy = ped->lastImpact->y - r.resultFloat(1);
+        const float dz = ped->lastImpact->z - r.resultFloat(2);
         const float distanceSquared = (dy * dy + dx * dx) + dz * dz;
         if (!(distanceSquared > impactRadiusSquared)) {
             ++a.absorptions;

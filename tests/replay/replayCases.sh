@@ -73,8 +73,10 @@ cmp -s "$trace" "$planted_trace" && fail "planted: the planted build recorded th
 expect planted-slot 1 'diverged in frame [0-9]+: by its wait the plug-in wrote 0x[0-9A-F]+ to slot 39 of global [0-9]+ where the game.s global held 0x[0-9A-F]+' \
     "$plantedSlot" replay "$trace" --dll "$sim"
 # Told by report, the planted game's trace breaks the pace rule, at a frame; the sound one breaks none.
-expect report-planted 1 'rule broken at frame [0-9]+ \([0-9.]+ s\): spit attempts come more than 100 ms apart: a spit.s aim ray was cast [0-9]+ ms after the last one' \
+expect report-planted 1 'rule spit-pace broken at frame [0-9]+ \([0-9.]+ s\): spit attempts come more than 100 ms apart: a spit.s aim ray was cast [0-9]+ ms after the last one' \
     "$sim" report "$planted_trace" --timeline "$work/planted.txt"
+# The rules listed by their ids and words, as the breaks name them.
+expect rules 0 '^the rules report checks .* spit-pace: spit attempts come more than 100 ms apart ' "$sim" report --rules
 # The sound trace told as the game's story: its frames numbered as the game's (the fade-out after the
 # sequence's first waits, as in the run), the weapon and the model named from the calls, no rule broken.
 expect report-whole 0 'told as the game.s frames of about 20 ms.* 3\.7[0-9] s +plug-in +fades the screen out over 2500 ms .*lights flame 2 on the weapon .*transformed into cinder_hoof .*spat a bullet at .*rules: 0 breaks' \

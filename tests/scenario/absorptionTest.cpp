@@ -213,7 +213,7 @@ TEST_F(AbsorptionTest, ThePlayersPedIsAskedForAfreshJustBeforeEachLinkQuery) {
         }
         perPed.back().second.push_back(record->native);
         if (record->is(Native::playerPed)) {
-            EXPECT_EQ(static_cast<std::int32_t>(record->result[0]), world().player);
+            EXPECT_EQ(record->resultInt(0), world().player);
         }
         if (record->is(Native::pedLinkedPed)) {
             EXPECT_EQ(record->argInt(0), perPed.back().first) << "the link query is about the scanned ped";

@@ -82,9 +82,7 @@ protected:
 
     static std::vector<const sim::TraceRecord*> projections() { return sim::trace().named(Native::worldToScreen); }
 
-    static bool answeredOnScreen(const sim::TraceRecord& record) {
-        return static_cast<std::uint32_t>(record.result[0]) != 0;
-    }
+    static bool answeredOnScreen(const sim::TraceRecord& record) { return record.resultUnsigned(0) != 0; }
 
     // Screen-relative position (0 the centre, -1 and 1 the edges) of a point under the simulated camera.
     bool relativeOnScreen(Vec3 point, double& relX, double& relY) {

@@ -1,7 +1,12 @@
 // The rules report checks on any trace's calls: each case is a short run of records, and the
-// breaks it must find (the rule's first words), none for a run that keeps every rule.
+// breaks it must find (by the rule's id), none for a run that keeps every rule. The game's answers
+// are taken at their word: junk in the high half of a 32-bit answer changes nothing. And the docs
+// list every rule by its id and words.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,10 +51,24 @@ std::vector<sim::TraceRecord> spitRay(std::uint32_t tick, bool hit) {
 
 sim::TraceRecord bullet() { return native(Native::shootBullet, std::vector<std::uint64_t>(14, 0)); }
 
+// The same records with junk in the high half of every 32-bit answer, results and out-pointers, as
+// a game may leave it.
+std::vector<sim::TraceRecord> junkPadded(std::vector<sim::TraceRecord> records) {
+    constexpr std::uint64_t junk = 0xDEADBEEF00000000ull;
+    for (sim::TraceRecord& record : records) {
+        if (record.kind != sim::RecordKind::native || record.is(Native::literalText)) continue;
+        for (std::uint64_t& slot : record.result) slot |= junk;
+        for (std::vector<std::uint64_t>& out : record.outs) {
+            for (std::uint64_t& slot : out) slot |= junk;
+        }
+    }
+    return records;
+}
+
 struct Case {
     const char* name;
     std::vector<sim::TraceRecord> records;
-    std::vector<std::string> breaks;  // the start of each rule broken, in order
+    std::vector<std::string> breaks;  // the id of each rule broken, in order
 };
 
 std::vector<sim::TraceRecord> join(std::vector<std::vector<sim::TraceRecord>> parts) {
@@ -62,13 +81,17 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class RuleChecksCase : public testing::TestWithParam<Case> {};
 
-TEST_P(RuleChecksCase, FindsTheBreaksItShould) {
+std::vector<std::string> brokenRules(const std::vector<sim::TraceRecord>& records) {
     sim::RuleChecks rules;
-    for (const sim::TraceRecord& record : GetParam().records) rules.record(record);
+    for (const sim::TraceRecord& record : records) rules.record(record);
     std::vector<std::string> found;
-    for (const sim::RuleBreak& broken : rules.breaks()) found.push_back(broken.rule);
-    ASSERT_EQ(found.size(), GetParam().breaks.size()) << (found.empty() ? "" : found.front());
-    for (std::size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].rfind(GetParam().breaks[i], 0), 0u) << found[i];
+    for (const sim::RuleBreak& broken : rules.breaks()) found.emplace_back(broken.rule->id);
+    return found;
+}
+
+TEST_P(RuleChecksCase, FindsTheBreaksItShould) {
+    EXPECT_EQ(brokenRules(GetParam().records), GetParam().breaks);
+    EXPECT_EQ(brokenRules(junkPadded(GetParam().records)), GetParam().breaks) << "with junk in the high halves";
 }
 
 const auto fadeOut = native(Native::fadeOutScreen, {2500});
@@ -76,9 +99,10 @@ const auto fadeIn = native(Native::fadeInScreen, {5000});
 const auto waited = event(Event::wait, {2500});
 const auto slots = event(Event::globalPtr, {1935630});
 const auto postSwitch = native(Native::postSwitchIn, {1009, 0, 0});
-const char* const switchRule = "the model is switched only behind a fade";
-const char* const paceRule = "spit attempts come more than 100 ms apart";
-const char* const bulletRule = "a bullet is spat only where a spit's aim ray hit";
+const std::string switchRule = "switch-behind-fade";
+const std::string paceRule = "spit-pace";
+const std::string bulletRule = "spit-on-hit";
+const std::string counterRule = "counter-range";
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, RuleChecksCase,
@@ -88,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"switchBeforeTheFadeWasWaitedFor", {fadeOut, slots, waited, postSwitch}, {switchRule}},
         Case{"switchAfterTheFadeIn", {fadeOut, waited, fadeIn, postSwitch}, {switchRule}},
         Case{"counterAtItsCap", {counterDrawn("0"), counterDrawn("1000")}, {}},
-        Case{"counterPastItsCap", {counterDrawn("1001")}, {"the counter stays between 0 and 1000"}},
-        Case{"counterBelowZero", {counterDrawn("-1")}, {"the counter stays between 0 and 1000"}},
+        Case{"counterPastItsCap", {counterDrawn("1001")}, {counterRule}},
+        Case{"counterBelowZero", {counterDrawn("-1")}, {counterRule}},
         Case{"bulletWhereTheRayHit", join({spitRay(1000, true), {bullet()}}), {}},
         Case{"bulletWhereTheRayMissed", join({spitRay(1000, false), {bullet()}}), {bulletRule}},
         Case{"twoBulletsForOneHit", join({spitRay(1000, true), {bullet(), bullet()}}), {bulletRule}},
@@ -101,7 +125,32 @@ INSTANTIATE_TEST_SUITE_P(
              join({{native(Native::playerPed, {}, 1000), native(Native::isPedShooting, {1000}, 1)},
                    {native(Native::startShapeTest, std::vector<std::uint64_t>(9, 0), 7, {}, 1000)},
                    spitRay(1050, false)}),
+             {}},
+        // The player not shooting: the ray that follows is a spit's, and its hit lets the bullet go.
+        Case{"aSpitsRayAfterNoShot",
+             join({{native(Native::playerPed, {}, 1000), native(Native::isPedShooting, {1000}, 0)},
+                   spitRay(1000, true),
+                   {bullet()}}),
              {}}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// docs/diagnosing.md lists each rule as "- `id`: words", and no rule that is not checked.
+TEST(RuleTable, TheDocsListEveryRuleByItsIdAndWords) {
+    std::ifstream doc(CINDERHOOF_DIAGNOSING_DOC);
+    ASSERT_TRUE(doc) << CINDERHOOF_DIAGNOSING_DOC;
+    std::set<std::string> listed;
+    std::set<std::string> ids;
+    for (std::string line; std::getline(doc, line);) {
+        if (line.rfind("- `", 0) == 0 && line.find("`: ") != std::string::npos) listed.insert(line);
+    }
+    for (const sim::Rule& rule : sim::rules()) {
+        EXPECT_TRUE(ids.insert(rule.id).second) << "two rules named " << rule.id;
+        const std::string start = std::string("- `") + rule.id + "`: " + rule.words;
+        bool found = false;
+        for (const std::string& line : listed) found = found || line.rfind(start, 0) == 0;
+        EXPECT_TRUE(found) << "docs/diagnosing.md has no line starting \"" << start << "\"";
+    }
+    EXPECT_EQ(listed.size(), ids.size()) << "docs/diagnosing.md lists a rule the table does not hold";
+}
 
 }  // namespace

@@ -39,6 +39,7 @@ const BadLine badLines[] = {
     {"settingWithoutSection", "setting Settings Fire Ammo = 0", 1, "setting [Section] Key = value"},
     {"faultModelUnknownKind", "fault model cinder_hoof sulks", 1, "'unknown', 'invalid', 'never-takes' or 'normal'"},
     {"faultUnknown", "fault weather", 1, "unknown fault 'weather'"},
+    {"paddingUnknownKind", "padding dirty", 1, "'junk' or 'zero'"},
     {"counterNotANumber", "expect counter about 3", 1, "a whole number"},
     {"callsUnknownNative", "expect calls fireLaser 1", 1, "'fireLaser' is not a native"},
     {"explosionWithoutNear", "expect explosion at (0, 0, 0)", 1, "expected 'near'"},
