@@ -1,5 +1,7 @@
 // The game's answers about particle effects, lights, invincibility's neighbours: mounts, weapons,
 // bones and ped flags.
+#include <algorithm>
+
 #include "sim/record/runRecord.h"
 #include "sim/world/handlerSupport.h"
 #include "sim/world/nativeHandlers.h"
@@ -143,7 +145,9 @@ void handleEntityBoneIndex(NativeContext& call) {
 
 void handleSetPedFrameFlag(NativeContext& call) {
     if (Entity* ped = playerPedArg(call, 0)) {
-        ped->frameFlags.insert(call.i(1));
+        if (std::find(ped->frameFlags.begin(), ped->frameFlags.end(), call.i(1)) == ped->frameFlags.end()) {
+            ped->frameFlags.push_back(call.i(1));
+        }
     }
 }
 

@@ -186,6 +186,7 @@ void updateWorld(World& world, std::uint64_t frame, std::uint32_t tick) {
     world.tick = tick;
     world.lights.clear();
     world.texts.clear();
+    for (std::unique_ptr<std::string>& text : world.gameTexts) world.spareGameTexts.push_back(std::move(text));
     world.gameTexts.clear();
     for (auto& [handle, entity] : world.entities) {
         entity.frameFlags.clear();
