@@ -51,8 +51,8 @@ void handleStartShapeTest(NativeContext& call) {
 
 void handleShapeTestResult(NativeContext& call) {
     std::vector<std::pair<int, ShapeTest>>& started = call.world.shapeTests;
-    const auto found =
-        std::find_if(started.begin(), started.end(), [&call](const auto& test) { return test.first == call.i(0); });
+    const auto found = std::find_if(started.begin(), started.end(),
+                                    [&call](const auto& test) { return test.first == call.i(0); });
     if (found == started.end()) {
         return;  // an unknown test: nothing written, status 0
     }
@@ -113,8 +113,8 @@ void handleSetTextColour(NativeContext& call) {
 
 // The game makes its own text from the literal and hands back a pointer to it.
 void handleLiteralText(NativeContext& call) {
-    if (call.i(0) != 10 || call.argCount != 3 || call.s(1) == nullptr || std::string_view(call.s(1)) != "LITERAL_STRING" ||
-        call.s(2) == nullptr) {
+    if (call.i(0) != 10 || call.argCount != 3 || call.s(1) == nullptr ||
+        std::string_view(call.s(1)) != "LITERAL_STRING" || call.s(2) == nullptr) {
         call.violation("literalText expects 10, \"LITERAL_STRING\" and one text");
         return;
     }
