@@ -50,10 +50,11 @@ void handleStartShapeTest(NativeContext& call) {
 }
 
 void handleShapeTestResult(NativeContext& call) {
+    // In the order of their handles, which only grow: the one asked for is found by halves.
     std::vector<std::pair<int, ShapeTest>>& started = call.world.shapeTests;
-    const auto found = std::find_if(started.begin(), started.end(),
-                                    [&call](const auto& test) { return test.first == call.i(0); });
-    if (found == started.end()) {
+    const auto found = std::lower_bound(started.begin(), started.end(), call.i(0),
+                                        [](const auto& test, int handle) { return test.first < handle; });
+    if (found == started.end() || found->first != call.i(0)) {
         return;  // an unknown test: nothing written, status 0
     }
     const ShapeTest test = found->second;

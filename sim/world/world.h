@@ -198,8 +198,9 @@ struct World {
     Camera camera;
     std::optional<float> groundZ = 0.0f;  // the ground plane; none for an open void
     std::vector<Box> boxes;
-    // Started and not yet read, by handle: the plug-in reads each in the frame it starts it, so
-    // there are one or two, and a vector that keeps its room starts them without allocating.
+    // Started and not yet read, in the order of their handles: the plug-in reads each in the frame
+    // it starts it, so there are one or two, and a vector that keeps its room starts them without
+    // allocating.
     std::vector<std::pair<int, ShapeTest>> shapeTests;
     // The results read so far, in order, the last shapeTestAnswersKept of them: the plug-in casts a
     // ray in every frame it shoots or spits, and a test looks only at the last few.
