@@ -35,7 +35,7 @@ void handleAddExplosion(NativeContext& call) {
     const Explosion explosion{
         Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.f(4), call.b(5), call.b(6), call.f(7), call.world.tick};
     call.world.explosions.push_back(explosion);
-    if (trace().enabled) {  // the message is made only for a trace that keeps it
+    if (trace().enabled) {
         traceEvent(Event::explosion,
                    "explosion of type " + std::to_string(explosion.type) + " at " + describe(explosion.position));
     }

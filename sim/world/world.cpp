@@ -67,7 +67,10 @@ int giveHorse(World& world) {
 
 std::uint64_t* globalSlots(World& world, int index) {
     // Reads and writes through the pointer are invisible to the host; asking for it is not.
-    traceEvent(Event::globalPtr, "getGlobalPtr(" + std::to_string(index) + ")", {static_cast<std::uint32_t>(index)});
+    if (trace().enabled) {
+        traceEvent(Event::globalPtr, "getGlobalPtr(" + std::to_string(index) + ")",
+                   {static_cast<std::uint32_t>(index)});
+    }
     auto found = world.globals.find(index);
     if (found == world.globals.end()) {
         addViolation("getGlobalPtr(" + std::to_string(index) +

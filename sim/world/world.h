@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,7 +64,7 @@ struct Entity {
     float spread = 0;
     std::uint32_t lastShotTick = 0;
     // Objects (a weapon): bone indices by name.
-    std::map<std::string, int> bones;
+    std::map<std::string, int, std::less<>> bones;  // found by the plug-in's texts as they come
     // Ray tests see an entity as a sphere around its position.
     float radius = 0.5f;
 };
@@ -188,7 +189,8 @@ struct World {
 
     std::map<int, std::unique_ptr<std::uint64_t[]>> globals;
 
-    std::map<std::string, AnimDictionary> animDictionaries;
+    // Found by the plug-in's texts as they come (std::less<>), with no string made for the search.
+    std::map<std::string, AnimDictionary, std::less<>> animDictionaries;
     std::map<std::uint32_t, int> effectAssetReadyFrames;  // asset hash -> frame it becomes ready; -1 never
     std::string selectedAsset;
     std::map<int, LoopedEffect> effects;
