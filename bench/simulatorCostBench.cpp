@@ -27,7 +27,7 @@ void setUpScene(int peds) {
     sim::giveHorse(world);
     sim::giveRevolver(world);
     sim::Entity& player = sim::playerEntity(world);
-    player.shooting = true;
+    player.triggerHeld = true;  // shooting in every frame, through the world's updates
     world.boxes.push_back(sim::Box{{-50, 30, 0}, {50, 31, 40}, "wall"});
     for (int i = 0; i < peds; ++i) {
         sim::Entity& ped = sim::addEntity(world, sim::EntityKind::Ped, sim::gameHash("cs_bandit_01"),
