@@ -83,20 +83,28 @@ bool sameNames(const World& world, const WorldNames& names) {
 WorldNames namesOf(const World& world) {
     WorldNames names;
     names.player = world.player;
-    for (const auto& [hash, info] : world.models) names.models.emplace(hash, info.name);
+    for (const auto& [hash, info] : world.models) names.models.emplace_hint(names.models.end(), hash, info.name);
+    names.entities.reserve(world.entities.size());
     for (const auto& [handle, entity] : world.entities) {
         names.entities.push_back({handle, entity.model, entity.mount, entity.lastMount, entity.weaponObject});
     }
     return names;
 }
 
-// Tells the world's names whenever they have changed. They change only by the scenario's statements,
-// looked at as each is applied, before the plug-in's next call, and by the game's model switch, which
-// the plug-in waits through: the end of every frame looks again. No handler of a native changes them.
-class NamesWatch {
+// Tells the world's names whenever they have changed, before the record or the frame's end that finds
+// them changed. They change only by the scenario's statements and by the game's model switch, which the
+// plug-in waits through: the end of every frame looks, and a statement has them looked at before the
+// next record reaches the story's sinks. A look walks the whole world, so a run of statements (ten
+// thousand peds placed at the start) costs one look, not one each. No handler of a native changes them.
+class NamesWatch : public TraceSink {
 public:
     explicit NamesWatch(const RunOptions& options) : options_(options) {}
+    void statementApplied() { stale_ = true; }
+    void record(const TraceRecord&) override {
+        if (stale_) look();
+    }
     void look() {
+        stale_ = false;
         if (!options_.onNames || (told_ && sameNames(world(), names_))) return;
         names_ = namesOf(world());
         told_ = true;
@@ -107,6 +115,7 @@ private:
     const RunOptions& options_;
     WorldNames names_;
     bool told_ = false;
+    bool stale_ = false;
 };
 
 // What the statements do that the story tells: the settings file edited, the world's names changed.
@@ -125,7 +134,7 @@ void apply(ScenarioRun& run, const ScenarioAction& action, std::uint64_t frame, 
         options.onNote(note);
     }
     action.apply(run);
-    watch.names.look();
+    watch.names.statementApplied();
 }
 
 // Counts the native calls by their row, for `expect calls` and the summary, whether or not the
@@ -231,6 +240,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     record.keepRecords = options.keepRecords;
     record.sinks.push_back(&counter);
     record.sinks.push_back(&reader);
+    record.sinks.push_back(&names);  // before the story's sinks: the names reach them before the record
     record.sinks.insert(record.sinks.end(), options.sinks.begin(), options.sinks.end());
     SettingsWatch settings;
 

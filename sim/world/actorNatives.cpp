@@ -32,7 +32,9 @@ void handleAnimDictLoaded(NativeContext& call) {
 void handleLoadAnimDict(NativeContext& call) {
     const auto found = call.world.animDictionaries.find(call.s(0));
     if (found == call.world.animDictionaries.end()) {
-        traceEvent(Event::animDictUnknown, std::string("the game has no animation dictionary ") + call.s(0));
+        if (trace().enabled) {
+            traceEvent(Event::animDictUnknown, std::string("the game has no animation dictionary ") + call.s(0));
+        }
         return;
     }
     AnimDictionary& dictionary = found->second;
@@ -47,7 +49,7 @@ void handlePlayTransformAnim(NativeContext& call) {
     Entity* ped = playerPedArg(call, 0);
     const auto found = call.world.animDictionaries.find(call.s(1));
     if (found == call.world.animDictionaries.end() || !found->second.loaded) {
-        traceEvent(Event::animFailed, "the animation did not start: its dictionary is not loaded");
+        if (trace().enabled) traceEvent(Event::animFailed, "the animation did not start: its dictionary is not loaded");
         return;
     }
     if (ped != nullptr) {
@@ -67,9 +69,11 @@ void handleReleaseAnimDict(NativeContext& call) {
 namespace {
 void startFade(NativeContext& call, bool out) {
     call.world.fades.push_back(Fade{out, call.i(0), call.world.tick});
-    traceEvent(out ? Event::fadeOut : Event::fadeIn,
-               std::string(out ? "the screen fades out over " : "the screen fades in over ") +
-                   std::to_string(call.i(0)) + " ms");
+    if (trace().enabled) {
+        traceEvent(out ? Event::fadeOut : Event::fadeIn,
+                   std::string(out ? "the screen fades out over " : "the screen fades in over ") +
+                       std::to_string(call.i(0)) + " ms");
+    }
 }
 }  // namespace
 

@@ -1,4 +1,8 @@
 // The game's answers about the camera, ray tests, shooting, impacts, explosions, bullets and text.
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
 #include "sim/record/runRecord.h"
 #include "sim/world/handlerSupport.h"
 #include "sim/world/nativeHandlers.h"
@@ -31,33 +35,40 @@ void handleAddExplosion(NativeContext& call) {
     const Explosion explosion{
         Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.f(4), call.b(5), call.b(6), call.f(7), call.world.tick};
     call.world.explosions.push_back(explosion);
-    traceEvent(Event::explosion,
-               "explosion of type " + std::to_string(explosion.type) + " at " + describe(explosion.position));
+    if (trace().enabled) {
+        traceEvent(Event::explosion,
+                   "explosion of type " + std::to_string(explosion.type) + " at " + describe(explosion.position));
+    }
 }
 
 void handleStartShapeTest(NativeContext& call) {
     const Vec3 from{call.f(0), call.f(1), call.f(2)};
     const Vec3 to{call.f(3), call.f(4), call.f(5)};
     const int handle = call.world.nextShapeTest++;
-    call.world.shapeTests[handle] = traceSegment(call.world, from, to, call.i(7));
+    call.world.shapeTests.emplace_back(handle, traceSegment(call.world, from, to, call.i(7)));
     call.returnInt(handle);
 }
 
 void handleShapeTestResult(NativeContext& call) {
-    const auto found = call.world.shapeTests.find(call.i(0));
-    if (found == call.world.shapeTests.end()) {
+    // In the order of their handles, which only grow: the one asked for is found by halves.
+    std::vector<std::pair<int, ShapeTest>>& started = call.world.shapeTests;
+    const auto found = std::lower_bound(started.begin(), started.end(), call.i(0),
+                                        [](const auto& test, int handle) { return test.first < handle; });
+    if (found == started.end() || found->first != call.i(0)) {
         return;  // an unknown test: nothing written, status 0
     }
-    const ShapeTest& test = found->second;
+    const ShapeTest test = found->second;
+    started.erase(found);
     std::vector<ShapeTest>& answers = call.world.shapeTestAnswers;
     if (answers.size() == World::shapeTestAnswersKept) answers.erase(answers.begin());  // a few dozen moved
+    // Room for all that are kept from the first answer on, so that the list never grows in a frame.
+    if (answers.capacity() < World::shapeTestAnswersKept) answers.reserve(World::shapeTestAnswersKept);
     answers.push_back(test);
     *call.slots(1) = test.hit ? 1u : 0u;
     NativeContext::writeVec(call.slots(2), test.endPoint);
     NativeContext::writeVec(call.slots(3), test.normal);
     *call.slots(4) = static_cast<std::uint32_t>(test.entity);
     call.returnInt(2);  // the test is complete
-    call.world.shapeTests.erase(found);
 }
 
 void handleIsPedShooting(NativeContext& call) {
@@ -88,7 +99,9 @@ void handleShootBullet(NativeContext& call) {
                         call.b(13),
                         call.world.tick};
     call.world.bullets.push_back(bullet);
-    traceEvent(Event::bullet, "bullet from " + describe(bullet.from) + " to " + describe(bullet.to));
+    if (trace().enabled) {
+        traceEvent(Event::bullet, "bullet from " + describe(bullet.from) + " to " + describe(bullet.to));
+    }
 }
 
 void handleSetTextScale(NativeContext& call) { call.world.textScale = Vec3{call.f(0), call.f(1), 0.0f}; }
@@ -101,12 +114,20 @@ void handleSetTextColour(NativeContext& call) {
 
 // The game makes its own text from the literal and hands back a pointer to it.
 void handleLiteralText(NativeContext& call) {
-    if (call.i(0) != 10 || call.argCount != 3 || call.s(1) == nullptr || std::string(call.s(1)) != "LITERAL_STRING" ||
-        call.s(2) == nullptr) {
+    if (call.i(0) != 10 || call.argCount != 3 || call.s(1) == nullptr ||
+        std::string_view(call.s(1)) != "LITERAL_STRING" || call.s(2) == nullptr) {
         call.violation("literalText expects 10, \"LITERAL_STRING\" and one text");
         return;
     }
-    call.world.gameTexts.push_back(std::make_unique<std::string>(call.s(2)));
+    World& world = call.world;
+    // A spare text is filled again, its room kept; only a frame with more texts than any before makes one.
+    if (world.spareGameTexts.empty()) {
+        world.gameTexts.push_back(std::make_unique<std::string>(call.s(2)));
+    } else {
+        world.gameTexts.push_back(std::move(world.spareGameTexts.back()));
+        world.spareGameTexts.pop_back();
+        *world.gameTexts.back() = call.s(2);
+    }
     call.returnWhole(reinterpret_cast<std::uintptr_t>(call.world.gameTexts.back()->c_str()));
 }
 

@@ -1,5 +1,7 @@
 // The game's answers about particle effects, lights, invincibility's neighbours: mounts, weapons,
 // bones and ped flags.
+#include <algorithm>
+
 #include "sim/record/runRecord.h"
 #include "sim/world/handlerSupport.h"
 #include "sim/world/nativeHandlers.h"
@@ -41,8 +43,10 @@ void handleStartFireOnBone(NativeContext& call) {
     const auto asset = world.effectAssetReadyFrames.find(gameHash(world.selectedAsset));
     if (world.selectedAsset.empty() || asset == world.effectAssetReadyFrames.end() || asset->second < 0 ||
         world.frame < static_cast<std::uint64_t>(asset->second)) {
-        traceEvent(Event::effectFailed,
-                   "no effect started: the selected asset \"" + world.selectedAsset + "\" is not ready");
+        if (trace().enabled) {
+            traceEvent(Event::effectFailed,
+                       "no effect started: the selected asset \"" + world.selectedAsset + "\" is not ready");
+        }
         return;
     }
     const Entity* entity = entityArg(call, 1);
@@ -58,12 +62,14 @@ void handleStartFireOnBone(NativeContext& call) {
     effect.live = entity != nullptr;  // an effect on nothing ends at once
     effect.startTick = world.tick;
     world.selectedAsset.clear();  // the selection holds for the next effect only
-    traceEvent(Event::effectStarted,
-               "effect " + std::to_string(effect.handle) + " \"" + effect.name + "\" on entity " +
-                   std::to_string(effect.entity) + " bone " + std::to_string(effect.bone),
-               {static_cast<std::uint32_t>(effect.handle), static_cast<std::uint32_t>(effect.entity),
-                static_cast<std::uint32_t>(effect.bone)},
-               {effect.name});
+    if (trace().enabled) {
+        traceEvent(Event::effectStarted,
+                   "effect " + std::to_string(effect.handle) + " \"" + effect.name + "\" on entity " +
+                       std::to_string(effect.entity) + " bone " + std::to_string(effect.bone),
+                   {static_cast<std::uint32_t>(effect.handle), static_cast<std::uint32_t>(effect.entity),
+                    static_cast<std::uint32_t>(effect.bone)},
+                   {effect.name});
+    }
     world.effects[effect.handle] = effect;
     call.returnInt(effect.handle);
 }
@@ -79,8 +85,10 @@ void handleStopLoopedEffect(NativeContext& call) {
     const auto found = call.world.effects.find(call.i(0));
     if (found != call.world.effects.end() && found->second.live) {
         found->second.live = false;
-        traceEvent(Event::effectStopped, "effect " + std::to_string(found->first) + " stopped",
-                   {static_cast<std::uint32_t>(found->first)});
+        if (trace().enabled) {
+            traceEvent(Event::effectStopped, "effect " + std::to_string(found->first) + " stopped",
+                       {static_cast<std::uint32_t>(found->first)});
+        }
     }
 }
 
@@ -143,7 +151,9 @@ void handleEntityBoneIndex(NativeContext& call) {
 
 void handleSetPedFrameFlag(NativeContext& call) {
     if (Entity* ped = playerPedArg(call, 0)) {
-        ped->frameFlags.insert(call.i(1));
+        if (std::find(ped->frameFlags.begin(), ped->frameFlags.end(), call.i(1)) == ped->frameFlags.end()) {
+            ped->frameFlags.push_back(call.i(1));
+        }
     }
 }
 

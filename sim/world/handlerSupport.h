@@ -1,5 +1,7 @@
 // What the native handlers share: reading entity arguments the way the game does, and flagging the
-// ones the plug-in should never pass.
+// ones the plug-in should never pass. A handler makes no allocation in a frame: the world's lists
+// keep their room, and an event's message is made only when the trace is on (trace().enabled) to
+// keep it.
 #pragma once
 
 #include <string>

@@ -67,7 +67,10 @@ int giveHorse(World& world) {
 
 std::uint64_t* globalSlots(World& world, int index) {
     // Reads and writes through the pointer are invisible to the host; asking for it is not.
-    traceEvent(Event::globalPtr, "getGlobalPtr(" + std::to_string(index) + ")", {static_cast<std::uint32_t>(index)});
+    if (trace().enabled) {
+        traceEvent(Event::globalPtr, "getGlobalPtr(" + std::to_string(index) + ")",
+                   {static_cast<std::uint32_t>(index)});
+    }
     auto found = world.globals.find(index);
     if (found == world.globals.end()) {
         addViolation("getGlobalPtr(" + std::to_string(index) +
@@ -186,6 +189,7 @@ void updateWorld(World& world, std::uint64_t frame, std::uint32_t tick) {
     world.tick = tick;
     world.lights.clear();
     world.texts.clear();
+    for (std::unique_ptr<std::string>& text : world.gameTexts) world.spareGameTexts.push_back(std::move(text));
     world.gameTexts.clear();
     for (auto& [handle, entity] : world.entities) {
         entity.frameFlags.clear();

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/vec3.h"
@@ -51,7 +53,9 @@ struct Entity {
     int weaponObject = 0;
     std::optional<PlayedAnim> anim;
     std::map<int, bool> configFlags;
-    std::set<int> frameFlags;  // reset flags: cleared at the start of every frame
+    // Reset flags set this frame, each once: cleared at the start of every frame. A vector, which
+    // keeps its room from frame to frame, so that setting them allocates nothing.
+    std::vector<int> frameFlags;
     std::map<int, bool> combatAttributes;
     bool canRagdoll = true;
     // Peds that shoot at their target on their own: one shot every this many ms, landing within
@@ -60,7 +64,7 @@ struct Entity {
     float spread = 0;
     std::uint32_t lastShotTick = 0;
     // Objects (a weapon): bone indices by name.
-    std::map<std::string, int> bones;
+    std::map<std::string, int, std::less<>> bones;  // found by the plug-in's texts as they come
     // Ray tests see an entity as a sphere around its position.
     float radius = 0.5f;
 };
@@ -188,7 +192,8 @@ struct World {
 
     std::map<int, std::unique_ptr<std::uint64_t[]>> globals;
 
-    std::map<std::string, AnimDictionary> animDictionaries;
+    // Found by the plug-in's texts as they come (std::less<>), with no string made for the search.
+    std::map<std::string, AnimDictionary, std::less<>> animDictionaries;
     std::map<std::uint32_t, int> effectAssetReadyFrames;  // asset hash -> frame it becomes ready; -1 never
     std::string selectedAsset;
     std::map<int, LoopedEffect> effects;
@@ -198,7 +203,10 @@ struct World {
     Camera camera;
     std::optional<float> groundZ = 0.0f;  // the ground plane; none for an open void
     std::vector<Box> boxes;
-    std::map<int, ShapeTest> shapeTests;  // started and not yet read
+    // Started and not yet read, in the order of their handles: the plug-in reads each in the frame
+    // it starts it, so there are one or two, and a vector that keeps its room starts them without
+    // allocating.
+    std::vector<std::pair<int, ShapeTest>> shapeTests;
     // The results read so far, in order, the last shapeTestAnswersKept of them: the plug-in casts a
     // ray in every frame it shoots or spits, and a test looks only at the last few.
     static constexpr std::size_t shapeTestAnswersKept = 64;
@@ -214,6 +222,9 @@ struct World {
     Vec3 textScale{};
     int textColour[4] = {};
     std::vector<std::unique_ptr<std::string>> gameTexts;  // texts handed out by literalText, this frame's
+    // Last frames' texts, kept for literalText to fill again: a frame's texts allocate nothing once
+    // the first frames have made as many as a frame uses.
+    std::vector<std::unique_ptr<std::string>> spareGameTexts;
 
     Faults faults;
     std::uint64_t frame = 0;

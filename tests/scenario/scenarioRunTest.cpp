@@ -4,6 +4,8 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/host/simHost.h"
 #include "sim/report/timeline.h"
@@ -121,6 +123,31 @@ TEST_F(ScenarioRunTest, AViolationFailsARunWhoseExpectationsAllHold) {
     EXPECT_EQ(result.expectationsMet(), 1u);
     ASSERT_EQ(result.violations.size(), 1u);
     EXPECT_FALSE(result.passed());
+}
+
+// A look at the names walks the whole world, so the statements of one moment are looked at together:
+// once at the start, once in the frame of the later ones (before the plug-in's first call in it).
+TEST_F(ScenarioRunTest, TheNamesAreToldOnceForTheStatementsOfOneMoment) {
+    scenario_ = sim::parseScenario(
+        "run 2s\nexpect not transformed\nped a position (0, 5, 1)\nped b position (1, 5, 1)\nped c position (2, 5, 1)\n"
+        "at 1s ped d position (3, 5, 1)\nat 1s ped d targets player\nat 1s ped e position (4, 5, 1)\n",
+        "test.txt");
+    std::vector<std::pair<std::size_t, std::size_t>> told;  // the entities named, the native calls made by then
+    sim::RunOptions options;
+    options.onNames = [&told](const sim::WorldNames& names) {
+        told.emplace_back(names.entities.size(), sim::trace().named(sim::Native::playerPed).size());
+    };
+    const sim::RunResult result = sim::runScenario(scenario_, options);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].first, told[0].first + 2) << "the later peds, both in one telling";
+    EXPECT_EQ(told[0].second, 0u) << "told before the plug-in's first call";
+    const std::uint64_t frameOfTheLaterPeds = sim::frameAt(1000, scenario_.frameMs);
+    std::size_t callsBeforeThatFrame = 0;
+    for (const sim::TraceRecord* record : sim::trace().named(sim::Native::playerPed)) {
+        callsBeforeThatFrame += record->frame < frameOfTheLaterPeds ? 1 : 0;
+    }
+    EXPECT_EQ(told[1].second, callsBeforeThatFrame) << "told before the plug-in's first call in their frame";
+    EXPECT_TRUE(result.passed());
 }
 
 TEST_F(ScenarioRunTest, AStatementThatCannotApplyFailsTheRunNamingItsLine) {

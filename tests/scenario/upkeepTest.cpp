@@ -126,7 +126,7 @@ TEST_F(UpkeepTest, TheUpkeepStartsTheBodyFlameUnderTheFadeInInTheSameIterationAs
     EXPECT_EQ(light.range, 2.0f);
     EXPECT_EQ(light.intensity, 1.0f);
     EXPECT_TRUE(world().playerInvincible);
-    EXPECT_EQ(player().frameFlags.count(245), 1u);
+    EXPECT_EQ(std::count(player().frameFlags.begin(), player().frameFlags.end(), 245), 1);
 }
 
 TEST_F(UpkeepTest, MarksTheGameTakesAwayComeBackOnTheNextFrame) {

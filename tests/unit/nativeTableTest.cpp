@@ -53,6 +53,19 @@ TEST(NativeTable, HasARowForEveryReferenceNativeWithItsNameAndArgumentCount) {
     }
 }
 
+// The lookup finds a row by a slot the hash picks: a hash that shares a row's slot without being its
+// hash must still be unknown. One bit off any row's hash, each bit in turn, lands on rows' slots often.
+TEST(NativeTable, AHashOneBitOffARowsIsUnknown) {
+    for (std::size_t i = 0; i < sim::nativeRowCount(); ++i) {
+        const std::uint64_t hash = sim::nativeRows()[i].hash;
+        EXPECT_EQ(sim::findNative(hash), &sim::nativeRows()[i]);
+        for (int bit = 0; bit < 64; ++bit) {
+            EXPECT_EQ(sim::findNative(hash ^ (std::uint64_t{1} << bit)), nullptr)
+                << sim::nativeRows()[i].wrapper << " with bit " << bit << " flipped";
+        }
+    }
+}
+
 TEST(NativeTable, AnUnknownHashOrAWrongArgumentCountIsAViolation) {
     sim::resetHost();
     invokeNative(0x1234567812345678ull, 1);
