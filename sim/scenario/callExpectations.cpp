@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "sim/natives/nativeTable.h"
 #include "sim/host/simHost.h"
+#include "sim/natives/nativeTable.h"
 #include "sim/record/trace.h"
 #include "sim/scenario/scenarioRunState.h"
 #include "sim/world/world.h"
@@ -55,7 +55,8 @@ bool matches(const TraceRecord& record, const CallPattern& pattern) {
     return true;
 }
 
-// A call as the messages show it, its arguments by their letters.
+// A call as the messages show it, its arguments by their letters as the call log writes them, the
+// player's ped as `player`.
 std::string callText(const TraceRecord& record, const CallPattern& pattern) {
     std::string text = std::string(nativeRow(pattern.native).wrapper) + "(";
     for (std::size_t i = 0; i < record.args.size(); ++i) {
@@ -64,11 +65,9 @@ std::string callText(const TraceRecord& record, const CallPattern& pattern) {
         switch (letter) {
             case 'f': text += formatNumber(record.argFloat(i)); break;
             case 'u': text += std::to_string(record.argUnsigned(i)); break;
-            case 'b': text += record.argUnsigned(i) != 0 ? "1" : "0"; break;
+            case 'b': text += record.argUnsigned(i) != 0 ? "true" : "false"; break;
             case 's': text += "\"" + (i < record.texts.size() ? record.texts[i] : "") + "\""; break;
-            case 'e':
-                text += record.argInt(i) == world().player ? "player" : std::to_string(record.argInt(i));
-                break;
+            case 'e': text += record.argInt(i) == world().player ? "player" : std::to_string(record.argInt(i)); break;
             case 'i': text += std::to_string(record.argInt(i)); break;
             default: text += "_";
         }
@@ -81,13 +80,14 @@ struct CallTally {
     CallPattern pattern;
     std::uint64_t since = 0;  // the first frame counted
     std::uint64_t matched = 0;
+    std::string firstMatch;  // as the first call matched was made
     std::vector<std::string> others;
     bool moreOthers = false;
 
     void see(const TraceRecord& record) {
         if (!record.is(pattern.native) || record.frame < since) return;
         if (matches(record, pattern)) {
-            ++matched;
+            if (matched++ == 0) firstMatch = callText(record, pattern);
             return;
         }
         std::string text = callText(record, pattern);
@@ -100,7 +100,7 @@ struct CallTally {
         }
     }
     std::string othersText() const {
-        if (others.empty()) return "it was not called there at all";
+        if (others.empty()) return std::string(nativeRow(pattern.native).wrapper) + " was not called there at all";
         std::string text = "its calls there were ";
         for (std::size_t i = 0; i < others.size(); ++i) text += (i == 0 ? "" : ", ") + others[i];
         return text + (moreOthers ? " and others" : "");
@@ -140,7 +140,7 @@ Argument readArgument(const Cursor& line, const std::string& written, char lette
                 const std::string word = in.choice(what + " (a boolean)", {"0", "1", "false", "true"});
                 return word == "1" || word == "true";
             }();
-            argument.written = argument.whole != 0 ? "1" : "0";
+            argument.written = argument.whole != 0 ? "true" : "false";
             break;
         case 'e':
             if (in.accept("player")) {
@@ -194,7 +194,8 @@ CallPattern readPattern(Cursor& in) {
     const std::size_t fixed = pattern.letters.size() - (further ? 1 : 0);
     if (written.size() < fixed || (!further && written.size() > fixed)) {
         in.error(std::string(row.wrapper) + " takes " + std::to_string(fixed) + (further ? " or more" : "") +
-                 " arguments (" + (fixed == 0 ? "none" : pattern.letters.substr(0, fixed)) +
+                 (fixed == 1 && !further ? " argument (" : " arguments (") +
+                 (fixed == 0 ? "none" : pattern.letters.substr(0, fixed)) +
                  ": f float, i integer, u unsigned or hash, b boolean, e entity, s text, p and v out-pointers), "
                  "but the line gives " +
                  std::to_string(written.size()) + "; write _ for any value");
@@ -224,18 +225,21 @@ Check readCallExpectation(Line& line, const std::string&, bool negated) {
     // Counted from the line's own frame, or the span's first; from the start without a time.
     const std::optional<std::uint32_t> sinceMs = line.always ? std::nullopt : line.at;
     line.addAtSetUp({"", [tally, pattern, sinceMs](ScenarioRun& run) {
-                         *tally = CallTally{pattern, sinceMs ? frameAt(*sinceMs, run.scenario->frameMs) : 0, 0, {}, false};
+                         *tally = CallTally{};
+                         tally->pattern = pattern;
+                         tally->since = sinceMs ? frameAt(*sinceMs, run.scenario->frameMs) : 0;
                          run.recordWatches.emplace_back([tally](const TraceRecord& record) { tally->see(record); });
                      }});
     const std::string call = patternText(pattern);
     if (negated) {
         return {"no call " + call, [tally](ScenarioRun&) -> std::string {
                     if (tally->matched == 0) return "";
-                    return "it was called so " + std::to_string(tally->matched) + " time(s)";
+                    return "it was called as " + tally->firstMatch +
+                           (tally->matched == 1 ? "" : " (" + std::to_string(tally->matched) + " such calls)");
                 }};
     }
     Check check{"call " + call, [tally](ScenarioRun&) -> std::string {
-                    return tally->matched > 0 ? "" : "it was not called so: " + tally->othersText();
+                    return tally->matched > 0 ? "" : "no such call was made: " + tally->othersText();
                 }};
     if (!line.until && !line.always) return check;
     // Met by one call anywhere in its range: checked once, at the range's end.

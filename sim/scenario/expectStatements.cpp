@@ -98,7 +98,8 @@ Check expectToggles(Line& line, const std::string&, bool) {
                              atFrame(1, ToggleWatch{count, &run});
                          }});
     }
-    return {"toggles " + comparison.text(), [count = line.reading.toggles, comparison](ScenarioRun& run) -> std::string {
+    return {"toggles " + comparison.text(),
+            [count = line.reading.toggles, comparison](ScenarioRun& run) -> std::string {
                 count->observe(run);
                 return comparison.holds(count->begun) ? "" : "found " + std::to_string(count->begun);
             }};

@@ -78,7 +78,6 @@ void readStatement(Cursor& in, Reading& reading) {
              nearestWordHint(line.head, heads));
 }
 
-
 // "{n}", "{n*2.5}", "{n*2+10}", "{n-1}": the repetition's number (from 1) times a step plus an
 // offset, written as a decimal with no more digits after its point than the step and the offset.
 std::string placeholderValue(Cursor& in, std::string_view inside, std::uint64_t n) {

@@ -13,20 +13,19 @@
 namespace sim {
 
 void Line::add(Effect effect) {
-    scenario().actions.push_back(
-        ScenarioAction{in.line(), at, printable(effect.description), std::move(effect.apply)});
+    scenario().actions.push_back(ScenarioAction{in.line(), at, printable(effect.description), std::move(effect.apply)});
 }
 
 void Line::addAtSetUp(Effect effect) {
-    scenario().actions.push_back(
-        ScenarioAction{in.line(), std::nullopt, printable(effect.description), std::move(effect.apply)});
+    scenario().actions.push_back(ScenarioAction{in.line(), std::nullopt, printable(effect.description),
+                                                std::move(effect.apply)});
 }
 
 void Line::expect(Check check) { expect(std::move(check), at, until, always); }
 
 void Line::expect(Check check, std::optional<std::uint32_t> from, std::optional<std::uint32_t> to, bool wholeRun) {
-    scenario().expectations.push_back(
-        ScenarioExpectation{in.line(), from, to, wholeRun, printable(check.description), std::move(check.check)});
+    scenario().expectations.push_back(ScenarioExpectation{in.line(), from, to, wholeRun, printable(check.description),
+                                                          std::move(check.check)});
 }
 
 std::string readModel(Cursor& in, const Reading& reading) {
@@ -81,7 +80,8 @@ void noteUnknownSetting(Line& line, const SettingText& setting) {
     const std::string named = "[" + setting.section + "] " + setting.key;
     std::vector<std::string> ours;
     for (const SettingRow& row : settingTable) ours.push_back("[" + std::string(row.section) + "] " + row.key);
-    if (std::any_of(ours.begin(), ours.end(), [&named](const std::string& own) { return lower(own) == lower(named); })) {
+    if (std::any_of(ours.begin(), ours.end(),
+                    [&named](const std::string& own) { return lower(own) == lower(named); })) {
         return;
     }
     const std::vector<std::string_view> words(ours.begin(), ours.end());
