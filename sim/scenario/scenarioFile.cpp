@@ -131,6 +131,10 @@ std::string repetitionOf(Cursor& in, const std::string& line, std::uint64_t n) {
     return result + line.substr(from);
 }
 
+// What the repeat lines of one file may make in all: far more than any scene of the game holds,
+// and few enough that a short file cannot ask the reader for millions of statements.
+constexpr std::uint64_t mostRepeated = 100'000;
+
 // `repeat N LINE`: the line read N times over, {n} counting the repetitions from 1. A mistake names
 // the repetition it was found in.
 void readLine(Cursor& in, Reading& reading) {
@@ -138,7 +142,13 @@ void readLine(Cursor& in, Reading& reading) {
         readStatement(in, reading);
         return;
     }
-    const std::uint64_t times = in.whole("how many times the line repeats", 1, 1'000'000);
+    const std::uint64_t times = in.whole("how many times the line repeats", 1, mostRepeated);
+    if (reading.repeated + times > mostRepeated) {
+        in.error("the file's repeat lines would make " + std::to_string(reading.repeated + times) +
+                 " lines in all, more than the " + std::to_string(mostRepeated) +
+                 " a file may make so: a scene of the game holds a few hundred peds; repeat fewer times");
+    }
+    reading.repeated += times;
     const std::string line = in.rest();
     if (line.find("{n") == std::string::npos) {
         in.error("a repeated line says the same thing every time unless it holds {n}, the repetition's number, "
@@ -228,7 +238,7 @@ Scenario parseScenario(const std::string& bytes, const std::string& fileName) {
     const std::string text = utf16 ? fromUtf16(std::string_view(bytes).substr(2), bytes[0] == '\xFE', fileName) : bytes;
     Scenario scenario;
     scenario.fileName = fileName;
-    Reading reading{scenario, nullptr, nullptr, {}, {}, {}};
+    Reading reading{scenario, nullptr, nullptr, {}, {}, {}, 0};
     // Notepad starts a UTF-8 file with a byte-order mark.
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     std::string unmarked = text.starts_with(byteOrderMark) ? text.substr(byteOrderMark.size()) : text;

@@ -45,6 +45,7 @@ struct Reading {
     std::set<std::string> declaredPeds;
     std::set<std::string> broughtInModels;  // by `model NAME` lines so far, in lower case
     std::map<std::string, int> setupLines;  // the line of each set-up statement given so far
+    std::uint64_t repeated = 0;             // the lines that `repeat` lines made so far
 };
 
 // One statement's line, after its optional `at TIME` (or span) and its first word.

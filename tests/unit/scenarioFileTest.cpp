@@ -116,7 +116,9 @@ const BadLine badLines[] = {
     {"callEntityWord", "expect call setPedOption(horse, 0)", 1, "an entity handle, or 'player'"},
     // A line repeated.
     {"repeatWithoutItsNumber", "repeat 3 at 1s tap g", 1, "unless it holds {n}"},
-    {"repeatZeroTimes", "repeat 0 ped a{n} position (0, 0, 0)", 1, "from 1 to 1000000"},
+    {"repeatZeroTimes", "repeat 0 ped a{n} position (0, 0, 0)", 1, "from 1 to 100000"},
+    {"repeatTooManyInAll", "repeat 60000 ped a{n} position (0, 0, 0)\nrepeat 40001 ped b{n} position (0, 0, 0)", 2,
+     "would make 100001 lines in all"},
     {"repeatBadPlaceholder", "repeat 2 ped a{n*x} position (0, 0, 0)", 1, "'{n*x}' is not a repetition's number"},
     {"repeatPlaceholderUnclosed", "repeat 2 tap {n", 1, "does not close"},
     {"repeatNamesTheRepetition", "repeat 3 at {n}s camera fov {n*80}", 1,
