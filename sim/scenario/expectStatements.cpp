@@ -37,6 +37,12 @@ float distanceBetween(Vec3 a, Vec3 b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// `within DISTANCE` after a point, or the distance given by default.
+float readWithin(Cursor& in, float byDefault, const std::string& what = "a distance in world units",
+                 double farthest = worldLimit) {
+    return in.accept("within") ? static_cast<float>(in.number(what, 0, farthest)) : byDefault;
+}
+
 // what: "transformed", "invincible", "running" or "ended" (the script).
 Check flag(const std::string& what, bool negated) {
     const std::string subject = what == "running" || what == "ended" ? "script " + what : what;
@@ -149,8 +155,7 @@ Check expectLight(Line& line, const std::string&, bool negated) {
     float radius = 1.0f;
     if (line.in.accept("near")) {
         near = line.in.vector("the point");
-        if (line.in.accept("within"))
-            radius = static_cast<float>(line.in.number("a distance in world units", 0, worldLimit));
+        radius = readWithin(line.in, radius);
     }
     line.in.end();
     std::string description = std::string(negated ? "no " : "") + "light";
@@ -178,8 +183,7 @@ Check expectText(Line& line, const std::string&, bool negated) {
     float tolerance = 0.005f;
     if (in.accept("at")) {
         at = in.screenPoint("the text's place on screen (fractions, 0.5 the centre)");
-        if (in.accept("within"))
-            tolerance = static_cast<float>(in.number("a distance in fractions of the screen", 0, 1));
+        tolerance = readWithin(in, tolerance, "a distance in fractions of the screen", 1);
     }
     in.end();
     std::string description = std::string(negated ? "no " : "") + "text";
@@ -285,10 +289,7 @@ Check expectCalls(Line& line, const std::string&, bool) {
 Check expectNear(Line& line, const std::string& what, bool negated) {
     line.in.require("near");
     const Vec3 point = line.in.vector("the point");
-    float radius = 1.0f;
-    if (line.in.accept("within")) {
-        radius = static_cast<float>(line.in.number("a distance in world units", 0, worldLimit));
-    }
+    const float radius = readWithin(line.in, 1.0f);
     line.in.end();
     const bool explosion = what == "explosion";
     return {std::string(negated ? "no " : "") + what + " near " + formatVec(point) + " within " + formatNumber(radius),

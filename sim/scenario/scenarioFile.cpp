@@ -61,7 +61,7 @@ void readStatement(Cursor& in, Reading& reading) {
                 in.error("'" + line.head + "' sets up the whole run and takes no 'at'");
             }
             // A set-up statement comes once, unless its row says otherwise (`model`).
-            if (statement->setupOnly && !statement->repeatable) {
+            if (statement->setupOnly && !statement->severalTimes) {
                 const auto [earlier, first] = reading.setupLines.emplace(line.head, in.line());
                 if (!first) {
                     in.error("'" + line.head + "' was already given on line " + std::to_string(earlier->second) +

@@ -70,8 +70,8 @@ struct Line {
 // A statement's row: the word that starts its line, and how the rest of the line reads.
 struct StatementRow {
     const char* head;
-    bool setupOnly;   // sets up the whole run: takes no `at`
-    bool repeatable;  // a set-up statement that may come more than once (`model`)
+    bool setupOnly;     // sets up the whole run: takes no `at`
+    bool severalTimes;  // a set-up statement that may come more than once (`model`)
     void (*read)(Line& line);
 };
 
