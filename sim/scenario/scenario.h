@@ -49,4 +49,7 @@ struct Scenario {
     std::uint32_t runLengthMs() const;
 };
 
+// The first frame whose time (frame × frame length) is at or after timeMs; frame 1 at the earliest.
+std::uint64_t frameAt(std::uint32_t timeMs, std::uint32_t frameMs);
+
 }  // namespace sim

@@ -44,29 +44,45 @@ std::string wordList(const std::vector<std::string_view>& words) {
 
 namespace {
 
-// Levenshtein's distance with a swap of two neighbouring letters counting as one edit.
+// A hint offers a word at most this many edits away, and only for a typed word of reasonable
+// length: a line may hold a megabyte in one word, which no accepted word is near.
+constexpr std::size_t mostEdits = 2;
+constexpr std::size_t longestHinted = 200;
+
+// Levenshtein's distance with a swap of two neighbouring letters counting as one edit, kept in three
+// rows (the swap looks two rows back) rather than a whole table.
 std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    std::vector<std::size_t> twoBack(b.size() + 1);
+    std::vector<std::size_t> previous(b.size() + 1);
+    std::vector<std::size_t> current(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
+                                   previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+                current[j] = std::min(current[j], twoBack[j - 2] + 1);
             }
         }
+        std::swap(twoBack, previous);
+        std::swap(previous, current);
     }
-    return d[a.size()][b.size()];
+    return previous[b.size()];
 }
 
 }  // namespace
 
 std::string nearestWordHint(std::string_view word, const std::vector<std::string_view>& words) {
+    if (word.size() > longestHinted) return "";
     const std::string typed = lower(word);
     std::string_view best;
     std::size_t bestDistance = 0;
     for (const std::string_view candidate : words) {
+        // Words whose lengths differ by more than the edits allowed cannot be near.
+        const std::size_t apart = typed.size() > candidate.size() ? typed.size() - candidate.size()
+                                                                  : candidate.size() - typed.size();
+        if (apart > mostEdits) continue;
         const std::size_t distance = editDistance(typed, lower(candidate));
         if (best.empty() || distance < bestDistance) {
             best = candidate;
@@ -74,7 +90,7 @@ std::string nearestWordHint(std::string_view word, const std::vector<std::string
         }
     }
     // A third of the word's letters, at least one and at most two, may be wrong.
-    const std::size_t allowed = std::clamp<std::size_t>(best.size() / 3, 1, 2);
+    const std::size_t allowed = std::clamp<std::size_t>(best.size() / 3, 1, mostEdits);
     if (best.empty() || bestDistance == 0 || bestDistance > allowed)
         return "";  // nothing close, or an exact match in another case
     return " (did you mean '" + std::string(best) + "'?)";

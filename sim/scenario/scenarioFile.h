@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "sim/scenario/scenario.h"
 #include "sim/scenario/scenarioError.h"
@@ -12,5 +13,9 @@ namespace sim {
 // Reads a scenario from its text; fileName only labels the errors. Throws ScenarioError.
 Scenario parseScenario(const std::string& text, const std::string& fileName);
 Scenario loadScenarioFile(const std::string& path);
+
+// The word that starts each statement's line, and "expect WORD" for each expectation, as the
+// reader's table holds them.
+std::vector<std::string> statementForms();
 
 }  // namespace sim

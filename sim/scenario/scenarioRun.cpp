@@ -26,11 +26,6 @@ bool RunResult::passed() const {
     return expectationsMet() == expectations.size() && violations.empty() && errors.empty();
 }
 
-std::uint64_t frameAt(std::uint32_t timeMs, std::uint32_t frameMs) {
-    const std::uint64_t frame = (static_cast<std::uint64_t>(timeMs) + frameMs - 1) / frameMs;
-    return std::max<std::uint64_t>(frame, 1);
-}
-
 namespace {
 
 // The settings file as it stands: a directory in its place or not, and its text or none.
@@ -153,14 +148,18 @@ private:
     std::vector<std::uint64_t>& calls_;
 };
 
-// Reads every record of the run through the one reading of the plug-in's calls, for the checks.
+// Reads every record of the run through the one reading of the plug-in's calls, and shows it to the
+// checks' watches.
 class CallReader : public TraceSink {
 public:
-    explicit CallReader(PluginCalls& reading) : reading_(reading) {}
-    void record(const TraceRecord& record) override { reading_.read(record); }
+    explicit CallReader(ScenarioRun& run) : run_(run) {}
+    void record(const TraceRecord& record) override {
+        run_.reading.read(record);
+        for (const auto& watch : run_.recordWatches) watch(record);
+    }
 
 private:
-    PluginCalls& reading_;
+    ScenarioRun& run_;
 };
 
 // Tells the plug-in's own writes of the settings file (its defaults at start-up) from the
@@ -232,7 +231,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     ScenarioRun run;
     run.scenario = &scenario;
     CallCounter counter(run.calls);
-    CallReader reader(run.reading);
+    CallReader reader(run);
     NamesWatch names(options);
     EditWatch edits(options);
     const StatementWatch watch{edits, names};

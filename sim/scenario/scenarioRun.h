@@ -106,7 +106,4 @@ struct RunResult {
 // the options receive it as it happens.
 RunResult runScenario(const Scenario& scenario, const RunOptions& options = {});
 
-// The first frame whose time (frame × frame length) is at or after timeMs; frame 1 at the earliest.
-std::uint64_t frameAt(std::uint32_t timeMs, std::uint32_t frameMs);
-
 }  // namespace sim

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +21,8 @@ namespace sim {
 
 // Points the world saw (explosions, bullets), folded: each distinct point once with its count, so a
 // long run that keeps hitting the same few spots keeps a few entries.
+struct TraceRecord;
+
 struct PointTally {
     std::uint64_t total = 0;
     std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::uint64_t> points;  // by the floats' bits
@@ -40,6 +43,8 @@ struct ScenarioRun {
     PointTally explosionsTaken;        // explosions and bullets moved out of the world's lists so far
     PointTally bulletsTaken;
     PluginCalls reading;  // the plug-in's calls so far, as the one reading tells them
+    // Watches that checks set up before the plug-in loads, each shown every record of the trace.
+    std::vector<std::function<void(const TraceRecord&)>> recordWatches;
 
     // Whether a transformation sequence is running, as the plug-in's calls tell it.
     bool inSequence() const { return reading.now().sequence != Sequence::none; }

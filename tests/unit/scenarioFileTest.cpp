@@ -104,6 +104,27 @@ const BadLine badLines[] = {
     {"spanWithoutTo", "from 3s expect transformed", 1, "expected 'to'"},
     {"alwaysBeforeAnAction", "always press g", 1, "goes only before 'expect'"},
     {"spanPastTheRun", "run 2s\nfrom 1s to 3s expect transformed", 2, "after the end of the run"},
+    // Calls with their arguments, read by the native's letters.
+    {"callWithoutArguments", "expect call fadeOutScreen", 1, "expected a native and its arguments"},
+    {"callTooManyArguments", "expect call fadeOutScreen(1, 2)", 1, "fadeOutScreen takes 1 argument (i: "},
+    {"callTooFewArguments", "expect call setPedHealth(player)", 1, "takes 3 arguments (eie: "},
+    {"callUnknownNative", "expect call fireLaser(1)", 1, "'fireLaser' is not a native"},
+    {"callNativeTypo", "expect call fadeOutScren(1)", 1, "did you mean 'fadeOutScreen'?"},
+    {"callIntegerBeyond32Bits", "expect call fadeOutScreen(4294967296)", 1, "argument 1 of fadeOutScreen"},
+    {"callFloatNotANumber", "expect call pedBonePosition(player, 0, x, 0, 0)", 1, "argument 3 of pedBonePosition"},
+    {"callBooleanWord", "expect call setPedOption(player, maybe)", 1, "'0', '1', 'false' or 'true'"},
+    {"callOutPointer", "expect call worldToScreen(0, 0, 0, 1, _)", 1, "an out-pointer: only '_' matches it"},
+    {"callEntityWord", "expect call setPedOption(horse, 0)", 1, "an entity handle, or 'player'"},
+    // A line repeated.
+    {"repeatWithoutItsNumber", "repeat 3 at 1s tap g", 1, "unless it holds {n}"},
+    {"repeatZeroTimes", "repeat 0 ped a{n} position (0, 0, 0)", 1, "from 1 to 100000"},
+    {"repeatTooManyInAll", "repeat 60000 ped a{n} position (0, 0, 0)\nrepeat 40001 ped b{n} position (0, 0, 0)", 2,
+     "would make 100001 lines in all"},
+    {"repeatBadPlaceholder", "repeat 2 ped a{n*x} position (0, 0, 0)", 1, "'{n*x}' is not a repetition's number"},
+    {"repeatPlaceholderUnclosed", "repeat 2 tap {n", 1, "does not close"},
+    {"repeatNamesTheRepetition", "repeat 3 at {n}s camera fov {n*80}", 1,
+     "in repetition 3 of 3 (n = 3): expected a vertical field of view"},
+    {"repeatTwice", "repeat 2 repeat 2 ped a{n} position (0, 0, 0)", 1, "'repeat N' goes first on a line"},
 };
 
 // A megabyte-long word is echoed cut short.
@@ -332,6 +353,10 @@ TEST(ScenarioFile, NotesASettingKeyThePluginDoesNotRead) {
         {"expect setting [Extra] Colour = 3", "not one of the plug-in's settings"},
         {"expect setting [Controls] Hold Key = missing", ""},
         {"expect setting [settings] fire ammo = 0", ""},
+        // Writing a key: the same note, and the same silence for one of the plug-in's.
+        {"setting [Control] Press Key = 0x10", "did you mean '[Controls] Press Key'?"},
+        {"setting [Controls] Hold Keys = 0x10", "did you mean '[Controls] Hold Key'?"},
+        {"setting [Controls] hold key = 0x10", ""},
     };
     for (const auto& c : cases) {
         const sim::Scenario scenario = sim::parseScenario(std::string("run 1s\n") + c.line + "\n", "mine.txt");
@@ -342,6 +367,20 @@ TEST(ScenarioFile, NotesASettingKeyThePluginDoesNotRead) {
         ASSERT_EQ(scenario.notes.size(), 1u) << c.line;
         EXPECT_EQ(scenario.notes[0].rfind("mine.txt:2: note: ", 0), 0u) << scenario.notes[0];
         EXPECT_NE(scenario.notes[0].find(c.note), std::string::npos) << scenario.notes[0];
+    }
+}
+
+// `repeat N` reads its line N times, {n} counting from 1 with an exact decimal step and offset.
+TEST(ScenarioFile, RepeatsALineWithItsNumber) {
+    const sim::Scenario scenario = sim::parseScenario("repeat 1100 ped bandit{n} position ({n*0.5-1}, 40, 0)\n"
+                                                      "repeat 3 at {n*0.1}s tap g\n",
+                                                      "mine.txt");
+    ASSERT_EQ(scenario.actions.size(), 1103u);
+    EXPECT_EQ(scenario.actions[0].description, "bandit1 stands at (-0.5, 40, 0)");
+    EXPECT_EQ(scenario.actions[1099].description, "bandit1100 stands at (549, 40, 0)");
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(scenario.actions[1100 + i].timeMs, 100 * (i + 1));
+        EXPECT_EQ(scenario.actions[1100 + i].line, 2);
     }
 }
 
