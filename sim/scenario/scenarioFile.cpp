@@ -459,7 +459,7 @@ Check expectCalls(Cursor& in, const std::string&, bool) {
     const std::optional<Native> wrapper = checks::nativeNamed(native);
     if (!wrapper) {
         in.error("'" + native +
-                 "' is not a native in the simulator's table (sim/natives/nativeTable.cpp): use the "
+                 "' is not a native of the list (src/host/nativeList.h): use the "
                  "wrapper's name or the game's, e.g. addExplosion or ADD_EXPLOSION" +
                  nearestWordHint(native, checks::nativeNames()));
     }
