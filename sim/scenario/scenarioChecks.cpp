@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <vector>
 
+#include "input/settings.h"
 #include "sim/host/simHost.h"
 #include "sim/natives/nativeTable.h"
 #include "sim/platform/iniFile.h"
@@ -196,6 +198,22 @@ Check setting(const std::string& section, const std::string& key, std::optional<
                 if (found == value) return "";
                 if (!text) return "there is no settings file to read";
                 return found ? "the game reads " + std::to_string(*found) : "the key is missing";
+            }};
+}
+
+Check settingDefaults(bool negated) {
+    std::vector<Check> each;
+    for (const SettingRow& row : settingTable) {
+        each.push_back(setting(row.section, row.key, static_cast<std::uint32_t>(row.defaultValue)));
+    }
+    return {negated ? "not settings defaults" : "settings defaults", [each, negated](ScenarioRun& run) -> std::string {
+                for (const Check& one : each) {
+                    const std::string found = one.check(run);
+                    if (!found.empty()) {
+                        return negated ? "" : one.description + ": " + found;
+                    }
+                }
+                return negated ? "every setting reads as its default" : "";
             }};
 }
 

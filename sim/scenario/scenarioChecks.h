@@ -60,6 +60,8 @@ Check text(const std::optional<std::string>& text, std::optional<std::pair<float
            bool negated);
 // A key of the settings file as GetPrivateProfileInt would read it; none: the key is missing.
 Check setting(const std::string& section, const std::string& key, std::optional<std::uint32_t> value);
+// Every setting of the plug-in's table reads as its default.
+Check settingDefaults(bool negated);
 // A transformation sequence is running, as the plug-in's calls tell it (ScenarioRun::inSequence):
 // begun and not yet ended with its fade-in.
 Check sequenceRunning(bool negated);

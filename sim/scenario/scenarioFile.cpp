@@ -436,8 +436,9 @@ Check expectScript(Cursor& in, const std::string&, bool negated) {
 Check expectScriptWord(Cursor& in, const std::string& what, bool) { in.error("write 'expect script " + what + "'"); }
 
 Check expectSettings(Cursor& in, const std::string&, bool negated) {
-    const std::string kind = in.choice("expect settings", {"file", "none", "directory"});
+    const std::string kind = in.choice("expect settings", {"file", "none", "directory", "defaults"});
     in.end();
+    if (kind == "defaults") return checks::settingDefaults(negated);
     return checks::settingsPlace(kind, negated);
 }
 
@@ -592,7 +593,7 @@ constexpr Subject subjects[] = {
     {"text", "[no] text TEXT [at (x, y)]", true, expectText, nullptr},
     {"setting", "setting [Section] Key = N|missing", false, nullptr, expectSetting},
     {"model", "[not] model NAME", true, nullptr, expectModel},
-    {"settings", "[not] settings file|none|directory", true, expectSettings, nullptr},
+    {"settings", "[not] settings file|none|directory|defaults", true, expectSettings, nullptr},
     {"counter", "counter N", false, expectCount, nullptr},
     {"explosions", "explosions N", false, expectCount, nullptr},
     {"bullets", "bullets N", false, expectCount, nullptr},
