@@ -24,12 +24,7 @@ namespace {
 
 using traceFormat::Tag;
 
-// The settings that name keys, counted in the settings table.
-constexpr std::size_t keySettingCount = [] {
-    std::size_t count = 0;
-    for (const SettingRow& row : settingTable) count += row.keyCode ? 1 : 0;
-    return count;
-}();
+constexpr std::size_t keySettingCount = traceFormat::namedKeyCount;
 constexpr std::uint32_t noKey = 255;
 constexpr std::size_t maxArguments = 64;
 constexpr std::size_t maxGlobals = 8;
