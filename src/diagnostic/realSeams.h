@@ -18,7 +18,7 @@ extern "C" {
 }
 
 // The list's shape of each seam is the one the plug-in calls.
-#define SEAM(name, form, result, parameters, arguments)                  \
-    static_assert(std::is_same_v<decltype(&name), result(*) parameters>, \
+#define SEAM(name, form, result, parameters, arguments)                     \
+    static_assert(std::is_same_v<decltype(&(name)), decltype(&real##form)>, \
                   #name " in seamList.h differs from its declaration");
 #include "diagnostic/seamList.h"

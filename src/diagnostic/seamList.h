@@ -11,6 +11,9 @@
 #define SEAM(name, form, result, parameters, arguments)
 #endif
 
+// The includer's SEAM may define a function a seam (the recording link and the simulator's dispatch
+// do), in its own source file.
+// NOLINTBEGIN(misc-definitions-in-headers)
 // clang-format off
 SEAM(scriptRegister, ScriptRegister, void, (HINSTANCE__* module, ScriptFunction script), (module, script))
 SEAM(scriptUnregister, ScriptUnregister, void, (HINSTANCE__* module), (module))
@@ -31,5 +34,6 @@ SEAM(platformWriteProfileString, WriteProfileString, void, (const char* section,
 SEAM(platformFileStatus, FileStatus, std::uint32_t, (const char* path), (path))
 SEAM(platformErrorMessage, ErrorMessage, void, (std::uint32_t code, char* buffer, std::uint32_t size), (code, buffer, size))
 // clang-format on
+// NOLINTEND(misc-definitions-in-headers)
 
 #undef SEAM
