@@ -1,18 +1,18 @@
 # The link options that put the recorder (or the replay) between the plug-in and the layer beneath:
-# every host function and platform function the plug-in calls, by the linker's name, goes to
-# __wrap_NAME, and __real_NAME reaches the original. The seams are read from the one list of them,
-# the __real_NAME declarations of src/diagnostic/realSeams.h.
-set(seam_header ${CMAKE_SOURCE_DIR}/src/diagnostic/realSeams.h)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${seam_header})
-file(STRINGS ${seam_header} seam_lines REGEX "__asm__\\(\"__real_")
+# every host function and platform function the plug-in calls, by its C name, goes to __wrap_NAME,
+# and __real_NAME reaches the original. The seams are read from the one list of them,
+# src/diagnostic/seamList.h, a line "SEAM(NAME, ..." each.
+set(seam_list ${CMAKE_SOURCE_DIR}/src/diagnostic/seamList.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${seam_list})
+file(STRINGS ${seam_list} seam_lines REGEX "^SEAM\\([A-Za-z0-9_]+,")
 set(CINDERHOOF_RECORDED_SEAMS)
 foreach(line IN LISTS seam_lines)
-    string(REGEX MATCH "__asm__\\(\"__real_([A-Za-z0-9_]+)\"\\)" seam "${line}")
+    string(REGEX MATCH "^SEAM\\(([A-Za-z0-9_]+)," seam "${line}")
     list(APPEND CINDERHOOF_RECORDED_SEAMS ${CMAKE_MATCH_1})
 endforeach()
 list(LENGTH CINDERHOOF_RECORDED_SEAMS seam_count)
 if(seam_count EQUAL 0)
-    message(FATAL_ERROR "${seam_header} declares no __real_NAME seam: the recorder would sit nowhere")
+    message(FATAL_ERROR "${seam_list} lists no SEAM(NAME, ...) line: the recorder would sit nowhere")
 endif()
 set(CINDERHOOF_SEAM_WRAP_OPTIONS)
 foreach(seam IN LISTS CINDERHOOF_RECORDED_SEAMS)

@@ -403,8 +403,8 @@ std::uint64_t* nativeCall() {
     const sim::NativeRow* row = sim::findNative(h.callHash);
     if (row == nullptr) {
         sim::addViolation("native " + sim::hex(h.callHash) +
-                          " is not in the simulator's natives table: check the hash, or add a row and a handler "
-                          "in sim/natives/nativeTable.cpp");
+                          " is not in the simulator's natives table: check the hash, or add its line to "
+                          "src/host/nativeList.h and its handler in sim/world (docs/architecture.md)");
         return h.results;
     }
     const std::size_t expected = sim::fixedArgCount(*row);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "input/settings.h"
+
 namespace sim {
 namespace {
 
@@ -172,6 +174,14 @@ std::string iniWriteString(std::string_view fileText, std::string_view section, 
     if (!entry) entry = &target->keys.emplace_back(IniKey{std::string(trimStart(key)), {}});
     entry->value = std::string(value);
     return render(sections, fileText.starts_with(utf8Bom));
+}
+
+std::string defaultSettingsFile() {
+    std::string text;
+    for (const SettingRow& row : settingTable) {
+        text = iniWriteString(text, row.section, row.key, defaultText(row).text);
+    }
+    return text;
 }
 
 }  // namespace sim

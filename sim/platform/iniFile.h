@@ -19,4 +19,8 @@ std::uint32_t iniReadInt(std::string_view fileText, std::string_view section, st
 std::string iniWriteString(std::string_view fileText, std::string_view section, std::string_view key,
                            std::string_view value);
 
+// The file the plug-in writes when it finds none: each row of its settings table, in order, with its
+// default, written as WritePrivateProfileStringA does.
+std::string defaultSettingsFile();
+
 }  // namespace sim

@@ -4,17 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
+
+#include "host/natives.h"
 
 namespace sim {
 
 enum class RecordKind : std::uint8_t { native, event };
 
-// One per line of nativeList.h, in its order, which is also the natives table's.
-enum class Native : std::uint8_t {
-#define NATIVE(wrapper, hash, gameName, argTypes, result, handler) wrapper,
-#include "host/nativeList.h"
-#undef NATIVE
-};
+// The plug-in's own enumeration, one per line of nativeList.h in its order, which is also the
+// natives table's.
+using ::Native;
 
 // One per line of eventList.h, which says what each carries.
 enum class Event : std::uint8_t {
@@ -26,4 +26,9 @@ enum class Event : std::uint8_t {
 // The name a record is written with in the trace's JSON lines and the call logs.
 const char* eventName(Event event);
 
+// A native or an event by its name, as a failed test shows it.
+std::ostream& operator<<(std::ostream& out, Event event);
+
 }  // namespace sim
+
+std::ostream& operator<<(std::ostream& out, Native native);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 
 namespace sim {
@@ -30,6 +31,20 @@ const char* eventName(Event event) {
     }
     return "?";
 }
+
+std::ostream& operator<<(std::ostream& out, Event event) { return out << eventName(event); }
+
+}  // namespace sim
+
+std::ostream& operator<<(std::ostream& out, Native native) {
+    const auto place = static_cast<std::size_t>(native);
+    if (place < std::size(nativeShapes)) {
+        return out << nativeShapes[place].wrapper;
+    }
+    return out << "native #" << place;
+}
+
+namespace sim {
 
 void Trace::deliver(TraceRecord&& record) {
     for (TraceSink* sink : sinks) {

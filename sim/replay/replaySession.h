@@ -31,23 +31,7 @@ ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions& options, 
 
 // The seams in replayed form, for the simulator's seam dispatch while a replay runs.
 bool replayRunning();
-void replayScriptRegister(HINSTANCE__* module, ScriptFunction script);
-void replayScriptUnregister(HINSTANCE__* module);
-void replayScriptWait(unsigned long milliseconds);
-void replayKeyboardHandlerRegister(KeyboardHandler handler);
-void replayKeyboardHandlerUnregister(KeyboardHandler handler);
-void replayNativeInit(std::uint64_t hash);
-void replayNativePush64(std::uint64_t slot);
-std::uint64_t* replayNativeCall();
-std::uint64_t* replayGetGlobalPtr(int index);
-int replayWorldGetAllPeds(int* handles, int capacity);
-std::uint32_t replayTickCount();
-void replayTakeLock(std::atomic<bool>& word);
-void replayReleaseLock(std::atomic<bool>& word);
-std::int64_t replayCalendarSeconds();
-std::uint32_t replayReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path);
-void replayWriteProfileString(const char* section, const char* key, const char* value, const char* path);
-std::uint32_t replayFileStatus(const char* path);
-void replayErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size);
+#define SEAM(name, form, result, parameters, arguments) result replay##form parameters;
+#include "diagnostic/seamList.h"
 
 }  // namespace sim::replay

@@ -252,8 +252,10 @@ struct TimelineBuilder::State {
     // again, after the sequence; by then it is usually too old to count.
     void keyReleased(unsigned long code, std::uint64_t frame) {
         if (!sequence_ || lostCombination_) return;
-        const unsigned long hold = calls_.setting(settingNames::controls, settingNames::holdKey, defaultHoldKey);
-        const unsigned long press = calls_.setting(settingNames::controls, settingNames::pressKey, defaultPressKey);
+        const SettingRow& holdRow = settingRow(Setting::holdKey);
+        const SettingRow& pressRow = settingRow(Setting::pressKey);
+        const unsigned long hold = calls_.setting(holdRow.section, holdRow.key, holdRow.defaultValue);
+        const unsigned long press = calls_.setting(pressRow.section, pressRow.key, pressRow.defaultValue);
         if (code == press && held_.count(hold) != 0) {
             lostCombination_ = LostCombination{frame, keyName(hold) + "+" + keyName(press), 0};
         }

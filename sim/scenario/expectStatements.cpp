@@ -3,7 +3,9 @@
 // instead. The words that may follow `expect` are the table at the end.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "input/settings.h"
 #include "sim/host/simHost.h"
 #include "sim/natives/nativeTable.h"
 #include "sim/platform/iniFile.h"
@@ -205,22 +207,8 @@ Check expectText(Line& line, const std::string&, bool negated) {
             }};
 }
 
-// A key of the settings file as GetPrivateProfileInt would read it, or missing.
-Check expectSetting(Line& line, const std::string&, bool) {
-    Cursor& in = line.in;
-    const SettingText setting = readSettingText(in, "expect setting");
-    noteUnknownSetting(line, setting);
-    std::optional<std::uint32_t> value;
-    if (lower(setting.value) != "missing") {
-        Cursor number(in.file(), in.line(), setting.value);
-        const std::string expected = "the value the game reads, or 'missing'";
-        value = static_cast<std::uint32_t>(number.peek().starts_with('-')
-                                               ? number.signedWhole(expected, INT32_MIN, UINT32_MAX)
-                                               : static_cast<std::int64_t>(number.whole(expected, 0, UINT32_MAX)));
-        number.end();
-    }
-    const std::string section = setting.section;
-    const std::string key = setting.key;
+// A key of the settings file as GetPrivateProfileInt would read it; none: the key is missing.
+Check settingCheck(const std::string& section, const std::string& key, std::optional<std::uint32_t> value) {
     return {"setting [" + section + "] " + key + " = " + (value ? std::to_string(*value) : std::string("missing")),
             [section, key, value](ScenarioRun&) -> std::string {
                 const std::optional<std::string> text = isDirectory(settingsFile) ? std::nullopt
@@ -236,6 +224,38 @@ Check expectSetting(Line& line, const std::string&, bool) {
             }};
 }
 
+// Every setting of the plug-in's table reads as its default.
+Check settingDefaults(bool negated) {
+    std::vector<Check> each;
+    for (const SettingRow& row : settingTable) {
+        each.push_back(settingCheck(row.section, row.key, static_cast<std::uint32_t>(row.defaultValue)));
+    }
+    return {negated ? "not settings defaults" : "settings defaults", [each, negated](ScenarioRun& run) -> std::string {
+                for (const Check& one : each) {
+                    const std::string found = one.check(run);
+                    if (!found.empty()) return negated ? "" : one.description + ": " + found;
+                }
+                return negated ? "every setting reads as its default" : "";
+            }};
+}
+
+// A key of the settings file as GetPrivateProfileInt would read it, or missing.
+Check expectSetting(Line& line, const std::string&, bool) {
+    Cursor& in = line.in;
+    const SettingText setting = readSettingText(in, "expect setting");
+    noteUnknownSetting(line, setting);
+    std::optional<std::uint32_t> value;
+    if (lower(setting.value) != "missing") {
+        Cursor number(in.file(), in.line(), setting.value);
+        const std::string expected = "the value the game reads, or 'missing'";
+        value = static_cast<std::uint32_t>(number.peek().starts_with('-')
+                                               ? number.signedWhole(expected, INT32_MIN, UINT32_MAX)
+                                               : static_cast<std::int64_t>(number.whole(expected, 0, UINT32_MAX)));
+        number.end();
+    }
+    return settingCheck(setting.section, setting.key, value);
+}
+
 Check expectModel(Line& line, const std::string&, bool negated) {
     const std::string name = readModel(line.in, line.reading);
     line.in.end();
@@ -249,10 +269,11 @@ Check expectModel(Line& line, const std::string&, bool negated) {
             }};
 }
 
-// kind: "file", "none" or "directory".
+// kind: "file", "none", "directory" or "defaults" (every setting of the table reads as its default).
 Check expectSettings(Line& line, const std::string&, bool negated) {
-    const std::string kind = line.in.choice("expect settings", {"file", "none", "directory"});
+    const std::string kind = line.in.choice("expect settings", {"file", "none", "directory", "defaults"});
     line.in.end();
+    if (kind == "defaults") return settingDefaults(negated);
     return {(negated ? "not settings " : "settings ") + kind, [kind, negated](ScenarioRun&) -> std::string {
                 const std::string found = isDirectory(settingsFile) ? "directory"
                                           : fileText(settingsFile)  ? "file"
@@ -338,7 +359,7 @@ constexpr Subject subjects[] = {
     {"text", "[no] text TEXT [at (x, y)]", true, expectText},
     {"setting", "setting [Section] Key = N|missing", false, expectSetting},
     {"model", "[not] model NAME", true, expectModel},
-    {"settings", "[not] settings file|none|directory", true, expectSettings},
+    {"settings", "[not] settings file|none|directory|defaults", true, expectSettings},
     {"counter", "counter N", false, expectCount},
     {"explosions", "explosions N", false, expectCount},
     {"bullets", "bullets N", false, expectCount},

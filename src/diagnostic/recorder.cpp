@@ -7,6 +7,7 @@
 // key table did.
 #include "diagnostic/recorder.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,7 @@ namespace {
 
 using traceFormat::Tag;
 
-constexpr std::size_t keySettingCount = 3;
+constexpr std::size_t keySettingCount = traceFormat::namedKeyCount;
 constexpr std::uint32_t noKey = 255;
 constexpr std::size_t maxArguments = 64;
 constexpr std::size_t maxGlobals = 8;
@@ -62,7 +63,11 @@ struct Recorder {
     std::uint32_t handlerTick = 0;
     // The key codes the settings named at their last reads, by key setting; below, the keys whose
     // messages went unrecorded since they were last named.
-    std::uint32_t named[keySettingCount] = {noKey, noKey, noKey};
+    std::array<std::uint32_t, keySettingCount> named = [] {
+        std::array<std::uint32_t, keySettingCount> none{};
+        none.fill(noKey);
+        return none;
+    }();
 
     std::atomic<bool> active{false};
     bool wrapped = false;
@@ -318,8 +323,9 @@ int keySettingIndex(const char* section, const char* key) {
 // in the key table goes into the trace, since its earlier messages may have gone unrecorded.
 void noteKeySetting(Recorder& r, ByteBuffer& out, int setting, std::uint32_t value) {
     const std::uint32_t code = usableKeyCode(value) ? value : noKey;
-    const std::uint32_t before = r.named[setting];
-    r.named[setting] = code;
+    std::uint32_t& named = r.named[static_cast<std::size_t>(setting)];
+    const std::uint32_t before = named;
+    named = code;
     if (code == noKey || code == before) {
         return;
     }

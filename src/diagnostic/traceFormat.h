@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "input/settings.h"
+
 namespace traceFormat {
 
 // Beside Cinderhoof.ini, in the game's current directory.
@@ -31,6 +33,13 @@ constexpr std::size_t blockHeaderSize = 4 + 4 + 8 + 4;
 
 // Global slots recorded when the plug-in obtains a script global: the slots it uses lie within.
 constexpr std::uint32_t globalSlotCount = 64;
+// The settings that name keys, counted in the settings table: each frame's start records the key
+// each names, in the table's order.
+constexpr std::size_t namedKeyCount = [] {
+    std::size_t count = 0;
+    for (const SettingRow& row : settingTable) count += row.keyCode ? 1 : 0;
+    return count;
+}();
 // Texts are read up to this many bytes.
 constexpr std::size_t longestText = 4096;
 

@@ -1,4 +1,6 @@
-// The one typed call into the game: every native wrapper is a single line on top of invokeNative.
+// The one typed call into the game: every native wrapper is a single line on top of
+// invokeNative<Native::...>, which takes the hash from the natives' list and checks the arguments
+// against its letters as it compiles.
 // Each argument fills one 64-bit slot: 32-bit values and floats in the low half with the high half
 // zero (so -1 travels as 0x00000000FFFFFFFF), pointers and 64-bit values whole.
 #pragma once
@@ -7,6 +9,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "host/natives.h"
 #include "host/scriptHost.h"
 #include "host/vec3.h"
 
@@ -62,4 +65,13 @@ template <typename R = void, typename... Args>
     if constexpr (!std::is_void_v<R>) {
         return fromSlots<R>(result);
     }
+}
+
+// A native of the list by its name: its hash from its row, and a wrapper whose arguments or result
+// do not match the row's letters does not compile.
+template <Native native, typename R = void, typename... Args>
+[[gnu::always_inline]] inline R invokeNative(Args... args) {
+    static_assert(argumentsFit<native, Args...>(), "the arguments do not match the native's letters in nativeList.h");
+    static_assert(resultFits<native, R>(), "the result does not match the native's result in nativeList.h");
+    return invokeNative<R>(nativeShape(native).hash, args...);
 }

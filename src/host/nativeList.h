@@ -1,7 +1,8 @@
-// The natives the plug-in calls, the one list of them for every build: the diagnostic recorder's
-// table (src/diagnostic/recordedNatives.cpp), and on the simulator's side the enumeration
-// sim::Native (sim/record/recordKinds.h), the natives table's rows (sim/natives/nativeTable.cpp) and
-// the handlers' declarations (sim/world/nativeHandlers.h) are all made from it. Included with NATIVE
+// The natives the plug-in calls, the one list of them for every build: the enumeration Native and
+// each native's hash and letters, which the wrappers' invokeNative<Native::...> takes
+// (src/host/natives.h), the diagnostic recorder's table (src/diagnostic/recordedNatives.cpp), and on
+// the simulator's side the natives table's rows (sim/natives/nativeTable.cpp) and the handlers'
+// declarations (sim/world/nativeHandlers.h) are all made from it. Included with NATIVE
 // defined by the includer, which takes the columns it needs. A line: the plug-in's wrapper name (the
 // enumerator, and the name the trace records), the hash, the game's name, one letter per argument
 // (f float, i signed integer, u unsigned integer or hash, b boolean, e entity handle, s text, p

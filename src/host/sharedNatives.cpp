@@ -3,23 +3,17 @@
 
 #include "host/invokeNative.h"
 
-// PLAYER_PED_ID
-int playerPed() { return invokeNative<int>(0x096275889B8E0EE0); }
+int playerPed() { return invokeNative<Native::playerPed, int>(); }
 
-// GET_HASH_KEY
-std::uint32_t hashOfName(const char* name) { return invokeNative<std::uint32_t>(0xFD340785ADF8CFB7, name); }
+std::uint32_t hashOfName(const char* name) { return invokeNative<Native::hashOfName, std::uint32_t>(name); }
 
-// GET_ENTITY_MODEL
-std::uint32_t entityModel(int entity) { return invokeNative<std::uint32_t>(0xDA76A9F39210D365, entity); }
+std::uint32_t entityModel(int entity) { return invokeNative<Native::entityModel, std::uint32_t>(entity); }
 
-// DOES_ENTITY_EXIST
-bool entityExists(int entity) { return invokeNative<bool>(0xD42BD6EB2E0F1677, entity); }
+bool entityExists(int entity) { return invokeNative<Native::entityExists, bool>(entity); }
 
-// GET_GAMEPLAY_CAM_COORD
-Vec3 cameraPosition() { return invokeNative<Vec3>(0x595320200B98596E); }
+Vec3 cameraPosition() { return invokeNative<Native::cameraPosition, Vec3>(); }
 
 // The last three arguments are always audible, invisible and no camera shake.
 void addExplosion(float x, float y, float z, int type, float damageScale) {
-    // ADD_EXPLOSION
-    invokeNative(0x7D6F58F69DA92530, x, y, z, type, damageScale, 1, 1, 0);
+    invokeNative<Native::addExplosion>(x, y, z, type, damageScale, 1, 1, 0.0f);
 }

@@ -19,20 +19,6 @@ constexpr bool tableInOrder() {
 }
 static_assert(tableInOrder(), "settingRow finds a setting by its place in the table");
 
-// The text a new file holds: "0x11" for a key code (below 256), "1" for a switch (0 or 1).
-struct DefaultText {
-    char text[8];
-};
-
-DefaultText defaultText(const SettingRow& row) {
-    constexpr const char* digits = "0123456789ABCDEF";
-    const auto value = static_cast<std::uint32_t>(row.defaultValue);
-    if (row.keyCode) {
-        return DefaultText{{'0', 'x', digits[(value >> 4) & 0xFu], digits[value & 0xFu], '\0'}};
-    }
-    return DefaultText{{digits[value % 10], '\0'}};
-}
-
 // The failures of the status query that mean "not there": file not found, path not found, bad
 // network path, invalid name, directory name invalid.
 bool meansAbsent(std::uint32_t code) { return code == 2 || code == 3 || code == 53 || code == 123 || code == 267; }

@@ -16,20 +16,9 @@ struct StartupError {
     const char* path;
 };
 
-// The six settings: where each lives in the file and its default, which a new file is written with
+// The settings: where each lives in the file and its default, which a new file is written with
 // and every read falls back on.
 enum class Setting : std::uint8_t { muzzleFire, hoovesFire, fireAmmo, holdKey, pressKey, spitBullets };
-
-namespace settingNames {
-constexpr const char* settings = "Settings";
-constexpr const char* controls = "Controls";
-constexpr const char* muzzleFire = "Muzzle Fire";
-constexpr const char* hoovesFire = "Hooves Fire";
-constexpr const char* fireAmmo = "Fire Ammo";
-constexpr const char* holdKey = "Hold Key";
-constexpr const char* pressKey = "Press Key";
-constexpr const char* spitBullets = "Spit Bullets";
-}  // namespace settingNames
 
 struct SettingRow {
     const char* section;
@@ -39,15 +28,20 @@ struct SettingRow {
     bool keyCode;  // a virtual-key code, written in hex ("0x11"); otherwise a switch, written as is
 };
 
-// In the order a new file lists them, so it reads "Settings" before "Controls".
+// The one table of settings, in the order a new file lists them, so it reads "Settings" before
+// "Controls". Everything else is made from it: the defaults file, the recorder's key settings, the
+// tests' expectations, and the release check's Cinderhoof.ini (cmake/checkRelease.cmake reads these
+// rows, one a line, as written here).
+// clang-format off
 constexpr SettingRow settingTable[] = {
-    {settingNames::settings, settingNames::muzzleFire, 1, Setting::muzzleFire, false},
-    {settingNames::settings, settingNames::hoovesFire, 1, Setting::hoovesFire, false},
-    {settingNames::settings, settingNames::fireAmmo, 1, Setting::fireAmmo, false},
-    {settingNames::controls, settingNames::holdKey, 0x11, Setting::holdKey, true},          // Ctrl
-    {settingNames::controls, settingNames::pressKey, 0x47, Setting::pressKey, true},        // G
-    {settingNames::controls, settingNames::spitBullets, 0x54, Setting::spitBullets, true},  // T
+    {"Settings", "Muzzle Fire", 1, Setting::muzzleFire, false},
+    {"Settings", "Hooves Fire", 1, Setting::hoovesFire, false},
+    {"Settings", "Fire Ammo", 1, Setting::fireAmmo, false},
+    {"Controls", "Hold Key", 0x11, Setting::holdKey, true},          // Ctrl
+    {"Controls", "Press Key", 0x47, Setting::pressKey, true},        // G
+    {"Controls", "Spit Bullets", 0x54, Setting::spitBullets, true},  // T
 };
+// clang-format on
 
 constexpr const SettingRow& settingRow(Setting name) { return settingTable[static_cast<std::size_t>(name)]; }
 
@@ -57,7 +51,21 @@ constexpr std::int32_t defaultHoldKey = settingRow(Setting::holdKey).defaultValu
 constexpr std::int32_t defaultPressKey = settingRow(Setting::pressKey).defaultValue;
 constexpr std::int32_t defaultSpitKey = settingRow(Setting::spitBullets).defaultValue;
 
-// Writes the six defaults when the file is absent. False on a start-up error: nothing was written
+// The text a new file holds for a setting: "0x11" for a key code (below 256), "1" for a switch (0 or 1).
+struct DefaultText {
+    char text[8];
+};
+
+constexpr DefaultText defaultText(const SettingRow& row) {
+    constexpr const char* digits = "0123456789ABCDEF";
+    const auto value = static_cast<std::uint32_t>(row.defaultValue);
+    if (row.keyCode) {
+        return DefaultText{{'0', 'x', digits[(value >> 4) & 0xFu], digits[value & 0xFu], '\0'}};
+    }
+    return DefaultText{{digits[value % 10], '\0'}};
+}
+
+// Writes the defaults when the file is absent. False on a start-up error: nothing was written
 // and the script must not enter its loop; the error is left in startupError.
 bool ensureSettingsFile();
 

@@ -5,6 +5,10 @@
 #include <atomic>
 #include <cstdint>
 
+// With C linkage, like the host's functions: the linker's name of each is its own, which the
+// recorder's --wrap options name (src/diagnostic/seamList.h).
+extern "C" {
+
 // Milliseconds since the system started, as GetTickCount: wraps to 0 after about 49.7 days.
 std::uint32_t platformTickCount();
 
@@ -31,3 +35,4 @@ std::uint32_t platformFileStatus(const char* path);
 
 // The system's message for a Windows error code, without a trailing line break, into buffer.
 void platformErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size);
+}

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "input/settings.h"
+#include "sim/platform/iniFile.h"
 
 namespace chaos {
 namespace {
@@ -12,11 +13,6 @@ std::string hexText(std::int32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
     return text;
-}
-
-// As the plug-in writes it: a key code in hex, a switch as its number.
-std::string defaultText(const SettingRow& row) {
-    return row.keyCode ? hexText(row.defaultValue) : std::to_string(row.defaultValue);
 }
 
 std::string randomValue(Random& random) {
@@ -40,19 +36,7 @@ std::string randomValue(Random& random) {
 
 }  // namespace
 
-std::string defaultSettingsText() {
-    std::string text;
-    const char* section = nullptr;
-    for (const SettingRow& row : settingTable) {
-        if (section == nullptr || std::string(section) != row.section) {
-            section = row.section;
-            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal put in front of a string.
-            text.append("[").append(section).append("]\r\n");
-        }
-        text.append(row.key).append("=").append(defaultText(row)).append("\r\n");
-    }
-    return text;
-}
+std::string defaultSettingsText() { return sim::defaultSettingsFile(); }
 
 std::string randomValidSettings(Random& random) {
     // Mostly the usual keys, so that toggles and spitting keep happening.
@@ -63,10 +47,10 @@ std::string randomValidSettings(Random& random) {
         if (random.below(6) == 0) {
             continue;  // missing: read as its default
         }
-        const bool control = std::string(row.section) == settingNames::controls;
+        const bool control = std::string(row.section) == "Controls";
         std::string value = randomValue(random);
         if (control && usualKeys) {
-            value = defaultText(row);
+            value = defaultText(row).text;
         }
         (control ? controlsPart : settingsPart) += std::string(row.key) + "=" + value + "\r\n";
     }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "input/settings.h"
 #include "sim/host/simHost.h"
 #include "sim/report/scenarioCallLog.h"
 #include "sim/scenario/scenarioFile.h"
@@ -83,9 +84,11 @@ TEST_F(ApprovedCallsTest, TheHostTracesWaitsAndTheSettingsFilesStatusAndWrites) 
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0]->args.at(0), 2u);  // not found: the plug-in writes its defaults
     const auto writes = sim::trace().named(sim::Event::profileWrite);
-    ASSERT_EQ(writes.size(), 6u);
-    EXPECT_EQ(writes[0]->texts, (std::vector<std::string>{"Settings", "Muzzle Fire", "1"}));
-    EXPECT_EQ(writes[5]->texts, (std::vector<std::string>{"Controls", "Spit Bullets", "0x54"}));
+    ASSERT_EQ(writes.size(), std::size(settingTable));
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const SettingRow& row = settingTable[i];
+        EXPECT_EQ(writes[i]->texts, (std::vector<std::string>{row.section, row.key, defaultText(row).text}));
+    }
     const auto waits = sim::trace().named(sim::Event::wait);
     ASSERT_EQ(waits.size(), 10u);  // one a frame, the last frame's included
     for (std::size_t i = 0; i < waits.size(); ++i) {

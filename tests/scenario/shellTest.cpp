@@ -31,7 +31,7 @@ TEST_F(ShellTest, LoadingRegistersTheScriptThenTheKeyboardHandlerAndUnloadingUnr
 
 TEST_F(ShellTest, StartUpCreatesTheSettingsFileBeforeTheFirstFrameReadsIt) {
     startGame();
-    ASSERT_EQ(sim::profileWrites().size(), 6u);
+    ASSERT_EQ(sim::profileWrites().size(), std::size(settingTable));
     EXPECT_TRUE(sim::fileText("Cinderhoof.ini").has_value());
     EXPECT_EQ(sim::profileReadCount(), 1u) << "the first frame read only the hold key";
 }

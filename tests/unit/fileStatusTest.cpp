@@ -121,7 +121,7 @@ TEST_F(FileStatusTest, LinksAndJunctionsAreFollowedSoOnlyAMissingTargetCountsAsA
                 break;
             case Outcome::Absent:
                 EXPECT_TRUE(started);
-                EXPECT_EQ(sim::profileWrites().size(), 6u) << "the defaults are written";
+                EXPECT_EQ(sim::profileWrites().size(), std::size(settingTable)) << "the defaults are written";
                 break;
             case Outcome::StartupError:
                 EXPECT_FALSE(started);

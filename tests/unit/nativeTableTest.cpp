@@ -1,6 +1,6 @@
-// The simulator's natives table against the public facts in data/natives-ref.tsv: the same hashes,
-// the same names, the same argument counts. A native the table gets wrong would let a wrong wrapper
-// pass every other test.
+// The natives' list against the public facts in data/natives-ref.tsv: the same hashes, the same
+// names, the same argument and result types. A native the list gets wrong would let a wrong wrapper
+// pass every other test, since the compiler checks each wrapper's arguments against the list.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,9 +19,26 @@ namespace {
 
 struct ReferenceRow {
     std::string name;
-    std::size_t paramCount = 0;
-    bool variadic = false;
+    std::string letters;  // the list's letters for the reference's parameter types
+    char result = '?';
 };
+
+// The list's letter for each of the reference's types; '?' for a type the list has no letter for.
+char letterOf(const std::string& type) {
+    static const std::map<std::string, char> letters = {
+        {"float", 'f'},  {"int", 'i'},     {"Player", 'i'},   {"ScrHandle", 'i'},   {"Hash", 'u'},
+        {"BOOL", 'b'},   {"Entity", 'e'},  {"Ped", 'e'},      {"const char*", 's'}, {"BOOL*", 'p'},
+        {"float*", 'p'}, {"Entity*", 'p'}, {"Vector3*", 'v'}, {"...", '.'}};
+    const auto found = letters.find(type);
+    return found == letters.end() ? '?' : found->second;
+}
+
+char resultOf(const std::string& type) {
+    if (type == "void") return 'n';
+    if (type == "Vector3") return '3';
+    if (type == "const char*") return 't';
+    return '1';
+}
 
 std::map<std::uint64_t, ReferenceRow> readReference() {
     std::map<std::uint64_t, ReferenceRow> rows;
@@ -29,16 +46,21 @@ std::map<std::uint64_t, ReferenceRow> readReference() {
         if (columns.size() < 6) {
             continue;
         }
-        const bool variadic = columns[4].find("...") != std::string::npos;
-        rows[std::stoull(columns[0], nullptr, 16)] = ReferenceRow{columns[2], variadic ? 0 : std::stoul(columns[3]),
-                                                                  variadic};
+        ReferenceRow row{columns[2], "", resultOf(columns[5])};
+        std::istringstream params(columns[4]);
+        for (std::string param; std::getline(params, param, ';');) {
+            // "const char* animDict": the type is all but the last word; "..." stands alone.
+            const std::size_t space = param.rfind(' ');
+            row.letters += letterOf(space == std::string::npos ? param : param.substr(0, space));
+        }
+        rows[std::stoull(columns[0], nullptr, 16)] = row;
     }
     return rows;
 }
 
 }  // namespace
 
-TEST(NativeTable, HasARowForEveryReferenceNativeWithItsNameAndArgumentCount) {
+TEST(NativeTable, HasARowForEveryReferenceNativeWithItsNameArgumentsAndResult) {
     const auto reference = readReference();
     ASSERT_GE(reference.size(), 58u) << "could not read " << CINDERHOOF_NATIVES_TSV;
     EXPECT_EQ(sim::nativeRowCount(), reference.size());
@@ -46,10 +68,8 @@ TEST(NativeTable, HasARowForEveryReferenceNativeWithItsNameAndArgumentCount) {
         const sim::NativeRow* row = sim::findNative(hash);
         ASSERT_NE(row, nullptr) << expected.name << " has no row";
         EXPECT_EQ(row->gameName, expected.name);
-        EXPECT_EQ(sim::isVariadic(*row), expected.variadic) << expected.name;
-        if (!expected.variadic) {
-            EXPECT_EQ(sim::fixedArgCount(*row), expected.paramCount) << expected.name;
-        }
+        EXPECT_EQ(row->argTypes, expected.letters) << expected.name;
+        EXPECT_EQ(nativeShape(row->id).result, expected.result) << expected.name;
     }
 }
 
@@ -64,6 +84,13 @@ TEST(NativeTable, AHashOneBitOffARowsIsUnknown) {
                 << sim::nativeRows()[i].wrapper << " with bit " << bit << " flipped";
         }
     }
+}
+
+// A failed comparison of natives shows their names.
+TEST(NativeTable, ANativeIsPrintedByItsName) {
+    EXPECT_EQ(testing::PrintToString(Native::pedMountB), "pedMountB");
+    EXPECT_EQ(testing::PrintToString(static_cast<Native>(250)), "native #250");
+    EXPECT_EQ(testing::PrintToString(sim::Event::keyDown), "keyDown");
 }
 
 TEST(NativeTable, AnUnknownHashOrAWrongArgumentCountIsAViolation) {
@@ -83,33 +110,26 @@ TEST(NativeTable, AnUnknownHashOrAWrongArgumentCountIsAViolation) {
     sim::resetHost();
 }
 
-// A modder looks a call up in the public natives reference by its name, so each call in the
-// plug-in's sources carries the game's name for its hash in a comment on the line above.
-TEST(NativeTable, EveryCallInThePluginNamesItsNativeAsTheGameDoes) {
+// The hash is written once, in the natives' list: every call in the plug-in's sources names its row
+// (invokeNative<Native::...>), so a wrapper cannot call a hash the list does not hold.
+TEST(NativeTable, NoCallInThePluginWritesAHash) {
     const auto reference = readReference();
-    const std::regex call(R"(invokeNative(<[^>]*>)?\((0x[0-9A-Fa-f]+))");
-    const std::regex comment(R"(^\s*// ([A-Z0-9_]+)\s*$)");
-    int calls = 0;
+    const std::regex hash(R"(0x[0-9A-Fa-f]{16})");
+    int wrappers = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(CINDERHOOF_PLUGIN_SOURCES)) {
-        if (entry.path().extension() != ".cpp") {
+        if (entry.path().filename() == "nativeList.h") {
             continue;
         }
         std::ifstream file(entry.path());
-        std::string previous;
         std::string line;
         for (int number = 1; std::getline(file, line); ++number) {
+            wrappers += line.find("invokeNative<Native::") != std::string::npos ? 1 : 0;
             std::smatch found;
-            if (std::regex_search(line, found, call)) {
-                ++calls;
-                const std::string where = entry.path().filename().string() + ":" + std::to_string(number);
-                const auto row = reference.find(std::stoull(found[2].str(), nullptr, 16));
-                ASSERT_NE(row, reference.end()) << where << " calls a hash the reference does not know";
-                std::smatch named;
-                EXPECT_TRUE(std::regex_match(previous, named, comment) && named[1] == row->second.name)
-                    << where << ": the line above should read // " << row->second.name;
-            }
-            previous = line;
+            EXPECT_FALSE(std::regex_search(line, found, hash) &&
+                         reference.contains(std::stoull(found[0].str(), nullptr, 16)))
+                << entry.path().filename().string() << ":" << number << " writes a native's hash: name its row of "
+                << "src/host/nativeList.h instead, invokeNative<Native::NAME>(...)\n  " << line;
         }
     }
-    EXPECT_GE(calls, 58) << "found too few calls under " << CINDERHOOF_PLUGIN_SOURCES;
+    EXPECT_GE(wrappers, 58) << "found too few wrappers under " << CINDERHOOF_PLUGIN_SOURCES;
 }

@@ -1,6 +1,11 @@
-// The settings file: created once with the six defaults when absent, never touched when present,
+// The settings file: created once with the defaults when absent, never touched when present,
 // read afresh on every use; a status failure other than absence stops the script before its loop.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "input/settings.h"
 #include "sim/platform/iniFile.h"
@@ -12,16 +17,31 @@ namespace {
 
 class SettingsTest : public PluginTest {};
 
-const std::vector<std::string> sixDefaults = {
-    "Settings/Muzzle Fire=1", "Settings/Hooves Fire=1",  "Settings/Fire Ammo=1",
-    "Controls/Hold Key=0x11", "Controls/Press Key=0x47", "Controls/Spit Bullets=0x54",
-};
+// The writes a new file is made with: each row of the table with its default, in order.
+std::vector<std::string> defaultWrites() {
+    std::vector<std::string> writes;
+    for (const SettingRow& row : settingTable) {
+        writes.push_back(std::string(row.section) + "/" + row.key + "=" + defaultText(row).text);
+    }
+    return writes;
+}
+
+// The default file as the docs show it, in a block of its own: its lines, indented or not.
+std::vector<std::string> defaultFileLines() {
+    std::vector<std::string> lines;
+    std::istringstream text(sim::defaultSettingsFile());
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line.substr(0, line.size() - 1));  // without the "\r"
+    }
+    return lines;
+}
 
 }  // namespace
 
-TEST_F(SettingsTest, AMissingFileIsCreatedWithTheSixDefaultsInOrder) {
+TEST_F(SettingsTest, AMissingFileIsCreatedWithTheDefaultsInOrder) {
     ASSERT_TRUE(ensureSettingsFile());
-    EXPECT_EQ(sim::profileWrites(), sixDefaults);
+    EXPECT_EQ(sim::profileWrites(), defaultWrites());
+    EXPECT_EQ(sim::fileText("Cinderhoof.ini"), sim::defaultSettingsFile());
     const auto text = sim::fileText("Cinderhoof.ini");
     ASSERT_TRUE(text.has_value());
     EXPECT_LT(text->find("[Settings]"), text->find("[Controls]")) << *text;
@@ -33,7 +53,7 @@ TEST_F(SettingsTest, EveryStatusCodeThatMeansAbsentLeadsToTheDefaultsBeingWritte
         sim::resetFiles();
         sim::failStatus(settingsPath, code);
         EXPECT_TRUE(ensureSettingsFile()) << "code " << code;
-        EXPECT_EQ(sim::profileWrites().size(), 6u) << "code " << code;
+        EXPECT_EQ(sim::profileWrites().size(), std::size(settingTable)) << "code " << code;
     }
 }
 
@@ -83,5 +103,23 @@ TEST_F(SettingsTest, TheSharedSettingsCasesReadTheSameThroughThePlatform) {
             sim::putFile("Cinderhoof.ini", c.fileText);
         }
         EXPECT_EQ(readSetting(c.section.c_str(), c.key.c_str(), c.fallback), c.expected) << "case " << c.name;
+    }
+}
+
+// The docs show the default file as it is written: each shows it whole, line for line, in one block
+// (a ```ini block in the Markdown, an indented one in the release's README.txt).
+TEST(SettingsDocs, ShowTheDefaultFileAsThePlugInWritesIt) {
+    const std::vector<std::string> expected = defaultFileLines();
+    for (const char* doc : {"README.md", "docs/in-game-check.md", "docs/README.txt"}) {
+        std::ifstream file(std::filesystem::path(CINDERHOOF_PLUGIN_SOURCES) / ".." / doc);
+        ASSERT_TRUE(file) << "cannot read " << doc;
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            lines.push_back(line.substr(
+                line.find_first_not_of(' ') == std::string::npos ? line.size() : line.find_first_not_of(' ')));
+        }
+        const auto found = std::search(lines.begin(), lines.end(), expected.begin(), expected.end());
+        EXPECT_NE(found, lines.end()) << doc << " does not show the default file as the plug-in writes it:\n"
+                                      << sim::defaultSettingsFile();
     }
 }

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "input/settings.h"
 #include "sim/host/simHost.h"
+#include "sim/platform/iniFile.h"
 #include "sim/shipped/virtualClock.h"
 #include "sim/standin/realTimeHost.h"
 #include "sim/standin/windowThread.h"
@@ -135,10 +137,7 @@ bool ctrlGToggles() {
 
 const char* const shiftHoldsText = "[Controls]\r\nHold Key=0x10\r\n";
 
-std::string settingsTextDefaults() {
-    return "[Settings]\r\nMuzzle Fire=1\r\nHooves Fire=1\r\nFire Ammo=1\r\n[Controls]\r\nHold Key=0x11\r\nPress "
-           "Key=0x47\r\nSpit Bullets=0x54\r\n";
-}
+std::string settingsTextDefaults() { return sim::defaultSettingsFile(); }
 
 // A read-only settings file is read as it is and never written.
 void settingsReadOnly() {
@@ -532,6 +531,12 @@ struct ProfileRead {
     int fallback;
 };
 
+// The read of a setting as the plug-in makes it, falling back on its default.
+ProfileRead readOf(Setting name) {
+    const SettingRow& row = settingRow(name);
+    return {row.section, row.key, row.defaultValue};
+}
+
 // The script's own time per frame against the bare profile reads that frame must make. The two
 // alternate frame by frame, so both meet the same caches after the switch between threads; the
 // median ratio over rounds.
@@ -578,17 +583,15 @@ void benchSettings() {
     plugin = LoadLibraryA(asiPath.c_str());
     sim::runFrames(3);
     sim::trace().enabled = false;
-    const double untransformed = settingsReadRatio({{"Controls", "Hold Key", 17}});
+    const double untransformed = settingsReadRatio({readOf(Setting::holdKey)});
     sim::trace().enabled = true;
     pressToggle();
     sim::runUntil([] { return fadeIns() == 1; }, 2000);
     sim::runFrames(2);
     sim::trace().enabled = false;
-    const double transformed = settingsReadRatio({{"Controls", "Hold Key", 17},
-                                                  {"Settings", "Hooves Fire", 1},
-                                                  {"Settings", "Muzzle Fire", 1},
-                                                  {"Settings", "Fire Ammo", 1},
-                                                  {"Controls", "Spit Bullets", 84}});
+    const double transformed = settingsReadRatio({readOf(Setting::holdKey), readOf(Setting::hoovesFire),
+                                                  readOf(Setting::muzzleFire), readOf(Setting::fireAmmo),
+                                                  readOf(Setting::spitBullets)});
     std::printf(
         "| settings reads: untransformed frame of the .asi (1 read) against its bare reads | %.3f | at most 1.10%s |\n",
         untransformed, untransformed <= 1.10 ? "" : " (missed)");
