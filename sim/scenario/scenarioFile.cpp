@@ -235,6 +235,12 @@ std::uint32_t Scenario::runLengthMs() const {
 
 Scenario parseScenario(const std::string& bytes, const std::string& fileName) {
     const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+    // Without its mark, UTF-16 text shows as a zero byte beside every letter; no scenario holds one.
+    if (!utf16 && bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0')) {
+        throw ScenarioError(printable(fileName) +
+                            ": the file looks like UTF-16 without a byte-order mark (a zero byte beside each "
+                            "letter): save it as UTF-8 and run again");
+    }
     const std::string text = utf16 ? fromUtf16(std::string_view(bytes).substr(2), bytes[0] == '\xFE', fileName) : bytes;
     Scenario scenario;
     scenario.fileName = fileName;

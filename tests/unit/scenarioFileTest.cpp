@@ -442,6 +442,16 @@ TEST(ScenarioFile, ReadsUtf16WithAByteOrderMark) {
     // One that cannot be read as UTF-16 (cut short in a character, a lone half of a pair) is named as
     // what it claims to be, with what to do.
     // Two low halves in a row read as one pair would make U+110000, beyond Unicode.
+    // UTF-16 without its mark, either way round, is named as that.
+    for (const std::string& bytes : {std::string("r\0u\0n\0", 6), std::string("\0r\0u\0n", 6)}) {
+        try {
+            sim::parseScenario(bytes, "mine.txt");
+            ADD_FAILURE() << "accepted";
+        } catch (const sim::ScenarioError& error) {
+            EXPECT_NE(std::string(error.what()).find("UTF-16 without a byte-order mark"), std::string::npos)
+                << error.what();
+        }
+    }
     for (const std::string& bytes : {std::string("\xFF\xFEr\0u\0n", 7), std::string("\xFF\xFEr\0\x3D\xD8 \0", 8),
                                      std::string("\xFF\xFE"
                                                  "r\0\x00\xDC\x00\xDC",
