@@ -122,15 +122,19 @@ int reportStory(const ReportRequest& request) {
 }
 
 #ifndef _WIN32
+// By its first bytes; an empty file is taken for a diagnostic trace unless it is named as a story,
+// since the game's recorder is what leaves one (a disk full at its start).
 bool isDiagnosticTrace(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     char start[sizeof traceFormat::magic] = {};
+    if (!in) return false;
+    if (in.peek() == std::char_traits<char>::eof()) return !path.ends_with(".jsonl");
     return in.read(start, sizeof start) && std::memcmp(start, traceFormat::magic, sizeof start) == 0;
 }
 
 int reportDiagnostic(const ReportRequest& request) {
     const std::string where = "cinderhoof-sim report: " + request.tracePath + ": ";
-    const replay::TraceFile trace = replay::readTraceFile(request.tracePath);
+    const replay::TraceFile trace = replay::checkTraceFile(request.tracePath);
     if (trace.otherVersion || trace.damaged) {
         std::cerr << where << trace.problem << "; nothing is told from it: ask for the trace again, copied whole\n";
         return exitUnusable;
@@ -141,12 +145,22 @@ int reportDiagnostic(const ReportRequest& request) {
                   << " are whole; tell them with --partial\n";
         return exitUnusable;
     }
-    std::vector<TraceRecord> records = replay::toTraceRecords(trace);
-    const GameFrames frames = numberGameFrames(records);
+    std::string changed;
+    const GameRecordPass pass = [&trace, &changed](const std::function<void(TraceRecord&)>& take) {
+        return replay::eachTraceRecord(trace, take, changed);
+    };
+    GameFrames frames;
+    if (!numberGameFrames(pass, frames)) {
+        std::cerr << where << changed << '\n';
+        return exitUnusable;
+    }
     TimelineBuilder builder(frames.frameMs, frames.frames);
     RuleChecks rules;
     ReportSinks sinks(builder, rules);
-    tellGameStory(records, frames, sinks);
+    if (!tellGameStory(pass, frames, sinks)) {
+        std::cerr << where << changed << '\n';
+        return exitUnusable;
+    }
     const Timeline timeline = builder.finish(sinks.run);
     std::cout << "a diagnostic trace of the DLL with SHA-256 " << replay::hexDigest(trace.dll) << ": the script's "
               << "frames " << trace.firstFrame << " to " << trace.lastFrame << ", told as the game's frames of about "

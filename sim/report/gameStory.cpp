@@ -88,56 +88,108 @@ private:
     bool started_ = false;
 };
 
+// The most common time between two of the trace's frames, from the tick counts answered.
+class FrameGaps {
+public:
+    void add(const TraceRecord& record) {
+        if (seen_ && record.frame != last_.frame && record.tick > last_.tick) ++gaps_[record.tick - last_.tick];
+        last_ = Last{record.frame, record.tick};
+        seen_ = true;
+    }
+    std::uint32_t frameMs() const {
+        std::uint32_t frameMs = 33;  // when the trace tells nothing, a 30 frames a second game
+        std::size_t most = 0;
+        for (const auto& [gap, count] : gaps_) {
+            if (count > most) {
+                most = count;
+                frameMs = gap;
+            }
+        }
+        return frameMs;
+    }
+
+private:
+    struct Last {
+        std::uint64_t frame = 0;
+        std::uint32_t tick = 0;
+    };
+    std::map<std::uint32_t, std::size_t> gaps_;
+    Last last_;
+    bool seen_ = false;
+};
+
+// Numbers the records as the game's frames, in order. The time since the first tick count
+// answered: from the answers, and across the waits the plug-in asks no tick count in (the
+// sequence's), from the time each wait asked for.
+class GameFrameNumbering {
+public:
+    explicit GameFrameNumbering(std::uint32_t frameMs) : frameMs_(frameMs) {}
+    void number(TraceRecord& record) {
+        if (!started_) {
+            started_ = true;
+            firstFrame_ = traceFrame_ = gameFrame_ = record.frame;
+        }
+        if (record.tick != 0 && !ticked_) {
+            ticked_ = true;
+            firstTick_ = lastAnswer_ = record.tick;
+        }
+        if (record.tick != lastAnswer_ && record.tick != 0) {
+            elapsed_ = std::max<std::uint64_t>(elapsed_, record.tick - firstTick_);
+            lastAnswer_ = record.tick;
+        }
+        const std::uint64_t before = gameFrame_;
+        if (record.frame != traceFrame_) {
+            // Each of the trace's frames is one of the game's at least.
+            gameFrame_ = std::max(gameFrame_ + 1, firstFrame_ + (elapsed_ + frameMs_ / 2) / frameMs_);
+            traceFrame_ = record.frame;
+        }
+        record.frame = gameFrame_;
+        // A key's message is told at its own tick, which the handler read: within the wait it came in,
+        // never before what was told already.
+        if ((record.is(Event::keyDown) || record.is(Event::keyUp)) && ticked_ && record.tick >= firstTick_) {
+            const std::uint64_t own = firstFrame_ + (record.tick - firstTick_ + frameMs_ / 2) / frameMs_;
+            record.frame = std::clamp(own, before, gameFrame_);
+        }
+        if (record.is(Event::wait) && !record.args.empty()) {
+            elapsed_ += std::max<std::uint64_t>(record.args[0], frameMs_);
+        }
+    }
+    std::uint64_t frames() const { return started_ ? gameFrame_ + 1 : 1; }
+
+private:
+    std::uint32_t frameMs_;
+    bool started_ = false;
+    bool ticked_ = false;
+    std::uint64_t firstFrame_ = 0;
+    std::uint64_t traceFrame_ = 0;
+    std::uint64_t gameFrame_ = 0;
+    std::uint32_t firstTick_ = 0;
+    std::uint32_t lastAnswer_ = 0;
+    std::uint64_t elapsed_ = 0;
+};
+
 }  // namespace
 
-GameFrames numberGameFrames(std::vector<TraceRecord>& records) {
-    std::map<std::uint32_t, std::size_t> gaps;
-    for (std::size_t i = 1; i < records.size(); ++i) {
-        if (records[i].frame != records[i - 1].frame && records[i].tick > records[i - 1].tick) {
-            ++gaps[records[i].tick - records[i - 1].tick];
-        }
-    }
-    std::uint32_t frameMs = 33;  // when the trace tells nothing, a 30 frames a second game
-    std::size_t most = 0;
-    for (const auto& [gap, count] : gaps) {
-        if (count > most) {
-            most = count;
-            frameMs = gap;
-        }
-    }
-    // The time since the first tick count answered: from the answers, and across the waits the
-    // plug-in asks no tick count in (the sequence's), from the time each wait asked for.
-    const auto answered = std::find_if(records.begin(), records.end(),
-                                       [](const TraceRecord& r) { return r.tick != 0; });
-    const std::uint32_t firstTick = answered != records.end() ? answered->tick : 0;
-    std::uint32_t lastAnswer = firstTick;
-    std::uint64_t elapsed = 0;
-    const std::uint64_t firstFrame = records.empty() ? 0 : records.front().frame;
-    std::uint64_t traceFrame = firstFrame;
-    std::uint64_t gameFrame = firstFrame;
-    for (TraceRecord& record : records) {
-        if (record.tick != lastAnswer && record.tick != 0) {
-            elapsed = std::max<std::uint64_t>(elapsed, record.tick - firstTick);
-            lastAnswer = record.tick;
-        }
-        if (record.frame != traceFrame) {
-            // Each of the trace's frames is one of the game's at least.
-            gameFrame = std::max(gameFrame + 1, firstFrame + (elapsed + frameMs / 2) / frameMs);
-            traceFrame = record.frame;
-        }
-        record.frame = gameFrame;
-        if (record.is(Event::wait) && !record.args.empty()) elapsed += std::max<std::uint64_t>(record.args[0], frameMs);
-    }
-    return GameFrames{frameMs, records.empty() ? 1 : records.back().frame + 1};
+bool numberGameFrames(const GameRecordPass& pass, GameFrames& frames) {
+    FrameGaps gaps;
+    if (!pass([&gaps](TraceRecord& record) { gaps.add(record); })) return false;
+    frames.frameMs = gaps.frameMs();
+    GameFrameNumbering numbering(frames.frameMs);
+    if (!pass([&numbering](TraceRecord& record) { numbering.number(record); })) return false;
+    frames.frames = numbering.frames();
+    return true;
 }
 
-void tellGameStory(const std::vector<TraceRecord>& records, const GameFrames& frames, StorySink& sink) {
+bool tellGameStory(const GameRecordPass& pass, const GameFrames& frames, StorySink& sink) {
     CallsStory story(sink);
+    GameFrameNumbering numbering(frames.frameMs);
     std::size_t calls = 0;
-    for (const TraceRecord& record : records) {
+    const bool read = pass([&](TraceRecord& record) {
+        numbering.number(record);
         story.record(record);
         calls += record.kind == RecordKind::native ? 1 : 0;
-    }
+    });
+    if (!read) return false;
     story.finish();
     RunResult run;
     run.frames = frames.frames;
@@ -145,6 +197,7 @@ void tellGameStory(const std::vector<TraceRecord>& records, const GameFrames& fr
     run.lengthMs = static_cast<std::uint32_t>(frames.frames * frames.frameMs);
     run.nativeCalls = calls;
     sink.end(run);
+    return true;
 }
 
 }  // namespace sim
