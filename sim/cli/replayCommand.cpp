@@ -180,6 +180,7 @@ int convertCommand(const std::vector<std::string>& args) {
         return replay::eachTraceRecord(trace, take, changed);
     };
     GameFrames frames;
+    frames.scriptFirstTick = trace.scriptFirstTick;
     bool read = numberGameFrames(pass, frames);
     if (read) {
         StoryWriter writer(out, StoryHeader{gameStoryName, frames.frameMs, frames.frames});

@@ -150,6 +150,7 @@ int reportDiagnostic(const ReportRequest& request) {
         return replay::eachTraceRecord(trace, take, changed);
     };
     GameFrames frames;
+    frames.scriptFirstTick = trace.scriptFirstTick;
     if (!numberGameFrames(pass, frames)) {
         std::cerr << where << changed << '\n';
         return exitUnusable;

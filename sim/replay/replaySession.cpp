@@ -277,7 +277,7 @@ void checkFrameStart(const TraceEntry& entry) {
     check("bullet count", scriptState.bulletCount, n[5]);
     check("last spit tick", scriptState.lastSpitTick, n[6]);
     check("spat state", scriptState.hasSpat ? 1 : 0, n[7]);
-    for (std::size_t i = 8; i < n.size();) {
+    for (std::size_t i = 8, slot = 0; slot < 3; ++slot) {
         const auto key = static_cast<std::uint32_t>(n[i]);
         if (key == 255) {
             ++i;
@@ -304,7 +304,7 @@ void applyFrameStart(const TraceEntry& entry) {
     scriptState.bulletCount = static_cast<std::int32_t>(n[5]);
     scriptState.lastSpitTick = static_cast<std::uint32_t>(n[6]);
     scriptState.hasSpat = n[7] != 0;
-    for (std::size_t i = 8; i < n.size();) {
+    for (std::size_t i = 8, slot = 0; slot < 3; ++slot) {
         const auto key = static_cast<std::uint32_t>(n[i]);
         if (key == 255) {
             ++i;

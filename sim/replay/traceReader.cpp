@@ -216,6 +216,16 @@ bool decodeBlock(const std::uint8_t* payload, std::size_t size, std::uint64_t fr
     return true;
 }
 
+// A frame-start record ends, after its eight numbers and three keys' slots (five numbers each, or
+// one for none), with a flag and the script's first tick count.
+std::optional<std::uint32_t> scriptFirstTick(const TraceEntry& start) {
+    const std::vector<std::int64_t>& n = start.numbers;
+    std::size_t at = 8;
+    for (int slot = 0; slot < 3; ++slot) at += n[at] == 255 ? 1u : 5u;
+    if (n[at] == 0) return std::nullopt;
+    return static_cast<std::uint32_t>(n[at + 1]);
+}
+
 struct BlockHead {
     std::uint64_t offset = 0;
     std::uint32_t size = 0;
@@ -297,11 +307,13 @@ struct Chain {
     std::uint64_t lastFrame = 0;
     std::size_t blocks = 0;
     bool fromScriptStart = false;
+    std::optional<std::uint32_t> scriptFirstTick;
     bool endsWithEnd = false;
 };
 
 bool follow(TraceBytes& bytes, std::uint64_t offset, Chain& chain, std::string& problem) {
-    chain = Chain{offset, offset};
+    chain = Chain{};
+    chain.from = chain.to = offset;
     std::vector<std::uint8_t> payload;
     std::vector<TraceEntry> entries;
     BlockHead block;
@@ -321,6 +333,9 @@ bool follow(TraceBytes& bytes, std::uint64_t offset, Chain& chain, std::string& 
         if (chain.blocks == 0) {
             chain.firstFrame = block.frame;
             chain.fromScriptStart = !entries.empty() && entries.front().tag == Tag::scriptStart;
+            if (!entries.empty() && entries.front().tag == Tag::frameStart) {
+                chain.scriptFirstTick = scriptFirstTick(entries.front());
+            }
         }
         chain.lastFrame = block.frame;
         chain.endsWithEnd = !entries.empty() && entries.back().tag == Tag::end;
@@ -476,6 +491,7 @@ TraceFile checkTraceFile(const std::string& path) {
     trace.firstFrame = first.firstFrame;
     trace.lastFrame = newer.lastFrame;
     trace.fromScriptStart = first.fromScriptStart;
+    if (!trace.fromScriptStart) trace.scriptFirstTick = first.scriptFirstTick;
     trace.whole = newer.endsWithEnd && !trace.damaged;
     return trace;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,9 @@ struct TraceFile {
     std::uint64_t firstFrame = 0;
     std::uint64_t lastFrame = 0;
     bool fromScriptStart = false;  // the first kept record is the script's start
-    bool whole = false;            // the last block ends with the end record: the plug-in was unloaded
+    // When it is not: the script's first tick count, as the first kept frame recorded it, if any.
+    std::optional<std::uint32_t> scriptFirstTick;
+    bool whole = false;  // the last block ends with the end record: the plug-in was unloaded
     // Set when the trace cannot be read as a whole: what is wrong and where; the runs then hold the
     // sound frames before the damage, if any.
     bool damaged = false;

@@ -88,12 +88,20 @@ private:
     bool started_ = false;
 };
 
-// The most common time between two of the trace's frames, from the tick counts answered.
+// The most common time between two of the trace's frames: between the last tick counts answered
+// in two frames that follow each other.
 class FrameGaps {
 public:
     void add(const TraceRecord& record) {
-        if (seen_ && record.frame != last_.frame && record.tick > last_.tick) ++gaps_[record.tick - last_.tick];
-        last_ = Last{record.frame, record.tick};
+        if (record.tick != 0 && firstAnswer == 0) firstAnswer = record.tick;
+        if (seen_ && record.frame != frame_) {
+            if (record.frame == frame_ + 1 && lastTick_ != 0 && frameTick_ > lastTick_) {
+                ++gaps_[frameTick_ - lastTick_];
+            }
+            lastTick_ = record.frame == frame_ + 1 ? frameTick_ : 0;
+        }
+        frame_ = record.frame;
+        frameTick_ = record.tick;
         seen_ = true;
     }
     std::uint32_t frameMs() const {
@@ -107,14 +115,13 @@ public:
         }
         return frameMs;
     }
+    std::uint32_t firstAnswer = 0;
 
 private:
-    struct Last {
-        std::uint64_t frame = 0;
-        std::uint32_t tick = 0;
-    };
     std::map<std::uint32_t, std::size_t> gaps_;
-    Last last_;
+    std::uint64_t frame_ = 0;
+    std::uint32_t frameTick_ = 0;  // the last tick count answered by the current frame's latest record
+    std::uint32_t lastTick_ = 0;   // the previous frame's last, 0 when it is not the frame just before
     bool seen_ = false;
 };
 
@@ -123,11 +130,25 @@ private:
 // sequence's), from the time each wait asked for.
 class GameFrameNumbering {
 public:
-    explicit GameFrameNumbering(std::uint32_t frameMs) : frameMs_(frameMs) {}
+    explicit GameFrameNumbering(const GameFrames& frames) : frameMs_(frames.frameMs) {
+        // A trace that lost its start counts from the script's first tick count, as the run did.
+        if (frames.scriptFirstTick && frames.firstAnswer >= *frames.scriptFirstTick) {
+            origin_ = *frames.scriptFirstTick;
+            firstAnswer_ = frames.firstAnswer;
+        }
+    }
     void number(TraceRecord& record) {
         if (!started_) {
             started_ = true;
-            firstFrame_ = traceFrame_ = gameFrame_ = record.frame;
+            traceFrame_ = record.frame;
+            firstFrame_ = gameFrame_ = origin_ ? 0 : record.frame;
+            if (origin_) {
+                ticked_ = true;
+                firstTick_ = *origin_;
+                lastAnswer_ = firstAnswer_;
+                elapsed_ = firstAnswer_ - *origin_;
+                gameFrame_ = (elapsed_ + frameMs_ / 2) / frameMs_;
+            }
         }
         if (record.tick != 0 && !ticked_) {
             ticked_ = true;
@@ -158,6 +179,8 @@ public:
 
 private:
     std::uint32_t frameMs_;
+    std::optional<std::uint32_t> origin_;
+    std::uint32_t firstAnswer_ = 0;
     bool started_ = false;
     bool ticked_ = false;
     std::uint64_t firstFrame_ = 0;
@@ -174,7 +197,8 @@ bool numberGameFrames(const GameRecordPass& pass, GameFrames& frames) {
     FrameGaps gaps;
     if (!pass([&gaps](TraceRecord& record) { gaps.add(record); })) return false;
     frames.frameMs = gaps.frameMs();
-    GameFrameNumbering numbering(frames.frameMs);
+    frames.firstAnswer = gaps.firstAnswer;
+    GameFrameNumbering numbering(frames);
     if (!pass([&numbering](TraceRecord& record) { numbering.number(record); })) return false;
     frames.frames = numbering.frames();
     return true;
@@ -182,7 +206,7 @@ bool numberGameFrames(const GameRecordPass& pass, GameFrames& frames) {
 
 bool tellGameStory(const GameRecordPass& pass, const GameFrames& frames, StorySink& sink) {
     CallsStory story(sink);
-    GameFrameNumbering numbering(frames.frameMs);
+    GameFrameNumbering numbering(frames);
     std::size_t calls = 0;
     const bool read = pass([&](TraceRecord& record) {
         numbering.number(record);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "sim/record/trace.h"
@@ -16,6 +17,10 @@ namespace sim {
 struct GameFrames {
     std::uint32_t frameMs = 33;
     std::uint64_t frames = 1;
+    // Given by the caller when the trace has lost the script's start (its writing went round the
+    // cap): the script's first tick count, from which its frames and times are told as the run's.
+    std::optional<std::uint32_t> scriptFirstTick;
+    std::uint32_t firstAnswer = 0;  // the first tick count the kept records hold, 0 for none
 };
 
 // One pass over a game's records from the first, each handed to the function given; false when the

@@ -61,6 +61,7 @@ struct Recorder {
 
     std::uint8_t header[traceFormat::headerSize] = {};
     std::uint32_t handlerTick = 0;
+    std::uint32_t firstTick = 0;
     // The key codes the settings named at their last reads, by key setting; below, the keys whose
     // messages went unrecorded since they were last named.
     std::uint32_t named[keySettingCount] = {noKey, noKey, noKey};
@@ -71,6 +72,7 @@ struct Recorder {
     std::atomic<bool> handlerRunning{false};
     bool scriptInKeyQuery = false;  // the script holds the lock from a key record's take to its release
     bool handlerReadTick = false;
+    bool ticked = false;  // a tick count was answered the script, the first of them in firstTick
     bool unrecorded[keyTableSize] = {};
 };
 
@@ -224,6 +226,11 @@ void appendFrameStart(Recorder& r, ByteBuffer& out) {
             appendKeyRecord(out, key);
         }
     }
+    // The script's first tick count, which a trace that lost its start tells its times from.
+    out.varint(r.ticked ? 1 : 0);
+    if (r.ticked) {
+        out.varint(r.firstTick);
+    }
 }
 
 std::uint64_t capFromEnvironment() {
@@ -370,6 +377,8 @@ void resetRecorder() {
     r.wrapped = false;
     r.frame = 0;
     r.blocksWritten = 0;
+    r.ticked = false;
+    r.firstTick = 0;
     r.module = nullptr;
     r.script = nullptr;
     r.handler = nullptr;
@@ -619,9 +628,13 @@ std::uint32_t recordedTickCount() {
         r.handlerReadTick = true;
         return tick;
     }
-    appendFromScript(r, [tick](ByteBuffer& out) {
+    appendFromScript(r, [&r, tick](ByteBuffer& out) {
         out.byte(static_cast<std::uint8_t>(Tag::tick));
         out.varint(tick);
+        if (!r.ticked) {
+            r.ticked = true;
+            r.firstTick = tick;
+        }
     });
     return tick;
 }

@@ -81,8 +81,8 @@ constexpr const char* recordFields(Tag tag) {
         case Tag::scriptReturned:
         case Tag::end: return "";
         // frame, transformed, saved model, body flame, muzzle flame, bullet count, last spit tick,
-        // has spat, and the three keys the settings name
-        case Tag::frameStart: return "Uuuiiiuukkk";
+        // has spat, the three keys the settings name, and the script's first tick count if any
+        case Tag::frameStart: return "Uuuiiiuukkkc";
         case Tag::native: return "n";
         case Tag::unknownNative: return "xa";  // the hash, then the raw slots
         case Tag::wait: return "uw";           // the milliseconds asked for

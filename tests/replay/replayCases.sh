@@ -77,7 +77,8 @@ expect report-planted 1 'rule broken at frame [0-9]+ \([0-9.]+ s\): spit attempt
     "$sim" report "$planted_trace" --timeline "$work/planted.txt"
 # The sound trace told as the game's story: its frames numbered as the game's (the fade-out after the
 # sequence's first waits, as in the run), the weapon and the model named from the calls, no rule broken.
-expect report-whole 0 'told as the game.s frames of about 20 ms.* 3\.7[0-9] s +plug-in +fades the screen out over 2500 ms .*lights flame 2 on the weapon .*transformed into cinder_hoof .*spat a bullet at .*rules: 0 breaks' \
+# Each key at its own tick (Ctrl is let go at 1.5 s, inside the sequence's first wait).
+expect report-whole 0 'told as the game.s frames of about 20 ms.* 1\.4[0-9] s +player +releases Ctrl .* 3\.7[0-9] s +plug-in +fades the screen out over 2500 ms .*lights flame 2 on the weapon .*transformed into cinder_hoof .*spat a bullet at .*rules: 0 breaks' \
     "$sim" report "$trace"
 
 # The cap: the file never passes it and keeps the latest frames, which replay from their recorded state.
@@ -87,6 +88,12 @@ capped_size=$(wc -c <"$capped")
 [ "$capped_size" -le 65536 ] || fail "cap: the trace has $capped_size bytes, more than 65536"
 expect cap 0 'replaying from frame [1-9][0-9]*.*replayed the whole trace: frames [1-9][0-9]* to ' \
     "$sim" replay "$capped" --dll "$sim"
+# Told, its frames and times are the run's own, as the whole trace tells them.
+expect report-cap 0 'told as the game.s frames of about 20 ms' "$sim" report "$capped"
+whole_end=$(grep 'turned back into' "$work/report-whole.out")
+capped_end=$(grep 'turned back into' "$work/report-cap.out")
+[ -n "$whole_end" ] && [ "$whole_end" = "$capped_end" ] ||
+    fail "report-cap: the capped trace tells the way back as '$capped_end', the whole one as '$whole_end'"
 
 # Cut short where a crash leaves it: at the end of a frame's block, and inside one.
 for cut in 21 100 5000 60000; do
