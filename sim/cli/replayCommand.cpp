@@ -128,9 +128,19 @@ int replayCommand(const std::vector<std::string>& args) {
     }
     if (expected != trace.dll) {
         std::cerr << where << "recorded by the DLL with SHA-256 " << replay::hexDigest(trace.dll) << ", but " << dllPath
-                  << " has SHA-256 " << replay::hexDigest(expected)
-                  << ": replay it on the sources of the release that recorded it (its SHA256SUMS lists that "
-                     "fingerprint), or name that release's CinderhoofDiagnostic.asi with --dll\n";
+                  << " has SHA-256 " << replay::hexDigest(expected);
+        // A trace of `record` names the native cinderhoof-sim that recorded it.
+        std::error_code error;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+        Sha256 own{};
+        if (!error && sha256OfFile(self.c_str(), own) && own == trace.dll) {
+            std::cerr << ": it was recorded by this native cinderhoof-sim (record), not by a DLL: replay it with --dll "
+                      << self.string() << " (build/host/cinderhoof-sim)\n";
+        } else {
+            std::cerr << ": replay it on the sources of the release that recorded it (its SHA256SUMS lists that "
+                         "fingerprint), or name that release's CinderhoofDiagnostic.asi with --dll; a trace that "
+                         "cinderhoof-sim record made names the native build: --dll build/host/cinderhoof-sim\n";
+        }
         return exitUnusable;
     }
     if (!trace.whole) {

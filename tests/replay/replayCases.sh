@@ -116,7 +116,7 @@ expect damaged 2 'damaged at byte [0-9]+: the block of frame [0-9]+ fails its ch
 cp "$trace" "$work/version.bin"
 printf '\003' | dd of="$work/version.bin" bs=1 seek=16 conv=notrunc 2>/dev/null
 expect other-version 2 'format version 3; this cinderhoof-sim reads version 2' "$sim" replay "$work/version.bin" --dll "$sim"
-expect other-dll 2 'recorded by the DLL with SHA-256 [0-9a-f]{64}, but .* has SHA-256 [0-9a-f]{64}' \
+expect other-dll 2 'recorded by the DLL with SHA-256 [0-9a-f]{64}, but .* has SHA-256 [0-9a-f]{64}: it was recorded by this native cinderhoof-sim \(record\), not by a DLL: replay it with --dll ' \
     "$sim" replay "$trace" --dll "$source/VERSION"
 expect no-trace 2 'is no Cinderhoof trace' "$sim" replay "$source/VERSION" --dll "$sim"
 
