@@ -39,7 +39,8 @@ const char* const reportUsage =
     "      --partial: tell a diagnostic trace cut short (the game crashed) up to its last whole frame\n"
     "exit codes:\n"
     "  0  told, and no rule broken\n"
-    "  1  told, and a rule broken: each is named with its frame\n"
+    "  1  told, and a rule broken: each is named with its frame; or, for a trace of run --trace, the\n"
+    "     run it tells failed (an expectation not met or never checked, a fault of the DLL, a violation)\n"
     "  2  a wrong command line, an output that cannot be written, or a trace that cannot be told\n"
     "     (not a trace, of another format version, damaged or cut short: its line or frame is named)\n";
 
@@ -70,9 +71,27 @@ private:
     RuleChecks& rules_;
 };
 
-// Writes the outputs and tells the rules' breaks; the exit code.
+// What the story's end holds of the run's outcome, told as the run told it: the expectations not met
+// (those due after a fault of the DLL never checked), its errors (the fault itself) and violations.
+// Whether the run failed.
+bool tellRunEnd(const RunResult& run, std::uint32_t frameMs) {
+    const auto at = [frameMs](std::uint64_t frame) {
+        return secondsText(static_cast<double>(frame) * frameMs / 1000.0);
+    };
+    for (const ExpectationResult& e : run.expectations) {
+        if (e.failure.empty()) continue;
+        std::cout << "line " << e.line << ": " << (e.lastFrame == 0 ? "at " + at(e.frame) : "from " + at(e.frame))
+                  << " expected " << e.description << ", but " << e.failure << '\n';
+    }
+    for (const std::string& error : run.errors) std::cout << error << '\n';
+    for (const std::string& violation : run.violations) std::cout << "violation: " << violation << '\n';
+    return !run.passed();
+}
+
+// Writes the outputs and tells the rules' breaks, and the run's failures when the story holds its
+// end; the exit code.
 int tellReport(const ReportRequest& request, const Timeline& timeline, const std::string& title,
-               const RuleChecks& rules, std::uint32_t frameMs) {
+               const RuleChecks& rules, std::uint32_t frameMs, const RunResult* run = nullptr) {
     bool written = true;
     const auto output = [&written](const std::string& option, const std::string& path, auto write) {
         OutputFile file;
@@ -98,8 +117,9 @@ int tellReport(const ReportRequest& request, const Timeline& timeline, const std
                   << broken.what << '\n';
     }
     std::cout << "rules: " << rules.breaks().size() << (rules.breaks().size() == 1 ? " break" : " breaks") << '\n';
+    const bool failed = run != nullptr && tellRunEnd(*run, frameMs);
     if (!written) return exitUnusable;
-    return rules.breaks().empty() ? exitTold : exitRuleBroken;
+    return rules.breaks().empty() && !failed ? exitTold : exitRuleBroken;
 }
 
 int reportStory(const ReportRequest& request) {
@@ -118,7 +138,7 @@ int reportStory(const ReportRequest& request) {
         return exitUnusable;
     }
     const Timeline timeline = builder.finish(told.run);
-    return tellReport(request, timeline, pictureTitle(told.header.scenario), rules, told.header.frameMs);
+    return tellReport(request, timeline, pictureTitle(told.header.scenario), rules, told.header.frameMs, &told.run);
 }
 
 #ifndef _WIN32

@@ -81,6 +81,12 @@ expect report-planted 1 'rule broken at frame [0-9]+ \([0-9.]+ s\): spit attempt
 expect report-whole 0 'told as the game.s frames of about 20 ms.* 1\.4[0-9] s +player +releases Ctrl .* 3\.7[0-9] s +plug-in +fades the screen out over 2500 ms .*lights flame 2 on the weapon .*transformed into cinder_hoof .*spat a bullet at .*rules: 0 breaks' \
     "$sim" report "$trace"
 
+# A run's story whose run failed: report tells the failure as the run did, and exits 1.
+printf 'frame 20ms\nrun 1s\nat 0.5s expect transformed\n' >"$work/fails.txt"
+"$sim" run "$work/fails.txt" --quiet --trace "$work/fails.jsonl" >/dev/null 2>&1
+expect report-failed-run 1 'rules: 0 breaks line 3: at 0\.50 s expected transformed, but it was not transformed' \
+    "$sim" report "$work/fails.jsonl"
+
 # The cap: the file never passes it and keeps the latest frames, which replay from their recorded state.
 capped=$work/capped.bin
 CINDERHOOF_TRACE_CAP=65536 "$sim" record "$source/scenarios/showcase.txt" "$capped" --quiet --dll "$sim" >/dev/null 2>&1
