@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/host/simHost.h"
+#include "sim/report/storyFile.h"
 #include "sim/report/timeline.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
