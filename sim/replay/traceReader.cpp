@@ -325,9 +325,10 @@ bool follow(TraceBytes& bytes, std::uint64_t offset, Chain& chain, std::string& 
             break;
         }
         entries.clear();
-        if (!decodeBlock(payload.data(), payload.size(), block.frame, entries, problem)) {
-            problem = "damaged in frame " + std::to_string(block.frame) + " (the block at byte " +
-                      std::to_string(offset) + "): " + problem;
+        std::string why;
+        if (!decodeBlock(payload.data(), payload.size(), block.frame, entries, why)) {
+            problem = "damaged in frame " + std::to_string(block.frame);
+            problem += " (the block at byte " + std::to_string(offset) + "): " + why;
             return false;
         }
         if (chain.blocks == 0) {
