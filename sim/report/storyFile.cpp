@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "sim/natives/nativeTable.h"
+#include "sim/record/inputFile.h"
 #include "sim/record/jsonLine.h"
 
 namespace sim {
@@ -456,7 +457,10 @@ StoryRead problem(StoryRead read, StoryRead::Problem kind, std::uint64_t line, s
 }  // namespace
 
 StoryRead readStoryFile(const std::string& path, StorySink* sink) {
-    std::ifstream in(path, std::ios::binary);
+    if (inputKind(path) == InputKind::directory) {
+        return problem(StoryRead{}, StoryRead::Problem::unreadable, 0, "is a folder: name the trace file in it");
+    }
+    std::ifstream in(utf8Path(path), std::ios::binary);
     if (!in) {
         return problem(StoryRead{}, StoryRead::Problem::unreadable, 0,
                        "cannot be opened: check the path and that the file is readable");

@@ -154,6 +154,7 @@ cases = [
      resync_tail, all_three, 2, r"damaged at byte [0-9]+: the block of frame 2 fails its check"),
     ("larger than its cap", None, all_three, 2, r"more than the cap of 67108864 bytes its header names"),
     ("a folder", "folder", all_three, 2, r"is a folder"),
+    ("story: a folder", "folder", ["report"], 2, r"is a folder"),
     ("empty", b"", all_three, 2, r"is an empty diagnostic trace \(0 bytes\).*nothing in it to tell"),
     ("fingerprint flipped", flipped(recorded, dll_at + 5), all_three, 2, r"damaged header: its check fails"),
     ("frames past 2\\^64", hand_made(b"S", b"W" + varint(20) + varint(0), b"Z", first=(1 << 64) - 2), all_three, 2,
