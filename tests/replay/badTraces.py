@@ -2,7 +2,8 @@
 # The bad traces, one table: diagnostic traces made by hand or changed from a recorded one (their
 # blocks' CRCs made good again, so that the change reaches past the checksum), each run through
 # report, convert and replay, which must refuse it with its reason (exit 2) or, for a frame's
-# recorded state changed, diverge naming the field (exit 1); and a story with a line after its end.
+# recorded state changed, diverge naming the field (exit 1). The stories' own table is
+# tests/report/roundTrip.sh's.
 # Usage: badTraces.py SIM SOURCE_DIR WORK_DIR
 import hashlib
 import os
@@ -132,11 +133,6 @@ def flipped(data, at):
     return bytes(changed)
 
 
-story_path = f"{work}/story.jsonl"
-subprocess.run([sim, "convert", recorded_path, story_path], check=True, stdout=subprocess.DEVNULL,
-               stderr=subprocess.DEVNULL)
-story = open(story_path, "rb").read()
-
 dll_at = len(MAGIC) + 16
 resync_tail = b"".join(struct.pack("<IIQI", BLOCK_MAGIC, 1 << 19, 9, 0) for _ in range((1 << 20) // 20))
 all_three = ["report", "convert", "replay"]
@@ -154,22 +150,19 @@ cases = [
      resync_tail, all_three, 2, r"damaged at byte [0-9]+: the block of frame 2 fails its check"),
     ("larger than its cap", None, all_three, 2, r"more than the cap of 67108864 bytes its header names"),
     ("a folder", "folder", all_three, 2, r"is a folder"),
-    ("story: a folder", "folder", ["report"], 2, r"is a folder"),
     ("empty", b"", all_three, 2, r"is an empty diagnostic trace \(0 bytes\).*nothing in it to tell"),
     ("fingerprint flipped", flipped(recorded, dll_at + 5), all_three, 2, r"damaged header: its check fails"),
     ("frames past 2\\^64", hand_made(b"S", b"W" + varint(20) + varint(0), b"Z", first=(1 << 64) - 2), all_three, 2,
      r"damaged at byte [0-9]+: the block there holds frame 0 where no further frame was due"),
     ("wait of 2^64-1 ms", hand_made(b"S" + b"W" + varint((1 << 64) - 1) + varint(0) + b"Z"), all_three, 2,
      r"holds 18446744073709551615 where a 32-bit number belongs"),
-    ("story line after its end", story + story.splitlines(keepends=True)[1], ["report"], 2,
-     r"damaged at line [0-9]+: a line follows the run's end"),
 ] + [(f"frame start: {name}", with_frame_start_changed(field), ["replay"], 1,
       r"diverged by the start of frame [0-9]+: the plug-in's " + re.escape(name) + r" is -?[0-9]+ where the trace has")
      for field, (name, _, _, _) in enumerate(middle_layout) if field > 0]
 
 failures = 0
 for number, (name, data, commands, code, pattern) in enumerate(cases):
-    path = f"{work}/case-{number}" + (".jsonl" if name.startswith("story") else ".bin")
+    path = f"{work}/case-{number}.bin"
     if data == "folder":
         os.makedirs(path)
     elif data is None:
