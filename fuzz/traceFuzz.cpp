@@ -1,7 +1,8 @@
 // Fuzzes the reading of a diagnostic trace (what report, convert and replay read): the input is
 // taken as a trace file whose header and blocks have their CRCs made good again, so that the
 // changes reach past the checksums into the records. The file is refused with its reason, or
-// checked sound and then read frame by frame and told as report tells it; nothing may crash or hang.
+// checked sound and then read frame by frame, converted to a story that report reads, and told as
+// report tells it; nothing may crash or hang.
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "sim/replay/traceRecords.h"
 #include "sim/report/gameStory.h"
 #include "sim/report/ruleChecks.h"
+#include "sim/report/storyFile.h"
 #include "sim/report/timeline.h"
 
 namespace {
@@ -95,6 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Frames past a few hundred thousand would only make the run slow, not reach more of the code.
     if (frames.frames > 200000) return 0;
+    // What convert writes of it, report reads.
+    std::ostringstream story;
+    {
+        sim::StoryWriter writer(story, sim::StoryHeader{sim::gameStoryName, frames.frameMs, frames.frames});
+        if (!sim::tellGameStory(pass, frames, writer)) std::abort();
+    }
+    std::istringstream converted(story.str());
+    if (const sim::StoryRead read = sim::readStory(converted, nullptr); !read.ok()) {
+        std::fprintf(stderr, "report refuses what convert wrote: %s\n", read.message.c_str());
+        std::abort();
+    }
     sim::TimelineBuilder builder(frames.frameMs, frames.frames);
     ReportSinks sinks(builder);
     if (!sim::tellGameStory(pass, frames, sinks)) std::abort();
