@@ -90,8 +90,7 @@ struct RecordReader {
         const bool variadic = row.arguments[row.fixed] == '.';
         const std::uint64_t count = in.varint();
         if (!sound()) return;
-        // The host pushes no more arguments than its slots hold; the list names the rest.
-        if (count < row.fixed || (count > row.fixed && !variadic) || count > 32) {
+        if (count < row.fixed || (count > row.fixed && !variadic) || count > traceFormat::argumentSlots) {
             fail(std::string("a call of ") + name + " with " + std::to_string(count) + " argument" +
                  (count == 1 ? "" : "s") + ", where it takes " + std::to_string(row.fixed) +
                  (variadic ? " or more" : ""));

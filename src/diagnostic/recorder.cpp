@@ -25,7 +25,7 @@ using traceFormat::Tag;
 
 constexpr std::size_t keySettingCount = 3;
 constexpr std::uint32_t noKey = 255;
-constexpr std::size_t maxArguments = 64;
+constexpr std::size_t maxArguments = traceFormat::argumentSlots;
 constexpr std::size_t maxGlobals = 8;
 
 struct ObtainedGlobal {

@@ -37,6 +37,8 @@ constexpr std::size_t blockHeaderSize = 4 + 4 + 8 + 4;
 
 // Global slots recorded when the plug-in obtains a script global: the slots it uses lie within.
 constexpr std::uint32_t globalSlotCount = 64;
+// A native call's argument slots the recorder keeps: a record holds no more.
+constexpr std::size_t argumentSlots = 64;
 // Texts are read up to this many bytes.
 constexpr std::size_t longestText = 4096;
 
