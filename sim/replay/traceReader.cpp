@@ -424,7 +424,7 @@ TraceFile checkTraceFile(const std::string& path) {
                                      "space and play again");
     }
     TraceBytes bytes(in, size);
-    std::uint8_t header[traceFormat::headerSize];
+    std::uint8_t header[traceFormat::headerSize] = {};
     const bool headerWhole = bytes.read(0, header, std::min<std::uint64_t>(size, sizeof header));
     if (!headerWhole ||
         std::memcmp(header, traceFormat::magic, std::min<std::uint64_t>(size, sizeof traceFormat::magic)) != 0) {
