@@ -104,7 +104,7 @@ int replayCommand(const std::vector<std::string>& args) {
         std::cerr << "cinderhoof-sim replay: name the trace to replay (Cinderhoof-trace.bin)\n" << replayUsage;
         return exitUnusable;
     }
-    const replay::TraceFile trace = replay::readTraceFile(tracePath);
+    const replay::TraceFile trace = replay::checkTraceFile(tracePath);
     const std::string where = "cinderhoof-sim replay: " + tracePath + ": ";
     if (trace.otherVersion) {
         std::cerr << "cinderhoof-sim replay: " << trace.problem << '\n';
@@ -128,9 +128,19 @@ int replayCommand(const std::vector<std::string>& args) {
     }
     if (expected != trace.dll) {
         std::cerr << where << "recorded by the DLL with SHA-256 " << replay::hexDigest(trace.dll) << ", but " << dllPath
-                  << " has SHA-256 " << replay::hexDigest(expected)
-                  << ": replay it on the sources of the release that recorded it (its SHA256SUMS lists that "
-                     "fingerprint), or name that release's CinderhoofDiagnostic.asi with --dll\n";
+                  << " has SHA-256 " << replay::hexDigest(expected);
+        // A trace of `record` names the native cinderhoof-sim that recorded it.
+        std::error_code error;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+        Sha256 own{};
+        if (!error && sha256OfFile(self.c_str(), own) && own == trace.dll) {
+            std::cerr << ": it was recorded by this native cinderhoof-sim (record), not by a DLL: replay it with --dll "
+                      << self.string() << " (build/host/cinderhoof-sim)\n";
+        } else {
+            std::cerr << ": replay it on the sources of the release that recorded it (its SHA256SUMS lists that "
+                         "fingerprint), or name that release's CinderhoofDiagnostic.asi with --dll; a trace that "
+                         "cinderhoof-sim record made names the native build: --dll build/host/cinderhoof-sim\n";
+        }
         return exitUnusable;
     }
     if (!trace.whole) {
@@ -160,9 +170,12 @@ int convertCommand(const std::vector<std::string>& args) {
         std::cerr << "cinderhoof-sim convert: name the trace and the JSON lines file to write\n" << replayUsage;
         return exitUnusable;
     }
-    const replay::TraceFile trace = replay::readTraceFile(args[0]);
-    if (trace.otherVersion || (trace.damaged && trace.entries.empty())) {
-        std::cerr << "cinderhoof-sim convert: " << args[0] << ": " << trace.problem << '\n';
+    const replay::TraceFile trace = replay::checkTraceFile(args[0]);
+    // As report refuses it: a damaged trace tells nothing.
+    if (trace.otherVersion || trace.damaged) {
+        std::cerr << "cinderhoof-sim convert: " << args[0] << ": " << trace.problem
+                  << (trace.damaged ? "; nothing is converted from it: ask for the trace again, copied whole" : "")
+                  << '\n';
         return exitUnusable;
     }
     std::ofstream out(args[1], std::ios::binary);
@@ -172,11 +185,22 @@ int convertCommand(const std::vector<std::string>& args) {
         return exitUnusable;
     }
     // The story report tells of the trace, as a file: report tells it the same as the trace itself.
-    std::vector<TraceRecord> records = replay::toTraceRecords(trace);
-    const GameFrames frames = numberGameFrames(records);
-    StoryWriter writer(out, StoryHeader{gameStoryName, frames.frameMs, frames.frames});
-    tellGameStory(records, frames, writer);
+    std::string changed;
+    const GameRecordPass pass = [&trace, &changed](const std::function<void(TraceRecord&)>& take) {
+        return replay::eachTraceRecord(trace, take, changed);
+    };
+    GameFrames frames;
+    frames.scriptFirstTick = trace.scriptFirstTick;
+    bool read = numberGameFrames(pass, frames);
+    if (read) {
+        StoryWriter writer(out, StoryHeader{gameStoryName, frames.frameMs, frames.frames});
+        read = tellGameStory(pass, frames, writer);
+    }
     out.close();
+    if (!read) {
+        std::cerr << "cinderhoof-sim convert: " << changed << '\n';
+        return exitUnusable;
+    }
     if (!out) {
         std::cerr << "cinderhoof-sim convert: writing " << args[1] << " failed: is the disk full?\n";
         return exitUnusable;

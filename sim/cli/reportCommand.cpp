@@ -41,7 +41,8 @@ const char* const reportUsage =
     "      lists the rules checked, each by its id and its words\n"
     "exit codes:\n"
     "  0  told, and no rule broken\n"
-    "  1  told, and a rule broken: each is named with its frame\n"
+    "  1  told, and a rule broken: each is named with its frame; or, for a trace of run --trace, the\n"
+    "     run it tells failed (an expectation not met or never checked, a fault of the DLL, a violation)\n"
     "  2  a wrong command line, an output that cannot be written, or a trace that cannot be told\n"
     "     (not a trace, of another format version, damaged or cut short: its line or frame is named)\n";
 
@@ -72,9 +73,27 @@ private:
     RuleChecks& rules_;
 };
 
-// Writes the outputs and tells the rules' breaks; the exit code.
+// What the story's end holds of the run's outcome, told as the run told it: the expectations not met
+// (those due after a fault of the DLL never checked), its errors (the fault itself) and violations.
+// Whether the run failed.
+bool tellRunEnd(const RunResult& run, std::uint32_t frameMs) {
+    const auto at = [frameMs](std::uint64_t frame) {
+        return secondsText(static_cast<double>(frame) * frameMs / 1000.0);
+    };
+    for (const ExpectationResult& e : run.expectations) {
+        if (e.failure.empty()) continue;
+        std::cout << "line " << e.line << ": " << (e.lastFrame == 0 ? "at " + at(e.frame) : "from " + at(e.frame))
+                  << " expected " << e.description << ", but " << e.failure << '\n';
+    }
+    for (const std::string& error : run.errors) std::cout << error << '\n';
+    for (const std::string& violation : run.violations) std::cout << "violation: " << violation << '\n';
+    return !run.passed();
+}
+
+// Writes the outputs and tells the rules' breaks, and the run's failures when the story holds its
+// end; the exit code.
 int tellReport(const ReportRequest& request, const Timeline& timeline, const std::string& title,
-               const RuleChecks& rules, std::uint32_t frameMs) {
+               const RuleChecks& rules, std::uint32_t frameMs, const RunResult* run = nullptr) {
     bool written = true;
     const auto output = [&written](const std::string& option, const std::string& path, auto write) {
         OutputFile file;
@@ -100,8 +119,9 @@ int tellReport(const ReportRequest& request, const Timeline& timeline, const std
                   << ": " << broken.what << '\n';
     }
     std::cout << "rules: " << rules.breaks().size() << (rules.breaks().size() == 1 ? " break" : " breaks") << '\n';
+    const bool failed = run != nullptr && tellRunEnd(*run, frameMs);
     if (!written) return exitUnusable;
-    return rules.breaks().empty() ? exitTold : exitRuleBroken;
+    return rules.breaks().empty() && !failed ? exitTold : exitRuleBroken;
 }
 
 int reportStory(const ReportRequest& request) {
@@ -120,19 +140,23 @@ int reportStory(const ReportRequest& request) {
         return exitUnusable;
     }
     const Timeline timeline = builder.finish(told.run);
-    return tellReport(request, timeline, pictureTitle(told.header.scenario), rules, told.header.frameMs);
+    return tellReport(request, timeline, pictureTitle(told.header.scenario), rules, told.header.frameMs, &told.run);
 }
 
 #ifndef _WIN32
+// By its first bytes; an empty file is taken for a diagnostic trace unless it is named as a story,
+// since the game's recorder is what leaves one (a disk full at its start).
 bool isDiagnosticTrace(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     char start[sizeof traceFormat::magic] = {};
+    if (!in) return false;
+    if (in.peek() == std::char_traits<char>::eof()) return !path.ends_with(".jsonl");
     return in.read(start, sizeof start) && std::memcmp(start, traceFormat::magic, sizeof start) == 0;
 }
 
 int reportDiagnostic(const ReportRequest& request) {
     const std::string where = "cinderhoof-sim report: " + request.tracePath + ": ";
-    const replay::TraceFile trace = replay::readTraceFile(request.tracePath);
+    const replay::TraceFile trace = replay::checkTraceFile(request.tracePath);
     if (trace.otherVersion || trace.damaged) {
         std::cerr << where << trace.problem << "; nothing is told from it: ask for the trace again, copied whole\n";
         return exitUnusable;
@@ -143,12 +167,23 @@ int reportDiagnostic(const ReportRequest& request) {
                   << " are whole; tell them with --partial\n";
         return exitUnusable;
     }
-    std::vector<TraceRecord> records = replay::toTraceRecords(trace);
-    const GameFrames frames = numberGameFrames(records);
+    std::string changed;
+    const GameRecordPass pass = [&trace, &changed](const std::function<void(TraceRecord&)>& take) {
+        return replay::eachTraceRecord(trace, take, changed);
+    };
+    GameFrames frames;
+    frames.scriptFirstTick = trace.scriptFirstTick;
+    if (!numberGameFrames(pass, frames)) {
+        std::cerr << where << changed << '\n';
+        return exitUnusable;
+    }
     TimelineBuilder builder(frames.frameMs, frames.frames);
     RuleChecks rules;
     ReportSinks sinks(builder, rules);
-    tellGameStory(records, frames, sinks);
+    if (!tellGameStory(pass, frames, sinks)) {
+        std::cerr << where << changed << '\n';
+        return exitUnusable;
+    }
     const Timeline timeline = builder.finish(sinks.run);
     std::cout << "a diagnostic trace of the DLL with SHA-256 " << replay::hexDigest(trace.dll) << ": the script's "
               << "frames " << trace.firstFrame << " to " << trace.lastFrame << ", told as the game's frames of about "

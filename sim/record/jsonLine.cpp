@@ -1,7 +1,10 @@
-// The JSON line parser: objects, arrays, strings with their escapes, numbers, true, false, null.
+// The JSON line parser (objects, arrays, strings with their escapes, numbers, true, false, null),
+// and the quoted form of a text it reads back.
 #include "sim/record/jsonLine.h"
 
 #include <cctype>
+#include <cstdio>
+#include <ostream>
 
 namespace sim {
 
@@ -224,6 +227,29 @@ std::optional<JsonValue> parseJsonLine(const std::string& line, std::string& err
         return std::nullopt;
     }
     return value;
+}
+
+void writeJsonString(std::ostream& out, const std::string& text) {
+    out << '"';
+    for (const char c : text) {
+        switch (c) {
+            case '"': out << "\\\""; break;
+            case '\\': out << "\\\\"; break;
+            case '\n': out << "\\n"; break;
+            case '\r': out << "\\r"; break;
+            case '\t': out << "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                                  static_cast<unsigned>(static_cast<unsigned char>(c)));
+                    out << escaped;
+                } else {
+                    out << c;
+                }
+        }
+    }
+    out << '"';
 }
 
 }  // namespace sim

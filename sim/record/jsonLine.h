@@ -1,8 +1,10 @@
-// Reading one line of JSON, as the simulator's trace files hold them: a small strict parser whose
-// numbers keep their text, so that a reader converts each to the width it needs without rounding.
+// One line of JSON, as the simulator's trace files hold them, read and written: a small strict
+// parser whose numbers keep their text, so that a reader converts each to the width it needs
+// without rounding, and the quoted form of a text.
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,5 +27,8 @@ struct JsonValue {
 
 // Parses a whole line; on a mistake, nothing, and `error` says what and at which character.
 std::optional<JsonValue> parseJsonLine(const std::string& line, std::string& error);
+
+// A text as a JSON string, quoted and escaped.
+void writeJsonString(std::ostream& out, const std::string& text);
 
 }  // namespace sim

@@ -1,10 +1,10 @@
 // What the simulated host saw: one record per native call and per event. Records go to the sinks
-// that are attached (a JSON-lines file, a call log, a timeline) as they happen, and are kept in
-// memory for the tests unless the run asks otherwise.
+// that are attached (a story file, a call log, a timeline) as they happen, and are kept in memory
+// for the tests unless the run asks otherwise. Their JSON-lines form is the story file's
+// (sim/report/storyFile.h).
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -93,11 +93,5 @@ private:
     bool nativeOpen_ = false;
     std::vector<TraceRecord> waiting_;
 };
-
-// A text as a JSON string, quoted and escaped.
-void writeJsonString(std::ostream& out, const std::string& text);
-// One record as a JSON line, and every kept record.
-void writeTraceRecordJson(const TraceRecord& record, std::ostream& out);
-void writeTraceJson(const Trace& trace, std::ostream& out);
 
 }  // namespace sim

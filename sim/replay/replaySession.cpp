@@ -35,10 +35,65 @@ struct GlobalBlock {
     std::array<std::uint64_t, traceFormat::globalSlotCount> seen{};
 };
 
+// The trace's records at the replay's place, read a frame at a time. The frame read before stays,
+// so that a record handed out holds until the frame after the next is read.
+class Cursor {
+public:
+    explicit Cursor(const TraceFile& trace) : frames_(trace) {}
+    // Where a record lies: its frame's block and its place in the frame.
+    struct Place {
+        TraceFrames::Position block;
+        std::size_t index = 0;
+    };
+    // The record at the cursor, or none at the trace's end.
+    const TraceEntry* peek() {
+        while (at_ >= current_.size()) {
+            if (ended_) return nullptr;
+            previous_.swap(current_);
+            block_ = frames_.position();
+            at_ = 0;
+            if (!frames_.next(current_)) {
+                ended_ = true;
+                if (!frames_.problem().empty()) throw ReplayStop{2, frames_.problem()};
+            }
+        }
+        return &current_[at_];
+    }
+    const TraceEntry& take() {
+        const TraceEntry* entry = peek();
+        ++at_;
+        return *entry;
+    }
+    bool at(Tag tag) {
+        const TraceEntry* entry = peek();
+        return entry != nullptr && entry->tag == tag;
+    }
+    Place place() {
+        peek();
+        return Place{block_, at_};
+    }
+    void moveTo(const Place& place) {
+        frames_.seek(place.block);
+        current_.clear();
+        ended_ = false;
+        at_ = 0;
+        peek();
+        at_ = place.index;
+    }
+
+private:
+    TraceFrames frames_;
+    std::vector<TraceEntry> current_;
+    std::vector<TraceEntry> previous_;
+    TraceFrames::Position block_;
+    std::size_t at_ = 0;
+    bool ended_ = false;
+};
+
 struct Session {
     const TraceFile* trace = nullptr;
+    Cursor* cursor = nullptr;
     std::ostream* notes = nullptr;
-    std::size_t at = 0;
     std::uint64_t frame = 0;
     std::uint64_t calls = 0;
     bool resuming = false;  // started from a frame's recorded state, not from the script's start
@@ -175,9 +230,8 @@ void deliverKeys() {
     if (s.inKeyQuery || s.delivering) {
         return;
     }
-    const std::vector<TraceEntry>& entries = s.trace->entries;
-    while (s.at < entries.size() && entries[s.at].tag == Tag::keyMessage) {
-        const TraceEntry& message = entries[s.at++];
+    while (s.cursor->at(Tag::keyMessage)) {
+        const TraceEntry& message = s.cursor->take();
         const std::vector<std::int64_t>& n = message.numbers;
         s.delivering = true;
         s.deliveringTick = n[7] != 0 ? static_cast<std::uint32_t>(n[8]) : 0;
@@ -195,32 +249,50 @@ void deliverKeys() {
 const TraceEntry& next(Tag tag, const std::string& called) {
     deliverKeys();
     Session& s = *session;
-    const std::vector<TraceEntry>& entries = s.trace->entries;
-    if (s.at >= entries.size() || entries[s.at].tag == Tag::end) {
+    const TraceEntry* entry = s.cursor->peek();
+    if (entry == nullptr || entry->tag == Tag::end) {
         finish();
     }
-    const TraceEntry& entry = entries[s.at];
-    if (entry.tag != tag) {
-        diverge(called, describeEntry(entry));
+    if (entry->tag != tag) {
+        diverge(called, describeEntry(*entry));
     }
-    ++s.at;
     ++s.calls;
-    return entry;
+    return s.cursor->take();
 }
 
-// The plug-in's state at the start of a frame against the recorded one.
+// The plug-in's state at the start of a frame against the recorded one, field by field as the
+// recorder wrote them (traceFormat.h), and the record of each key the settings named.
 void checkFrameStart(const TraceEntry& entry) {
     const std::vector<std::int64_t>& n = entry.numbers;
-    const auto differ = [&entry](const std::string& what, std::int64_t replayed, std::int64_t recorded) {
+    const auto check = [&entry](const std::string& what, std::int64_t replayed, std::int64_t recorded) {
+        if (replayed == recorded) return;
         throw ReplayStop{1, "diverged by the start of frame " + std::to_string(entry.frame) + ": the plug-in's " +
                                 what + " is " + std::to_string(replayed) + " where the trace has " +
                                 std::to_string(recorded)};
     };
-    if ((scriptState.transformed ? 1 : 0) != n[1]) differ("transformed state", scriptState.transformed ? 1 : 0, n[1]);
-    if (scriptState.savedModel != static_cast<std::uint32_t>(n[2])) differ("saved model", scriptState.savedModel, n[2]);
-    if (scriptState.bulletCount != n[5]) differ("bullet count", scriptState.bulletCount, n[5]);
-    if (scriptState.lastSpitTick != static_cast<std::uint32_t>(n[6]))
-        differ("last spit tick", scriptState.lastSpitTick, n[6]);
+    check("transformed state", scriptState.transformed ? 1 : 0, n[1]);
+    check("saved model", scriptState.savedModel, n[2]);
+    check("body flame", scriptState.bodyFlame, n[3]);
+    check("muzzle flame", scriptState.muzzleFlame, n[4]);
+    check("bullet count", scriptState.bulletCount, n[5]);
+    check("last spit tick", scriptState.lastSpitTick, n[6]);
+    check("spat state", scriptState.hasSpat ? 1 : 0, n[7]);
+    for (std::size_t i = 8, slot = 0; slot < traceFormat::namedKeyCount; ++slot) {
+        const auto key = static_cast<std::uint32_t>(n[i]);
+        if (key == 255) {
+            ++i;
+            continue;
+        }
+        if (key < keyTableSize) {
+            const KeyRecord& record = keyStateTable.records[key];
+            const std::string of = "key " + hex(key) + "'s ";
+            check(of + "tick", record.tick, n[i + 1]);
+            check(of + "host flag 5", record.hostFlag5, n[i + 2]);
+            check(of + "host flag 6", record.hostFlag6, n[i + 3]);
+            check(of + "release", record.released, n[i + 4]);
+        }
+        i += 5;
+    }
 }
 
 void applyFrameStart(const TraceEntry& entry) {
@@ -232,7 +304,7 @@ void applyFrameStart(const TraceEntry& entry) {
     scriptState.bulletCount = static_cast<std::int32_t>(n[5]);
     scriptState.lastSpitTick = static_cast<std::uint32_t>(n[6]);
     scriptState.hasSpat = n[7] != 0;
-    for (std::size_t i = 8; i < n.size();) {
+    for (std::size_t i = 8, slot = 0; slot < traceFormat::namedKeyCount; ++slot) {
         const auto key = static_cast<std::uint32_t>(n[i]);
         if (key == 255) {
             ++i;
@@ -247,9 +319,8 @@ void applyFrameStart(const TraceEntry& entry) {
 void startNextFrame() {
     deliverKeys();
     Session& s = *session;
-    const std::vector<TraceEntry>& entries = s.trace->entries;
-    if (s.at < entries.size() && entries[s.at].tag == Tag::frameStart) {
-        const TraceEntry& entry = entries[s.at++];
+    if (s.cursor->at(Tag::frameStart)) {
+        const TraceEntry& entry = s.cursor->take();
         s.frame = entry.frame;
         checkFrameStart(entry);
     }
@@ -261,7 +332,9 @@ bool replayRunning() { return session != nullptr; }
 
 ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions&, std::ostream& notes) {
     Session s;
+    Cursor cursor(trace);
     s.trace = &trace;
+    s.cursor = &cursor;
     s.notes = &notes;
     session = &s;
     resetPluginState();
@@ -269,28 +342,28 @@ ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions&, std::ost
     // From the script's start when the trace holds it, else from the first frame whose recorded state
     // lets the loop resume: a frame that began inside a sequence (its waits) cannot be resumed, and
     // fails in its first call, so the next is tried.
-    const bool fromStart = !trace.entries.empty() && trace.entries.front().tag == Tag::scriptStart;
-    std::size_t resumeFrom = 0;
+    const bool fromStart = trace.fromScriptStart;
+    Cursor::Place resumeFrom{{0, trace.runs.empty() ? 0 : trace.runs.front().from}, 0};
+    std::uint64_t resumeFrame = 0;
     for (;;) {
         try {
             attachPlugin(nullptr);
             if (fromStart) {
-                s.at = 1;
-                s.frame = trace.entries.front().frame;
+                s.frame = cursor.take().frame;
                 s.script();
                 next(Tag::scriptReturned, "the script's return");
                 finish();
             }
-            while (resumeFrom < trace.entries.size() && trace.entries[resumeFrom].tag != Tag::frameStart) {
-                ++resumeFrom;
-            }
-            if (resumeFrom >= trace.entries.size()) {
+            cursor.moveTo(resumeFrom);
+            while (cursor.peek() != nullptr && !cursor.at(Tag::frameStart)) cursor.take();
+            if (cursor.peek() == nullptr) {
                 throw ReplayStop{2, "the trace's kept part holds no frame it can be resumed at"};
             }
-            s.at = resumeFrom + 1;
-            s.frame = trace.entries[resumeFrom].frame;
+            resumeFrom = cursor.place();
+            const TraceEntry& start = cursor.take();
+            s.frame = resumeFrame = start.frame;
             s.resuming = true;
-            applyFrameStart(trace.entries[resumeFrom]);
+            applyFrameStart(start);
             notes << "the trace's oldest frames were overwritten (it reached its cap): replaying from frame " << s.frame
                   << ", with the plug-in's state recorded there\n";
             for (;;) {
@@ -298,10 +371,9 @@ ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions&, std::ost
                 scriptWait(0);
             }
         } catch (const ReplayStop& stop) {
-            if (stop.exitCode == 1 && !fromStart && s.frame == trace.entries[resumeFrom].frame &&
-                resumeFrom + 1 < trace.entries.size()) {
+            if (stop.exitCode == 1 && !fromStart && s.frame == resumeFrame) {
                 notes << "frame " << s.frame << " began inside a sequence; trying the next frame\n";
-                ++resumeFrom;
+                ++resumeFrom.index;
                 resetPluginState();
                 s.globals.clear();
                 s.globalOrder.clear();
@@ -327,7 +399,6 @@ void replayScriptWait(unsigned long milliseconds) {
     Session& s = *session;
     const TraceEntry& entry = next(Tag::wait, "scriptWait(" + std::to_string(milliseconds) + ")");
     if (static_cast<std::uint64_t>(entry.numbers[0]) != milliseconds) {
-        --s.at;
         diverge("scriptWait(" + std::to_string(milliseconds) + ")", describeEntry(entry));
     }
     // What the plug-in wrote to its globals since the last wait must be what the game's globals held
@@ -432,7 +503,6 @@ std::uint64_t* replayGetGlobalPtr(int index) {
     Session& s = *session;
     const TraceEntry& entry = next(Tag::global, "getGlobalPtr(" + std::to_string(index) + ")");
     if (entry.numbers[0] != index) {
-        --s.at;
         diverge("getGlobalPtr(" + std::to_string(index) + ")", describeEntry(entry));
     }
     GlobalBlock& block = s.globals[index];
@@ -447,11 +517,9 @@ std::uint64_t* replayGetGlobalPtr(int index) {
 }
 
 int replayWorldGetAllPeds(int* handles, int capacity) {
-    Session& s = *session;
     const std::string called = "worldGetAllPeds(capacity " + std::to_string(capacity) + ")";
     const TraceEntry& entry = next(Tag::peds, called);
     if (entry.numbers[0] != capacity) {
-        --s.at;
         diverge(called, describeEntry(entry));
     }
     for (std::size_t i = 2; i < entry.numbers.size(); ++i) {
@@ -492,14 +560,12 @@ std::uint32_t replayReadProfileInt(const char* section, const char* key, std::in
                                std::to_string(fallback) + ") in " + quoted(path, false);
     const TraceEntry& entry = next(Tag::profileRead, called);
     if (entry.texts[0] != section || entry.texts[1] != key || entry.numbers[0] != fallback || entry.texts[2] != path) {
-        --s.at;
         diverge(called, describeEntry(entry));
     }
     const auto value = static_cast<std::uint32_t>(entry.numbers[1]);
     // A key the settings name afresh: its record as the plug-in's table held it then.
-    const std::vector<TraceEntry>& entries = s.trace->entries;
-    while (s.at < entries.size() && entries[s.at].tag == Tag::keyNamed) {
-        const TraceEntry& named = entries[s.at++];
+    while (s.cursor->at(Tag::keyNamed)) {
+        const TraceEntry& named = s.cursor->take();
         const auto code = static_cast<std::uint32_t>(named.numbers[0]);
         if (named.numbers[1] != 0) {
             *s.notes << "frame " << s.frame << ": key " << hex(code)
@@ -512,33 +578,27 @@ std::uint32_t replayReadProfileInt(const char* section, const char* key, std::in
 }
 
 void replayWriteProfileString(const char* section, const char* key, const char* value, const char* path) {
-    Session& s = *session;
     const std::string called = std::string("a settings write of [") + section + "] " + key + "=" + value + " in " +
                                quoted(path, false);
     const TraceEntry& entry = next(Tag::profileWrite, called);
     if (entry.texts[0] != section || entry.texts[1] != key || entry.texts[2] != value || entry.texts[3] != path) {
-        --s.at;
         diverge(called, describeEntry(entry));
     }
 }
 
 std::uint32_t replayFileStatus(const char* path) {
-    Session& s = *session;
     const std::string called = "the status of " + quoted(path, false);
     const TraceEntry& entry = next(Tag::fileStatus, called);
     if (entry.texts[0] != path) {
-        --s.at;
         diverge(called, describeEntry(entry));
     }
     return static_cast<std::uint32_t>(entry.numbers[0]);
 }
 
 void replayErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) {
-    Session& s = *session;
     const std::string called = "the text of error " + std::to_string(code);
     const TraceEntry& entry = next(Tag::errorMessage, called);
     if (static_cast<std::uint32_t>(entry.numbers[0]) != code || static_cast<std::uint32_t>(entry.numbers[1]) != size) {
-        --s.at;
         diverge(called, describeEntry(entry));
     }
     if (size > 0) {

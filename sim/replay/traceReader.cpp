@@ -1,26 +1,26 @@
-// Reading a trace: the header checked, the blocks found by their magic and CRC-32, put in frame
-// order, and decoded record by record.
+// Reading a trace: the header checked, the blocks found by their magic and CRC-32 and put in frame
+// order, and each record decoded by its fields as traceFormat.h lists them.
 #include "sim/replay/traceReader.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <limits>
 
 #include "diagnostic/recordedNatives.h"
 #include "diagnostic/traceBytes.h"
+#include "sim/record/inputFile.h"
 
 namespace sim::replay {
 namespace {
 
 using traceFormat::Tag;
 
-struct Block {
-    std::uint64_t frame;
-    std::size_t offset;  // in the file, for messages
-    std::size_t payloadAt;
-    std::uint32_t payloadSize;
+// The natives' names by their row, the index a trace records.
+constexpr const char* nativeNames[] = {
+#define NATIVE(wrapper, hash, gameName, argTypes, result, handler) #wrapper,
+#include "host/nativeList.h"
+#undef NATIVE
 };
 
 std::uint32_t little32(const std::uint8_t* at) {
@@ -32,235 +32,359 @@ std::uint64_t little64(const std::uint8_t* at) {
     return little32(at) | (static_cast<std::uint64_t>(little32(at + 4)) << 32);
 }
 
-// A whole, sound block at offset, or false.
-bool blockAt(const std::vector<std::uint8_t>& bytes, std::size_t offset, Block& block) {
-    if (bytes.size() - offset < traceFormat::blockHeaderSize) {
+std::string hex(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// Decodes one record's fields, keeping the first reason it does not read.
+struct RecordReader {
+    ByteReader in;
+    TraceEntry& entry;
+    std::string why;
+
+    bool fail(const std::string& reason) {
+        if (why.empty()) why = reason;
+        in.failed = true;
         return false;
     }
-    const std::uint8_t* at = bytes.data() + offset;
-    if (little32(at) != traceFormat::blockMagic) {
-        return false;
+    bool sound() {
+        if (in.failed && why.empty()) why = "it runs past the block's end or holds a number that does not read";
+        return !in.failed;
     }
-    const std::uint32_t size = little32(at + 4);
-    if (bytes.size() - offset - traceFormat::blockHeaderSize < size) {
-        return false;
+    std::uint64_t unsigned32() {
+        const std::uint64_t value = in.varint();
+        if (value > std::numeric_limits<std::uint32_t>::max()) {
+            fail("it holds " + std::to_string(value) + " where a 32-bit number belongs");
+            return 0;
+        }
+        return value;
     }
-    const std::uint8_t* payload = at + traceFormat::blockHeaderSize;
-    if (crc32(payload, size) != little32(at + 16)) {
-        return false;
+    std::int64_t signed32() {
+        const std::int64_t value = in.signedVarint();
+        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+            fail("it holds " + std::to_string(value) + " where a 32-bit number belongs");
+            return 0;
+        }
+        return value;
     }
-    block = Block{little64(at + 8), offset, offset + traceFormat::blockHeaderSize, size};
+    std::string text(bool& isNull) {
+        const std::string_view value = in.text(isNull);
+        if (value.size() > traceFormat::longestText) fail("a text is longer than the recorder keeps");
+        return std::string(value);
+    }
+    void number(std::int64_t value) { entry.numbers.push_back(value); }
+
+    void native() {
+        const std::uint64_t index = in.varint();
+        if (!sound()) return;
+        if (index >= recordedNativeCount()) {
+            fail("it names native " + std::to_string(index) + " of a list of " + std::to_string(recordedNativeCount()));
+            return;
+        }
+        const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
+        const char* name = nativeNames[index];
+        entry.native = static_cast<int>(index);
+        entry.hash = row.hash;
+        const bool variadic = row.arguments[row.fixed] == '.';
+        const std::uint64_t count = in.varint();
+        if (!sound()) return;
+        if (count < row.fixed || (count > row.fixed && !variadic) || count > traceFormat::argumentSlots) {
+            fail(std::string("a call of ") + name + " with " + std::to_string(count) + " argument" +
+                 (count == 1 ? "" : "s") + ", where it takes " + std::to_string(row.fixed) +
+                 (variadic ? " or more" : ""));
+            return;
+        }
+        for (std::uint64_t i = 0; i < count && sound(); ++i) {
+            TraceEntry::Argument argument;
+            argument.kind = i < row.fixed ? row.arguments[i] : 's';
+            if (argument.kind == 's') {
+                argument.text = text(argument.textNull);
+            } else {
+                argument.value = in.varint();
+                if (argument.kind != 'v' && argument.value > 1) fail("an out-pointer is neither present nor null");
+            }
+            entry.arguments.push_back(std::move(argument));
+        }
+        if (row.result == 't') {
+            entry.resultText = text(entry.resultTextNull);
+        } else {
+            const int slots = row.result == '1' ? 1 : row.result == '3' ? 3 : 0;
+            for (int i = 0; i < slots; ++i) entry.results.push_back(in.varint());
+        }
+        for (const TraceEntry::Argument& argument : entry.arguments) {
+            if ((argument.kind == '4' || argument.kind == 'V') && argument.value != 0) {
+                std::vector<std::uint64_t> contents;
+                if (argument.kind == '4') {
+                    contents.push_back(unsigned32());
+                } else {
+                    for (int i = 0; i < 3; ++i) contents.push_back(in.varint());
+                }
+                entry.outContents.push_back(std::move(contents));
+            }
+        }
+    }
+
+    void field(char letter) {
+        switch (letter) {
+            case 'u': number(static_cast<std::int64_t>(unsigned32())); return;
+            case 'U': number(static_cast<std::int64_t>(in.varint())); return;
+            case 'i': number(signed32()); return;
+            case 'I': number(in.signedVarint()); return;
+            case 't': {
+                bool isNull = false;
+                entry.texts.push_back(text(isNull));
+                entry.textsNull.push_back(isNull);
+                return;
+            }
+            case 'x': entry.hash = in.fixed64(); return;
+            case 'k': {
+                const std::uint64_t key = unsigned32();
+                number(static_cast<std::int64_t>(key));
+                if (key != 255) {
+                    for (const char part : {'u', 'i', 'i', 'i'}) field(part);
+                }
+                return;
+            }
+            case 'g':
+                for (std::uint32_t i = 0; i < traceFormat::globalSlotCount; ++i) field('U');
+                return;
+            case 'c':
+                field('u');
+                if (entry.numbers.back() != 0) field('u');
+                return;
+            case 'h': {
+                const std::size_t n = entry.numbers.size();
+                const std::int64_t written = std::max<std::int64_t>(0, std::min(entry.numbers[n - 1],
+                                                                                entry.numbers[n - 2]));
+                // Each handle takes a byte at least.
+                if (static_cast<std::uint64_t>(written) > in.size - in.at) {
+                    fail("it lists " + std::to_string(written) + " handles, more than the block holds");
+                    return;
+                }
+                for (std::int64_t i = 0; i < written && sound(); ++i) field('i');
+                return;
+            }
+            case 'w':
+                for (;;) {
+                    const std::uint64_t global = unsigned32();
+                    if (!sound() || global == 0) return;
+                    number(static_cast<std::int64_t>(global));
+                    field('u');
+                    field('U');
+                }
+            case 'n': native(); return;
+            case 'a':
+                fail("it is a call of native " + hex(entry.hash) +
+                     ", which is in no list of this cinderhoof-sim: the trace comes from a DLL built from other "
+                     "sources; replay and tell it with the cinderhoof-sim of those sources");
+                return;
+            default: fail("the format has no such field");
+        }
+    }
+};
+
+// Decodes a block's records onto entries; false with the reason when one does not read.
+bool decodeBlock(const std::uint8_t* payload, std::size_t size, std::uint64_t frame, std::vector<TraceEntry>& entries,
+                 std::string& problem) {
+    ByteReader in{payload, size, 0, false};
+    while (!in.atEnd()) {
+        const std::size_t at = in.at;
+        TraceEntry entry;
+        entry.frame = frame;
+        entry.tag = static_cast<Tag>(in.byte());
+        RecordReader reader{in, entry, {}};
+        const char* fields = traceFormat::recordFields(entry.tag);
+        if (fields == nullptr) {
+            reader.fail("its tag " + hex(static_cast<std::uint8_t>(entry.tag)) + " is none the recorder writes");
+        }
+        for (; fields != nullptr && *fields != '\0' && reader.sound(); ++fields) reader.field(*fields);
+        if (reader.sound() && entry.tag == Tag::frameStart && static_cast<std::uint64_t>(entry.numbers[0]) != frame) {
+            reader.fail("it starts frame " + std::to_string(static_cast<std::uint64_t>(entry.numbers[0])) +
+                        " in the block of frame " + std::to_string(frame));
+        }
+        if (!reader.sound()) {
+            problem = "the record at byte " + std::to_string(at) + " of frame " + std::to_string(frame) +
+                      "'s block does not read: " + reader.why;
+            return false;
+        }
+        in.at = reader.in.at;
+        entries.push_back(std::move(entry));
+    }
     return true;
 }
 
-// The blocks in a run from offset, each following the last in place and in frame order.
-std::vector<Block> chainFrom(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t& end) {
-    std::vector<Block> chain;
-    Block block{};
-    while (offset < bytes.size() && blockAt(bytes, offset, block) &&
-           (chain.empty() || block.frame == chain.back().frame + 1)) {
-        chain.push_back(block);
-        offset = block.payloadAt + block.payloadSize;
-    }
-    end = offset;
-    return chain;
+// A frame-start record ends, after its eight numbers and three keys' slots (five numbers each, or
+// one for none), with a flag and the script's first tick count.
+std::optional<std::uint32_t> scriptFirstTick(const TraceEntry& start) {
+    const std::vector<std::int64_t>& n = start.numbers;
+    std::size_t at = 8;
+    for (std::size_t slot = 0; slot < traceFormat::namedKeyCount; ++slot) at += n[at] == 255 ? 1u : 5u;
+    if (n[at] == 0) return std::nullopt;
+    return static_cast<std::uint32_t>(n[at + 1]);
 }
 
-std::size_t nextBlockFrom(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-    Block block{};
-    for (; offset + traceFormat::blockHeaderSize <= bytes.size(); ++offset) {
-        if (blockAt(bytes, offset, block)) {
-            return offset;
+struct BlockHead {
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+    std::uint64_t frame = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t end() const { return offset + traceFormat::blockHeaderSize + size; }
+};
+
+// The file being checked, read piece by piece.
+class TraceBytes {
+public:
+    TraceBytes(std::ifstream& in, std::uint64_t size) : in_(in), size_(size) {}
+    std::uint64_t size() const { return size_; }
+
+    bool read(std::uint64_t offset, std::uint8_t* to, std::size_t count) {
+        if (offset > size_ || size_ - offset < count) return false;
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(offset));
+        return static_cast<bool>(in_.read(reinterpret_cast<char*>(to), static_cast<std::streamsize>(count)));
+    }
+
+    // The block header at offset whose payload fits in the file, or false.
+    bool head(std::uint64_t offset, BlockHead& block) {
+        std::uint8_t at[traceFormat::blockHeaderSize];
+        if (!read(offset, at, sizeof at) || little32(at) != traceFormat::blockMagic) return false;
+        block = BlockHead{offset, little32(at + 4), little64(at + 8), little32(at + 16)};
+        return size_ - offset - sizeof at >= block.size;
+    }
+
+    // The CRC of a payload, summed in pieces so that no block is held whole for it.
+    bool crcHolds(const BlockHead& block) {
+        std::uint8_t piece[1 << 16];
+        std::uint32_t crc = 0;
+        for (std::uint64_t done = 0; done < block.size;) {
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, block.size - done));
+            if (!read(block.offset + traceFormat::blockHeaderSize + done, piece, count)) return false;
+            crc = crc32(piece, count, crc);
+            done += count;
         }
+        return crc == block.crc;
     }
-    return bytes.size();
-}
 
-std::string readText(ByteReader& in, bool& isNull) { return std::string(in.text(isNull)); }
-
-void addText(ByteReader& in, TraceEntry& entry) {
-    bool isNull = false;
-    entry.texts.push_back(readText(in, isNull));
-    entry.textsNull.push_back(isNull);
-}
-
-void addNumbers(ByteReader& in, TraceEntry& entry, int count) {
-    for (int i = 0; i < count; ++i) {
-        entry.numbers.push_back(static_cast<std::int64_t>(in.varint()));
-    }
-}
-
-void addSigned(ByteReader& in, TraceEntry& entry, int count) {
-    for (int i = 0; i < count; ++i) {
-        entry.numbers.push_back(in.signedVarint());
-    }
-}
-
-void decodeNative(ByteReader& in, TraceEntry& entry) {
-    entry.native = static_cast<int>(in.varint());
-    if (in.failed || entry.native < 0 || static_cast<std::size_t>(entry.native) >= recordedNativeCount()) {
-        in.failed = true;
-        return;
-    }
-    const RecordedNative& row = recordedNative(static_cast<std::size_t>(entry.native));
-    entry.hash = row.hash;
-    const std::uint64_t count = in.varint();
-    if (count > 64) {
-        in.failed = true;
-        return;
-    }
-    const std::size_t fixed = std::strcspn(row.arguments, ".");
-    for (std::uint64_t i = 0; i < count && !in.failed; ++i) {
-        TraceEntry::Argument argument;
-        argument.kind = i < fixed ? row.arguments[i] : 's';
-        if (argument.kind == 's' || argument.kind == '.') {
-            argument.kind = 's';
-            argument.text = readText(in, argument.textNull);
-        } else {
-            argument.value = in.varint();
-        }
-        entry.arguments.push_back(std::move(argument));
-    }
-    if (row.result == 't') {
-        entry.resultText = readText(in, entry.resultTextNull);
-    } else {
-        const int slots = row.result == '1' ? 1 : row.result == '3' ? 3 : 0;
-        for (int i = 0; i < slots; ++i) {
-            entry.results.push_back(in.varint());
-        }
-    }
-    for (const TraceEntry::Argument& argument : entry.arguments) {
-        if ((argument.kind == '4' || argument.kind == 'V') && argument.value != 0) {
-            std::vector<std::uint64_t> contents(argument.kind == 'V' ? 3 : 1);
-            for (std::uint64_t& slot : contents) {
-                slot = in.varint();
-            }
-            entry.outContents.push_back(std::move(contents));
-        }
-    }
-}
-
-void decodeKeyRecord(ByteReader& in, TraceEntry& entry) {
-    addNumbers(in, entry, 1);
-    addSigned(in, entry, 3);
-}
-
-// One record's fields after its tag; false when the tag is none the recorder writes.
-bool decodeEntry(ByteReader& in, TraceEntry& entry) {
-    switch (entry.tag) {
-        case Tag::scriptStart:
-        case Tag::scriptReturned:
-        case Tag::end: return true;
-        case Tag::frameStart:
-            addNumbers(in, entry, 3);  // frame, transformed, saved model
-            addSigned(in, entry, 3);   // body flame, muzzle flame, bullet count
-            addNumbers(in, entry, 2);  // last spit tick, has spat
-            for (std::size_t i = 0; i < traceFormat::namedKeyCount && !in.failed; ++i) {
-                const std::uint64_t key = in.varint();
-                entry.numbers.push_back(static_cast<std::int64_t>(key));
-                if (key != 255) {
-                    decodeKeyRecord(in, entry);
+    // The first sound block at or after offset. Each place the magic stands is tried; the CRC
+    // summed over the candidates is held to budget bytes, so a file full of false block headers
+    // takes time linear in its size (and is then taken for damaged): false means none found, and
+    // exhausted says whether the budget ran out.
+    bool findFrom(std::uint64_t offset, BlockHead& block, std::uint64_t& budget, bool& exhausted) {
+        exhausted = false;
+        std::uint8_t piece[(1 << 16) + 3];
+        while (offset + traceFormat::blockHeaderSize <= size_) {
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, size_ - offset));
+            if (!read(offset, piece, count)) return false;
+            for (std::size_t i = 0; i + 4 <= count; ++i) {
+                if (little32(piece + i) != traceFormat::blockMagic || !head(offset + i, block)) continue;
+                if (block.size > budget) {
+                    exhausted = true;
+                    return false;
                 }
+                budget -= block.size;
+                if (crcHolds(block)) return true;
             }
-            return true;
-        case Tag::native: decodeNative(in, entry); return true;
-        case Tag::unknownNative: {
-            entry.hash = in.fixed64();
-            const std::uint64_t count = in.varint();
-            if (count > 64) {
-                in.failed = true;
-                return true;
-            }
-            for (std::uint64_t i = 0; i < count; ++i) {
-                TraceEntry::Argument argument;
-                argument.value = in.varint();
-                entry.arguments.push_back(argument);
-            }
-            for (int i = 0; i < 3; ++i) {
-                entry.results.push_back(in.varint());
-            }
-            return true;
+            offset += count - 3;
         }
-        case Tag::wait:
-            addNumbers(in, entry, 1);
-            // Then triples of global (1-based), slot, value, ended by a 0.
-            for (;;) {
-                const std::uint64_t global = in.varint();
-                if (in.failed || global == 0) {
-                    return true;
-                }
-                entry.numbers.push_back(static_cast<std::int64_t>(global));
-                addNumbers(in, entry, 2);
-            }
-        case Tag::global:
-            addSigned(in, entry, 1);
-            addNumbers(in, entry, static_cast<int>(traceFormat::globalSlotCount));
-            return true;
-        case Tag::peds: {
-            addSigned(in, entry, 2);
-            const std::int64_t capacity = entry.numbers[0];
-            const std::int64_t count = entry.numbers[1];
-            const std::int64_t written = std::max<std::int64_t>(0, std::min(count, capacity));
-            if (written > 1 << 20) {
-                in.failed = true;
-                return true;
-            }
-            addSigned(in, entry, static_cast<int>(written));
-            return true;
-        }
-        case Tag::tick: addNumbers(in, entry, 1); return true;
-        case Tag::calendar: addSigned(in, entry, 1); return true;
-        case Tag::profileRead:
-            addText(in, entry);
-            addText(in, entry);
-            addSigned(in, entry, 1);
-            addText(in, entry);
-            addNumbers(in, entry, 1);
-            return true;
-        case Tag::profileWrite:
-            for (int i = 0; i < 4; ++i) {
-                addText(in, entry);
-            }
-            return true;
-        case Tag::fileStatus:
-            addText(in, entry);
-            addNumbers(in, entry, 1);
-            return true;
-        case Tag::errorMessage:
-            addNumbers(in, entry, 2);
-            addText(in, entry);
-            return true;
-        case Tag::keyMessage:
-            addNumbers(in, entry, 3);  // key, repeats, scan code
-            addSigned(in, entry, 4);   // extended, alt, was down, is up
-            addNumbers(in, entry, 1);  // whether the handler read the tick
-            if (entry.numbers.back() != 0) {
-                addNumbers(in, entry, 1);
-            }
-            return true;
-        case Tag::keyNamed:
-            addNumbers(in, entry, 2);  // key, whether messages of it went unrecorded
-            decodeKeyRecord(in, entry);
-            return true;
+        return false;
     }
-    return false;
-}
 
-// Decodes a block's records onto the entries; false (with the reason) when they do not read.
-bool decodeBlock(const std::vector<std::uint8_t>& bytes, const Block& block, std::vector<TraceEntry>& entries,
-                 std::string& problem) {
-    ByteReader in{bytes.data() + block.payloadAt, block.payloadSize, 0, false};
-    while (!in.atEnd()) {
-        TraceEntry entry;
-        entry.frame = block.frame;
-        entry.tag = static_cast<Tag>(in.byte());
-        const std::size_t at = in.at - 1;
-        if (!decodeEntry(in, entry) || in.failed) {
-            problem = "frame " + std::to_string(block.frame) + " (the block at byte " + std::to_string(block.offset) +
-                      "): a record at byte " + std::to_string(at) + " of the block does not read";
+private:
+    std::ifstream& in_;
+    std::uint64_t size_;
+};
+
+// Follows the blocks from a sound one, each in place after the last and the next frame, checking
+// and decoding each. Ends at the first that is not, at chainEnd; false when a sound block's
+// records do not read (the trace's problem then says why).
+struct Chain {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    std::uint64_t firstFrame = 0;
+    std::uint64_t lastFrame = 0;
+    std::size_t blocks = 0;
+    bool fromScriptStart = false;
+    std::optional<std::uint32_t> scriptFirstTick;
+    bool endsWithEnd = false;
+};
+
+bool follow(TraceBytes& bytes, std::uint64_t offset, Chain& chain, std::string& problem) {
+    chain = Chain{};
+    chain.from = chain.to = offset;
+    std::vector<std::uint8_t> payload;
+    std::vector<TraceEntry> entries;
+    BlockHead block;
+    while (bytes.head(offset, block) &&
+           (chain.blocks == 0 || (chain.lastFrame != ~0ull && block.frame == chain.lastFrame + 1))) {
+        payload.resize(block.size);
+        if (!bytes.read(offset + traceFormat::blockHeaderSize, payload.data(), payload.size()) ||
+            crc32(payload.data(), payload.size()) != block.crc) {
+            break;
+        }
+        entries.clear();
+        std::string why;
+        if (!decodeBlock(payload.data(), payload.size(), block.frame, entries, why)) {
+            problem = "damaged in frame " + std::to_string(block.frame);
+            problem += " (the block at byte " + std::to_string(offset) + "): " + why;
             return false;
         }
-        entries.push_back(std::move(entry));
+        if (chain.blocks == 0) {
+            chain.firstFrame = block.frame;
+            chain.fromScriptStart = !entries.empty() && entries.front().tag == Tag::scriptStart;
+            if (!entries.empty() && entries.front().tag == Tag::frameStart) {
+                chain.scriptFirstTick = scriptFirstTick(entries.front());
+            }
+        }
+        chain.lastFrame = block.frame;
+        chain.endsWithEnd = !entries.empty() && entries.back().tag == Tag::end;
+        ++chain.blocks;
+        offset = block.end();
+        chain.to = offset;
+    }
+    return true;
+}
+
+TraceFile refused(TraceFile trace, std::string problem) {
+    trace.damaged = true;
+    trace.problem = std::move(problem);
+    trace.runs.clear();
+    return trace;
+}
+
+// The header's own check, then the sizes it names.
+bool checkHeader(TraceFile& trace, const std::uint8_t* header, std::uint64_t size) {
+    trace.version = little32(header + sizeof traceFormat::magic);
+    if (trace.version != traceFormat::version) {
+        trace.otherVersion = true;
+        trace.problem = trace.path + " is a trace of format version " + std::to_string(trace.version) +
+                        "; this cinderhoof-sim reads version " + std::to_string(traceFormat::version) +
+                        ": replay it with the cinderhoof-sim of the release that recorded it";
+        return false;
+    }
+    const std::uint32_t flag = little32(header + traceFormat::wrappedAt);
+    trace.wrapped = flag != 0;
+    trace.cap = little64(header + traceFormat::capAt);
+    std::copy(header + traceFormat::dllAt, header + traceFormat::dllAt + trace.dll.size(), trace.dll.begin());
+    const std::string damagedHeader = "damaged header: ";
+    if (crc32(header, traceFormat::headerCrcAt) != little32(header + traceFormat::headerCrcAt)) {
+        trace = refused(trace, damagedHeader + "its check fails, so the DLL's fingerprint and the cap it names "
+                                               "cannot be trusted");
+        return false;
+    }
+    if (flag > 1 || trace.cap < traceFormat::smallestCap) {
+        trace = refused(trace, damagedHeader + "it names a cap of " + std::to_string(trace.cap) +
+                                   " bytes or a flag of " + std::to_string(flag) + " no recorder writes");
+        return false;
+    }
+    // The recorder never writes past its cap: not one byte more is a trace it wrote.
+    if (size > trace.cap) {
+        trace = refused(trace, "it is " + std::to_string(size) + " bytes, more than the cap of " +
+                                   std::to_string(trace.cap) +
+                                   " bytes its header names, which the recorder never passes: it was joined to "
+                                   "something else or damaged");
+        return false;
     }
     return true;
 }
@@ -277,82 +401,132 @@ std::string hexDigest(const Sha256& digest) {
     return text;
 }
 
-TraceFile readTraceFile(const std::string& path) {
+TraceFile checkTraceFile(const std::string& path) {
     TraceFile trace;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        trace.damaged = true;
-        trace.problem = "cannot open " + path;
-        return trace;
+    trace.path = path;
+    const InputKind kind = inputKind(path);
+    if (kind == InputKind::directory) {
+        return refused(trace,
+                       path + " is a folder: name the trace file in it (" + std::string(traceFormat::fileName) + ")");
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < traceFormat::headerSize ||
-        std::memcmp(bytes.data(), traceFormat::magic, sizeof traceFormat::magic) != 0) {
-        trace.damaged = true;
-        trace.problem = path + " is no Cinderhoof trace: it does not begin with \"Cinderhoof trace\"";
-        return trace;
+    if (kind != InputKind::regular) {
+        return refused(trace, kind == InputKind::missing
+                                  ? "cannot open " + path + ": there is no such file"
+                                  : path + " is no file (a device or a pipe): name a trace file");
     }
-    const std::uint8_t* header = bytes.data() + sizeof traceFormat::magic;
-    trace.version = little32(header);
-    trace.wrapped = little32(header + 4) != 0;
-    trace.cap = little64(header + 8);
-    std::copy(header + 16, header + 48, trace.dll.begin());
-    if (trace.version != traceFormat::version) {
-        trace.otherVersion = true;
-        trace.problem = path + " is a trace of format version " + std::to_string(trace.version) +
-                        "; this cinderhoof-sim reads version " + std::to_string(traceFormat::version) +
-                        ": replay it with the cinderhoof-sim of the release that recorded it";
-        return trace;
+    std::ifstream in(utf8Path(path), std::ios::binary | std::ios::ate);
+    if (!in) return refused(trace, "cannot open " + path + ": check that the file is readable");
+    const auto size = static_cast<std::uint64_t>(in.tellg());
+    if (size == 0) {
+        return refused(trace, path + " is an empty diagnostic trace (0 bytes): the recorder opened it when the game "
+                                     "started the script but could write nothing, not even its header (a full "
+                                     "disk, or the game stopped at once): there is nothing in it to tell; free some "
+                                     "space and play again");
     }
-
-    // The newest frames run from the start of the body; after a wrap the older ones follow further on.
-    std::size_t end = 0;
-    std::vector<Block> newer = chainFrom(bytes, traceFormat::headerSize, end);
-    std::vector<Block> blocks;
-    if (trace.wrapped) {
-        std::size_t olderEnd = 0;
-        const std::vector<Block> older = chainFrom(bytes, nextBlockFrom(bytes, end), olderEnd);
-        if (!older.empty() && !newer.empty() && older.back().frame + 1 == newer.front().frame) {
-            blocks = older;
-        }
-        blocks.insert(blocks.end(), newer.begin(), newer.end());
-    } else {
-        blocks = newer;
-        if (end < bytes.size()) {
-            // More bytes after the last sound block: a block cut short by a crash in its writing is
-            // the last thing in the file; anything sound after it means the file was damaged.
-            const std::size_t next = nextBlockFrom(bytes, end + 1);
-            const std::string frame = blocks.empty() ? "its first frame"
-                                                     : "frame " + std::to_string(blocks.back().frame + 1);
-            if (next < bytes.size()) {
-                trace.damaged = true;
-                trace.problem = "damaged at byte " + std::to_string(end) + ": the block of " + frame +
-                                " fails its check, and sound frames follow it";
-            } else {
-                trace.problem = "cut short at byte " + std::to_string(end) + ", in the middle of writing " + frame;
-            }
-        }
+    TraceBytes bytes(in, size);
+    std::uint8_t header[traceFormat::headerSize] = {};
+    const bool headerWhole = bytes.read(0, header, std::min<std::uint64_t>(size, sizeof header));
+    if (!headerWhole ||
+        std::memcmp(header, traceFormat::magic, std::min<std::uint64_t>(size, sizeof traceFormat::magic)) != 0) {
+        return refused(trace, path + " is no Cinderhoof trace: it does not begin with \"Cinderhoof trace\"");
     }
-    if (blocks.empty()) {
-        trace.damaged = true;
-        if (trace.problem.empty()) {
-            trace.problem = "the trace holds no whole frame";
-        }
-        return trace;
-    }
-    trace.firstFrame = blocks.front().frame;
-    trace.lastFrame = blocks.front().frame;
-    for (const Block& block : blocks) {
-        std::string problem;
-        if (!decodeBlock(bytes, block, trace.entries, problem)) {
-            trace.damaged = true;
-            trace.problem = "damaged in " + problem;
+    if (size < sizeof header) {
+        if (size >= sizeof traceFormat::magic + 4 &&
+            little32(header + sizeof traceFormat::magic) != traceFormat::version) {
+            checkHeader(trace, header, size);
             return trace;
         }
-        trace.lastFrame = block.frame;
+        return refused(trace, "damaged header: the file ends after " + std::to_string(size) + " of its " +
+                                  std::to_string(sizeof header) + " bytes");
     }
-    trace.whole = !trace.entries.empty() && trace.entries.back().tag == Tag::end;
+    if (!checkHeader(trace, header, size)) return trace;
+
+    // The newest frames run from the start of the body; after a wrap the older ones follow further on.
+    Chain newer;
+    std::string problem;
+    if (!follow(bytes, traceFormat::headerSize, newer, problem)) return refused(trace, problem);
+    // Resynchronising is held to summing the file's size once more.
+    std::uint64_t budget = size;
+    bool exhausted = false;
+    BlockHead next;
+    Chain older;
+    if (trace.wrapped) {
+        if (bytes.findFrom(newer.to, next, budget, exhausted)) {
+            if (!follow(bytes, next.offset, older, problem)) return refused(trace, problem);
+        }
+        if (older.blocks > 0 && newer.blocks > 0 && older.lastFrame + 1 == newer.firstFrame) {
+            trace.runs.push_back({older.from, older.to});
+        } else {
+            older = Chain{};
+        }
+    } else if (newer.to < size) {
+        // More bytes after the last sound block: a block cut short by a crash in its writing is the
+        // last thing in the file; anything sound after it means the file was damaged.
+        const std::string frame = newer.blocks == 0 ? "its first frame"
+                                                    : "frame " + std::to_string(newer.lastFrame + 1);
+        BlockHead here;
+        const bool soundHere = bytes.head(newer.to, here) && bytes.crcHolds(here);
+        if (soundHere) {
+            trace.damaged = true;
+            // Frame numbers never go round: after the last a trace can number, none is due.
+            trace.problem = "damaged at byte " + std::to_string(newer.to) + ": the block there holds frame " +
+                            std::to_string(here.frame) + " where " +
+                            (newer.lastFrame == ~0ull ? std::string("no further frame") : frame) + " was due";
+        } else if (bytes.findFrom(newer.to + 1, next, budget, exhausted) || exhausted) {
+            trace.damaged = true;
+            trace.problem =
+                "damaged at byte " + std::to_string(newer.to) + ": the block of " + frame + " fails its check, and " +
+                (exhausted ? "what follows is no run of blocks the recorder writes" : "sound frames follow it");
+        } else {
+            trace.problem = "cut short at byte " + std::to_string(newer.to) + ", in the middle of writing " + frame;
+        }
+    }
+    if (newer.blocks > 0) trace.runs.push_back({newer.from, newer.to});
+    if (trace.runs.empty()) {
+        trace.damaged = true;
+        if (trace.problem.empty()) trace.problem = "the trace holds no whole frame";
+        return trace;
+    }
+    const Chain& first = older.blocks > 0 ? older : newer;
+    trace.firstFrame = first.firstFrame;
+    trace.lastFrame = newer.lastFrame;
+    trace.fromScriptStart = first.fromScriptStart;
+    if (!trace.fromScriptStart) trace.scriptFirstTick = first.scriptFirstTick;
+    trace.whole = newer.endsWithEnd && !trace.damaged;
     return trace;
+}
+
+TraceFrames::TraceFrames(const TraceFile& trace) : trace_(trace), in_(utf8Path(trace.path), std::ios::binary) {
+    if (!trace.runs.empty()) at_ = Position{0, trace.runs.front().from};
+}
+
+bool TraceFrames::next(std::vector<TraceEntry>& entries) {
+    entries.clear();
+    while (at_.run < trace_.runs.size() && at_.offset >= trace_.runs[at_.run].to) {
+        if (++at_.run < trace_.runs.size()) at_.offset = trace_.runs[at_.run].from;
+    }
+    if (at_.run >= trace_.runs.size() || !problem_.empty()) return false;
+    std::uint8_t head[traceFormat::blockHeaderSize];
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(at_.offset));
+    bool sound = static_cast<bool>(in_.read(reinterpret_cast<char*>(head), sizeof head)) &&
+                 little32(head) == traceFormat::blockMagic;
+    const std::uint64_t frame = little64(head + 8);
+    if (sound) {
+        payload_.resize(little32(head + 4));
+        sound = static_cast<bool>(in_.read(reinterpret_cast<char*>(payload_.data()),
+                                           static_cast<std::streamsize>(payload_.size()))) &&
+                crc32(payload_.data(), payload_.size()) == little32(head + 16);
+    }
+    std::string why;
+    if (!sound || !decodeBlock(payload_.data(), payload_.size(), frame, entries, why)) {
+        problem_ = trace_.path + " changed while it was read (at byte " + std::to_string(at_.offset) +
+                   "): read it again once nothing writes it";
+        entries.clear();
+        return false;
+    }
+    at_.offset += sizeof head + payload_.size();
+    return true;
 }
 
 }  // namespace sim::replay

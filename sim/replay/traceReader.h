@@ -1,9 +1,12 @@
-// Reading a diagnostic trace (Cinderhoof-trace.bin): its header, its frames' blocks in order (the
-// latest part when the writing went round the cap), and each block's records decoded.
+// Reading a diagnostic trace (Cinderhoof-trace.bin): the file checked once through (its header, its
+// frames' blocks in order, the latest part when the writing went round the cap, every record
+// decoded against the format and the natives' list), then read again frame by frame, so that memory
+// holds one frame whatever the trace's length.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,7 @@ namespace sim::replay {
 struct TraceEntry {
     traceFormat::Tag tag = traceFormat::Tag::end;
     std::uint64_t frame = 0;  // the frame whose block holds it
-    // A native: its row in the recorder's table (-1 for one it lacks) and hash.
+    // A native: its row in the natives' list and hash.
     int native = -1;
     std::uint64_t hash = 0;
     // Arguments: a value slot, or a text (textNull for a null pointer), or an out-pointer's presence.
@@ -37,24 +40,61 @@ struct TraceEntry {
     std::vector<bool> textsNull;
 };
 
+// What checking a trace found: its header, which frames it keeps and where, and the first problem.
 struct TraceFile {
+    std::string path;
     std::uint32_t version = 0;
     bool wrapped = false;
     std::uint64_t cap = 0;
     Sha256 dll{};
-    std::vector<TraceEntry> entries;  // the kept frames' records, oldest first
     std::uint64_t firstFrame = 0;
     std::uint64_t lastFrame = 0;
+    bool fromScriptStart = false;  // the first kept record is the script's start
+    // When it is not: the script's first tick count, as the first kept frame recorded it, if any.
+    std::optional<std::uint32_t> scriptFirstTick;
     bool whole = false;  // the last block ends with the end record: the plug-in was unloaded
-    // Set when the trace cannot be read as a whole: what is wrong, where, and up to which frame its
-    // records are sound (then entries holds those).
+    // Set when the trace cannot be read as a whole: what is wrong and where; the runs then hold the
+    // sound frames before the damage, if any.
     bool damaged = false;
     bool otherVersion = false;
-    std::string problem;
+    std::string problem;  // also set, with damaged false, for a trace cut short by a crash
+    // The kept blocks in reading order: one run, or two after the writing went round the cap (the
+    // older frames further on in the file first, then the newer from the start of the body).
+    struct Run {
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+    };
+    std::vector<Run> runs;
+    bool hasFrames() const { return !runs.empty(); }
 };
 
-// Reads and decodes the whole file; problems are described in the result, never thrown.
-TraceFile readTraceFile(const std::string& path);
+// Checks the file through; problems are described in the result, never thrown.
+TraceFile checkTraceFile(const std::string& path);
+
+// Reads a checked trace's frames in order, one block at a time.
+class TraceFrames {
+public:
+    explicit TraceFrames(const TraceFile& trace);
+    // The next frame's records, or false after the last frame and when the file no longer reads as
+    // it did when checked (problem() then says so).
+    bool next(std::vector<TraceEntry>& entries);
+    const std::string& problem() const { return problem_; }
+
+    // Where the next frame is read from, to come back to it.
+    struct Position {
+        std::size_t run = 0;
+        std::uint64_t offset = 0;
+    };
+    Position position() const { return at_; }
+    void seek(const Position& position) { at_ = position; }
+
+private:
+    const TraceFile& trace_;
+    std::ifstream in_;
+    std::vector<std::uint8_t> payload_;
+    Position at_;
+    std::string problem_;
+};
 
 std::string hexDigest(const Sha256& digest);
 

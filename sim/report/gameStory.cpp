@@ -72,56 +72,132 @@ private:
     bool started_ = false;
 };
 
+// The most common time between two of the trace's frames: between the last tick counts answered
+// in two frames that follow each other.
+class FrameGaps {
+public:
+    void add(const TraceRecord& record) {
+        if (record.tick != 0 && firstAnswer == 0) firstAnswer = record.tick;
+        if (seen_ && record.frame != frame_) {
+            if (record.frame == frame_ + 1 && lastTick_ != 0 && frameTick_ > lastTick_) {
+                ++gaps_[frameTick_ - lastTick_];
+            }
+            lastTick_ = record.frame == frame_ + 1 ? frameTick_ : 0;
+        }
+        frame_ = record.frame;
+        frameTick_ = record.tick;
+        seen_ = true;
+    }
+    std::uint32_t frameMs() const {
+        std::uint32_t frameMs = 33;  // when the trace tells nothing, a 30 frames a second game
+        std::size_t most = 0;
+        for (const auto& [gap, count] : gaps_) {
+            if (count > most) {
+                most = count;
+                frameMs = gap;
+            }
+        }
+        return frameMs;
+    }
+    std::uint32_t firstAnswer = 0;
+
+private:
+    std::map<std::uint32_t, std::size_t> gaps_;
+    std::uint64_t frame_ = 0;
+    std::uint32_t frameTick_ = 0;  // the last tick count answered by the current frame's latest record
+    std::uint32_t lastTick_ = 0;   // the previous frame's last, 0 when it is not the frame just before
+    bool seen_ = false;
+};
+
+// Numbers the records as the game's frames, in order. The time since the first tick count
+// answered: from the answers, and across the waits the plug-in asks no tick count in (the
+// sequence's), from the time each wait asked for.
+class GameFrameNumbering {
+public:
+    explicit GameFrameNumbering(const GameFrames& frames) : frameMs_(frames.frameMs) {
+        // A trace that lost its start counts from the script's first tick count, as the run did.
+        if (frames.scriptFirstTick && frames.firstAnswer >= *frames.scriptFirstTick) {
+            origin_ = *frames.scriptFirstTick;
+            firstAnswer_ = frames.firstAnswer;
+        }
+    }
+    void number(TraceRecord& record) {
+        if (!started_) {
+            started_ = true;
+            traceFrame_ = record.frame;
+            firstFrame_ = gameFrame_ = origin_ ? 0 : record.frame;
+            if (origin_) {
+                ticked_ = true;
+                firstTick_ = *origin_;
+                lastAnswer_ = firstAnswer_;
+                elapsed_ = firstAnswer_ - *origin_;
+                gameFrame_ = (elapsed_ + frameMs_ / 2) / frameMs_;
+            }
+        }
+        if (record.tick != 0 && !ticked_) {
+            ticked_ = true;
+            firstTick_ = lastAnswer_ = record.tick;
+        }
+        if (record.tick != lastAnswer_ && record.tick != 0) {
+            elapsed_ = std::max<std::uint64_t>(elapsed_, record.tick - firstTick_);
+            lastAnswer_ = record.tick;
+        }
+        const std::uint64_t before = gameFrame_;
+        if (record.frame != traceFrame_) {
+            // Each of the trace's frames is one of the game's at least.
+            gameFrame_ = std::max(gameFrame_ + 1, firstFrame_ + (elapsed_ + frameMs_ / 2) / frameMs_);
+            traceFrame_ = record.frame;
+        }
+        record.frame = gameFrame_;
+        // A key's message is told at its own tick, which the handler read: within the wait it came in,
+        // never before what was told already.
+        if ((record.is(Event::keyDown) || record.is(Event::keyUp)) && ticked_ && record.tick >= firstTick_) {
+            const std::uint64_t own = firstFrame_ + (record.tick - firstTick_ + frameMs_ / 2) / frameMs_;
+            record.frame = std::clamp(own, before, gameFrame_);
+        }
+        if (record.is(Event::wait) && !record.args.empty()) {
+            elapsed_ += std::max<std::uint64_t>(record.args[0], frameMs_);
+        }
+    }
+    std::uint64_t frames() const { return started_ ? gameFrame_ + 1 : 1; }
+
+private:
+    std::uint32_t frameMs_;
+    std::optional<std::uint32_t> origin_;
+    std::uint32_t firstAnswer_ = 0;
+    bool started_ = false;
+    bool ticked_ = false;
+    std::uint64_t firstFrame_ = 0;
+    std::uint64_t traceFrame_ = 0;
+    std::uint64_t gameFrame_ = 0;
+    std::uint32_t firstTick_ = 0;
+    std::uint32_t lastAnswer_ = 0;
+    std::uint64_t elapsed_ = 0;
+};
+
 }  // namespace
 
-GameFrames numberGameFrames(std::vector<TraceRecord>& records) {
-    std::map<std::uint32_t, std::size_t> gaps;
-    for (std::size_t i = 1; i < records.size(); ++i) {
-        if (records[i].frame != records[i - 1].frame && records[i].tick > records[i - 1].tick) {
-            ++gaps[records[i].tick - records[i - 1].tick];
-        }
-    }
-    std::uint32_t frameMs = 33;  // when the trace tells nothing, a 30 frames a second game
-    std::size_t most = 0;
-    for (const auto& [gap, count] : gaps) {
-        if (count > most) {
-            most = count;
-            frameMs = gap;
-        }
-    }
-    // The time since the first tick count answered: from the answers, and across the waits the
-    // plug-in asks no tick count in (the sequence's), from the time each wait asked for.
-    const auto answered = std::find_if(records.begin(), records.end(),
-                                       [](const TraceRecord& r) { return r.tick != 0; });
-    const std::uint32_t firstTick = answered != records.end() ? answered->tick : 0;
-    std::uint32_t lastAnswer = firstTick;
-    std::uint64_t elapsed = 0;
-    const std::uint64_t firstFrame = records.empty() ? 0 : records.front().frame;
-    std::uint64_t traceFrame = firstFrame;
-    std::uint64_t gameFrame = firstFrame;
-    for (TraceRecord& record : records) {
-        if (record.tick != lastAnswer && record.tick != 0) {
-            elapsed = std::max<std::uint64_t>(elapsed, record.tick - firstTick);
-            lastAnswer = record.tick;
-        }
-        if (record.frame != traceFrame) {
-            // Each of the trace's frames is one of the game's at least.
-            gameFrame = std::max(gameFrame + 1, firstFrame + (elapsed + frameMs / 2) / frameMs);
-            traceFrame = record.frame;
-        }
-        record.frame = gameFrame;
-        if (record.is(Event::wait) && !record.args.empty()) elapsed += std::max<std::uint64_t>(record.args[0], frameMs);
-    }
-    return GameFrames{frameMs, records.empty() ? 1 : records.back().frame + 1};
+bool numberGameFrames(const GameRecordPass& pass, GameFrames& frames) {
+    FrameGaps gaps;
+    if (!pass([&gaps](TraceRecord& record) { gaps.add(record); })) return false;
+    frames.frameMs = gaps.frameMs();
+    frames.firstAnswer = gaps.firstAnswer;
+    GameFrameNumbering numbering(frames);
+    if (!pass([&numbering](TraceRecord& record) { numbering.number(record); })) return false;
+    frames.frames = numbering.frames();
+    return true;
 }
 
-void tellGameStory(const std::vector<TraceRecord>& records, const GameFrames& frames, StorySink& sink) {
+bool tellGameStory(const GameRecordPass& pass, const GameFrames& frames, StorySink& sink) {
     CallsStory story(sink);
+    GameFrameNumbering numbering(frames);
     std::size_t calls = 0;
-    for (const TraceRecord& record : records) {
+    const bool read = pass([&](TraceRecord& record) {
+        numbering.number(record);
         story.record(record);
         calls += record.kind == RecordKind::native ? 1 : 0;
-    }
+    });
+    if (!read) return false;
     story.finish();
     RunResult run;
     run.frames = frames.frames;
@@ -129,6 +205,7 @@ void tellGameStory(const std::vector<TraceRecord>& records, const GameFrames& fr
     run.lengthMs = static_cast<std::uint32_t>(frames.frames * frames.frameMs);
     run.nativeCalls = calls;
     sink.end(run);
+    return true;
 }
 
 }  // namespace sim

@@ -1,5 +1,5 @@
-// Writing a run's story as JSON lines, and reading it back item by item, refusing a file that is
-// not one, is of another version, is damaged or was cut short.
+// A run's story as JSON lines: each item's line written, and read back item by item beside it,
+// refusing a file that is not one, is of another version, is damaged or was cut short.
 #include "sim/report/storyFile.h"
 
 #include <bit>
@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "sim/natives/nativeTable.h"
+#include "sim/record/inputFile.h"
 #include "sim/record/jsonLine.h"
 
 namespace sim {
@@ -39,6 +40,116 @@ void writeTexts(std::ostream& out, const char* name, const std::vector<std::stri
 }
 
 }  // namespace
+
+namespace {
+
+// A float as a number that reads back to the same bits, or its bits in hex when it is no number.
+void writeFloat(std::ostream& out, std::uint32_t bits) {
+    char buffer[40];
+    const float value = std::bit_cast<float>(bits);
+    if (std::isfinite(value)) {
+        std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
+    } else {
+        std::snprintf(buffer, sizeof buffer, "\"0x%08X\"", static_cast<unsigned>(bits));
+    }
+    out << buffer;
+}
+
+void writeHex(std::ostream& out, std::uint64_t slot) {
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "\"0x%llX\"", static_cast<unsigned long long>(slot));
+    out << buffer;
+}
+
+// An argument in the form its type suggests: floats as numbers, texts as strings (null for none),
+// the rest as signed 32-bit values, whole slots in hex. An out-pointer is written as what the game
+// left in it (its address differs from run to run): one slot in hex, a vector as three numbers.
+void writeArgument(std::ostream& out, char type, std::uint64_t slot, const std::string& text,
+                   const std::vector<std::uint64_t>* filled) {
+    if ((type == 'p' || type == 'v' || type == 's' || type == '.') && slot == 0) {
+        out << "null";
+        return;
+    }
+    switch (type) {
+        case 'f': writeFloat(out, static_cast<std::uint32_t>(slot)); return;
+        case 's':
+        case '.': writeJsonString(out, text); return;
+        case 'u': writeHex(out, slot); return;
+        case 'p': writeHex(out, filled != nullptr && !filled->empty() ? (*filled)[0] : 0); return;
+        case 'v':
+            out << '[';
+            for (std::size_t i = 0; i < 3; ++i) {
+                out << (i == 0 ? "" : ",");
+                writeFloat(out, filled != nullptr && i < filled->size() ? static_cast<std::uint32_t>((*filled)[i]) : 0);
+            }
+            out << ']';
+            return;
+        default: out << static_cast<std::int32_t>(static_cast<std::uint32_t>(slot));
+    }
+}
+
+}  // namespace
+
+void writeTraceRecordJson(const TraceRecord& record, std::ostream& out) {
+    out << "{\"frame\":" << record.frame << ",\"tick\":" << record.tick << ",\"kind\":";
+    writeJsonString(out, record.kind == RecordKind::native ? "native" : "event");
+    out << ",\"name\":";
+    writeJsonString(out, record.name());
+    if (record.kind == RecordKind::native) {
+        const std::size_t fixed = record.argTypes == nullptr ? 0 : std::strcspn(record.argTypes, ".");
+        char hash[24];
+        std::snprintf(hash, sizeof hash, "0x%016llX", static_cast<unsigned long long>(record.hash));
+        out << ",\"hash\":\"" << hash << "\",\"game\":";
+        writeJsonString(out, record.gameName != nullptr ? record.gameName : "?");
+        out << ",\"args\":[";
+        std::size_t pointers = 0;
+        for (std::size_t i = 0; i < record.args.size(); ++i) {
+            const char type = record.argTypes == nullptr ? 'i' : (i < fixed ? record.argTypes[i] : '.');
+            const bool pointer = (type == 'p' || type == 'v') && record.args[i] != 0;
+            const std::vector<std::uint64_t>* filled = pointer && pointers < record.outs.size() ? &record.outs[pointers]
+                                                                                                : nullptr;
+            pointers += pointer ? 1 : 0;
+            out << (i == 0 ? "" : ",");
+            writeArgument(out, type, record.args[i], i < record.texts.size() ? record.texts[i] : "", filled);
+        }
+        out << "],\"result\":[";
+        // The game's copy of a literal text is named by its text: its address differs from run to run.
+        const bool textResult = record.native == Native::literalText && !record.result.empty() &&
+                                record.result[0] != 0 && !record.texts.empty();
+        for (std::size_t i = 0; i < record.result.size(); ++i) {
+            out << (i == 0 ? "" : ",");
+            if (i == 0 && textResult) {
+                writeJsonString(out, record.texts.back());
+            } else {
+                writeHex(out, record.result[i]);
+            }
+        }
+        out << "]";
+    } else {
+        out << ",\"detail\":";
+        writeJsonString(out, record.detail);
+        if (!record.args.empty()) {
+            out << ",\"args\":[";
+            for (std::size_t i = 0; i < record.args.size(); ++i) out << (i == 0 ? "" : ",") << record.args[i];
+            out << "]";
+        }
+        if (!record.texts.empty()) {
+            out << ",\"texts\":[";
+            for (std::size_t i = 0; i < record.texts.size(); ++i) {
+                out << (i == 0 ? "" : ",");
+                writeJsonString(out, record.texts[i]);
+            }
+            out << "]";
+        }
+    }
+    out << "}\n";
+}
+
+void writeTraceJson(const Trace& trace, std::ostream& out) {
+    for (const TraceRecord& record : trace.records) {
+        writeTraceRecordJson(record, out);
+    }
+}
 
 StoryWriter::StoryWriter(std::ostream& out, const StoryHeader& header) : out_(out) {
     out_ << "{\"trace\":";
@@ -346,7 +457,10 @@ StoryRead problem(StoryRead read, StoryRead::Problem kind, std::uint64_t line, s
 }  // namespace
 
 StoryRead readStoryFile(const std::string& path, StorySink* sink) {
-    std::ifstream in(path, std::ios::binary);
+    if (inputKind(path) == InputKind::directory) {
+        return problem(StoryRead{}, StoryRead::Problem::unreadable, 0, "is a folder: name the trace file in it");
+    }
+    std::ifstream in(utf8Path(path), std::ios::binary);
     if (!in) {
         return problem(StoryRead{}, StoryRead::Problem::unreadable, 0,
                        "cannot be opened: check the path and that the file is readable");

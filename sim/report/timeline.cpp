@@ -464,12 +464,18 @@ struct TimelineBuilder::State {
         TimelineEntry& entry = stretchLine(losing_, now.frame, !losing_ || losing_->full == full,
                                            Losing{{0, now.frame, now.frame}, 0, full});
         losing_->rolls += rollsThisFrame_;
+        entry.text = lostRollsText(false);
+    }
+
+    // When the run stopped in the stretch's last frame (the plug-in faulted), its rolls' outcome is
+    // not in the record: only that none was absorbed by then.
+    std::string lostRollsText(bool stopped) const {
         const std::string over = losing_->lastFrame == losing_->firstFrame ? ""
                                                                            : " in " + formatSeconds(lasting(*losing_));
-        entry.text = "rolled for " + bulletWords(static_cast<std::int64_t>(losing_->rolls)) + " next to the player" +
-                     over +
-                     (full ? " but absorbed none: the counter is at its cap of " + std::to_string(bulletCap)
-                           : " and lost: none absorbed (all rolls within one calendar second come out alike)");
+        return "rolled for " + bulletWords(static_cast<std::int64_t>(losing_->rolls)) + " next to the player" + over +
+               (losing_->full ? " but absorbed none: the counter is at its cap of " + std::to_string(bulletCap)
+                : stopped     ? " and had absorbed none when the run stopped"
+                              : " and lost: none absorbed (all rolls within one calendar second come out alike)");
     }
 
     Timeline finish(const RunResult& run) {
@@ -493,6 +499,9 @@ struct TimelineBuilder::State {
             story_.add(last, "plug-in",
                        "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
                            " came while the sequence played and was never acted on");
+        }
+        if (!run.errors.empty() && losing_ && losing_->lastFrame == last) {
+            if (TimelineEntry* entry = story_.openLine(losing_->serial)) entry->text = lostRollsText(true);
         }
         TimelineMarks::closeSpan(timeline_.transformed, transformedSince_, end, "transformed");
         TimelineMarks::closeSpan(timeline_.bodyFlames, bodyLit_, end);

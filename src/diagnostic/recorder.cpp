@@ -26,7 +26,7 @@ using traceFormat::Tag;
 
 constexpr std::size_t keySettingCount = traceFormat::namedKeyCount;
 constexpr std::uint32_t noKey = 255;
-constexpr std::size_t maxArguments = 64;
+constexpr std::size_t maxArguments = traceFormat::argumentSlots;
 constexpr std::size_t maxGlobals = 8;
 
 struct ObtainedGlobal {
@@ -60,7 +60,9 @@ struct Recorder {
     std::uint64_t arguments[maxArguments] = {};
     ObtainedGlobal globals[maxGlobals] = {};
 
+    std::uint8_t header[traceFormat::headerSize] = {};
     std::uint32_t handlerTick = 0;
+    std::uint32_t firstTick = 0;
     // The key codes the settings named at their last reads, by key setting; below, the keys whose
     // messages went unrecorded since they were last named.
     std::array<std::uint32_t, keySettingCount> named = [] {
@@ -75,6 +77,7 @@ struct Recorder {
     std::atomic<bool> handlerRunning{false};
     bool scriptInKeyQuery = false;  // the script holds the lock from a key record's take to its release
     bool handlerReadTick = false;
+    bool ticked = false;  // a tick count was answered the script, the first of them in firstTick
     bool unrecorded[keyTableSize] = {};
 };
 
@@ -127,23 +130,26 @@ std::uint8_t* putLittleEndian(std::uint8_t* at, std::uint64_t value, int bytes) 
     return at;
 }
 
-bool writeHeader(Recorder& r, const Sha256& dll) {
-    std::uint8_t header[traceFormat::headerSize];
-    std::memcpy(header, traceFormat::magic, sizeof traceFormat::magic);
-    std::uint8_t* at = putLittleEndian(header + sizeof traceFormat::magic, traceFormat::version, 4);
-    at = putLittleEndian(at, r.wrapped ? 1u : 0u, 4);
-    at = putLittleEndian(at, r.cap, 8);
-    std::memcpy(at, dll.data(), dll.size());
-    return std::fwrite(header, 1, sizeof header, r.file) == sizeof header;
+// The header as it stands, its CRC summed afresh; written at the file's start.
+bool writeHeader(Recorder& r) {
+    putLittleEndian(r.header + traceFormat::wrappedAt, r.wrapped ? 1u : 0u, 4);
+    putLittleEndian(r.header + traceFormat::headerCrcAt, crc32(r.header, traceFormat::headerCrcAt), 4);
+    return std::fseek(r.file, 0, SEEK_SET) == 0 && std::fwrite(r.header, 1, sizeof r.header, r.file) == sizeof r.header;
+}
+
+bool startHeader(Recorder& r, const Sha256& dll) {
+    std::memcpy(r.header, traceFormat::magic, sizeof traceFormat::magic);
+    putLittleEndian(r.header + sizeof traceFormat::magic, traceFormat::version, 4);
+    putLittleEndian(r.header + traceFormat::capAt, r.cap, 8);
+    std::memcpy(r.header + traceFormat::dllAt, dll.data(), dll.size());
+    return writeHeader(r);
 }
 
 // Marks the header once the writing first goes back to its start: a reader then looks past the
 // newest frames for the older ones.
 bool markWrapped(Recorder& r) {
     r.wrapped = true;
-    const std::uint8_t flag[4] = {1, 0, 0, 0};
-    return std::fseek(r.file, static_cast<long>(sizeof traceFormat::magic + 4), SEEK_SET) == 0 &&
-           std::fwrite(flag, 1, sizeof flag, r.file) == sizeof flag;
+    return writeHeader(r);
 }
 
 // Writes one frame's block at the current place, going back to the start of the body first when
@@ -225,6 +231,11 @@ void appendFrameStart(Recorder& r, ByteBuffer& out) {
             appendKeyRecord(out, key);
         }
     }
+    // The script's first tick count, which a trace that lost its start tells its times from.
+    out.varint(r.ticked ? 1 : 0);
+    if (r.ticked) {
+        out.varint(r.firstTick);
+    }
 }
 
 std::uint64_t capFromEnvironment() {
@@ -244,7 +255,7 @@ void startRecording(Recorder& r) {
     if (r.file == nullptr) {
         return;  // a folder that refuses the file: the plug-in plays on unrecorded
     }
-    if (!writeHeader(r, diagnosticModuleHash(r.module)) || std::fflush(r.file) != 0) {
+    if (!startHeader(r, diagnosticModuleHash(r.module)) || std::fflush(r.file) != 0) {
         stopRecording(r);
         return;
     }
@@ -372,6 +383,8 @@ void resetRecorder() {
     r.wrapped = false;
     r.frame = 0;
     r.blocksWritten = 0;
+    r.ticked = false;
+    r.firstTick = 0;
     r.module = nullptr;
     r.script = nullptr;
     r.handler = nullptr;
@@ -621,9 +634,13 @@ std::uint32_t recordedTickCount() {
         r.handlerReadTick = true;
         return tick;
     }
-    appendFromScript(r, [tick](ByteBuffer& out) {
+    appendFromScript(r, [&r, tick](ByteBuffer& out) {
         out.byte(static_cast<std::uint8_t>(Tag::tick));
         out.varint(tick);
+        if (!r.ticked) {
+            r.ticked = true;
+            r.firstTick = tick;
+        }
     });
     return tick;
 }

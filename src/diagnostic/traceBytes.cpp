@@ -150,8 +150,8 @@ constexpr CrcTables crc = crcTables();
 
 }  // namespace
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t value = 0xFFFFFFFFu;
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t previous) {
+    std::uint32_t value = previous ^ 0xFFFFFFFFu;
     while (size >= 8) {
         const std::uint32_t low =
             value ^ (static_cast<std::uint32_t>(data[0]) | (static_cast<std::uint32_t>(data[1]) << 8) |

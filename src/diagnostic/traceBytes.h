@@ -76,4 +76,6 @@ struct ByteReader {
     std::string_view text(bool& isNull);
 };
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size);
+// The CRC-32 of the bytes; given the CRC of the bytes before them, that of the whole run, so that a
+// reader can sum a block in pieces.
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t previous = 0);

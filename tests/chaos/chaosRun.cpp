@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "sim/host/simHost.h"
+#include "sim/report/storyFile.h"
 #include "tests/chaos/chaosEvents.h"
 #include "tests/chaos/quietTail.h"
 #include "tests/chaos/runFrame.h"

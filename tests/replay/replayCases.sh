@@ -79,8 +79,15 @@ expect report-planted 1 'rule spit-pace broken at frame [0-9]+ \([0-9.]+ s\): sp
 expect rules 0 '^the rules report checks .* spit-pace: spit attempts come more than 100 ms apart ' "$sim" report --rules
 # The sound trace told as the game's story: its frames numbered as the game's (the fade-out after the
 # sequence's first waits, as in the run), the weapon and the model named from the calls, no rule broken.
-expect report-whole 0 'told as the game.s frames of about 20 ms.* 3\.7[0-9] s +plug-in +fades the screen out over 2500 ms .*lights flame 2 on the weapon .*transformed into cinder_hoof .*spat a bullet at .*rules: 0 breaks' \
+# Each key at its own tick (Ctrl is let go at 1.5 s, inside the sequence's first wait).
+expect report-whole 0 'told as the game.s frames of about 20 ms.* 1\.4[0-9] s +player +releases Ctrl .* 3\.7[0-9] s +plug-in +fades the screen out over 2500 ms .*lights flame 2 on the weapon .*transformed into cinder_hoof .*spat a bullet at .*rules: 0 breaks' \
     "$sim" report "$trace"
+
+# A run's story whose run failed: report tells the failure as the run did, and exits 1.
+printf 'frame 20ms\nrun 1s\nat 0.5s expect transformed\n' >"$work/fails.txt"
+"$sim" run "$work/fails.txt" --quiet --trace "$work/fails.jsonl" >/dev/null 2>&1
+expect report-failed-run 1 'rules: 0 breaks line 3: at 0\.50 s expected transformed, but it was not transformed' \
+    "$sim" report "$work/fails.jsonl"
 
 # The cap: the file never passes it and keeps the latest frames, which replay from their recorded state.
 capped=$work/capped.bin
@@ -89,6 +96,12 @@ capped_size=$(wc -c <"$capped")
 [ "$capped_size" -le 65536 ] || fail "cap: the trace has $capped_size bytes, more than 65536"
 expect cap 0 'replaying from frame [1-9][0-9]*.*replayed the whole trace: frames [1-9][0-9]* to ' \
     "$sim" replay "$capped" --dll "$sim"
+# Told, its frames and times are the run's own, as the whole trace tells them.
+expect report-cap 0 'told as the game.s frames of about 20 ms' "$sim" report "$capped"
+whole_end=$(grep 'turned back into' "$work/report-whole.out")
+capped_end=$(grep 'turned back into' "$work/report-cap.out")
+[ -n "$whole_end" ] && [ "$whole_end" = "$capped_end" ] ||
+    fail "report-cap: the capped trace tells the way back as '$capped_end', the whole one as '$whole_end'"
 
 # Cut short where a crash leaves it: at the end of a frame's block, and inside one.
 for cut in 21 100 5000 60000; do
@@ -109,9 +122,9 @@ expect damaged 2 'damaged at byte [0-9]+: the block of frame [0-9]+ fails its ch
 
 # Another format version, another DLL, no trace at all.
 cp "$trace" "$work/version.bin"
-printf '\002' | dd of="$work/version.bin" bs=1 seek=16 conv=notrunc 2>/dev/null
-expect other-version 2 'format version 2; this cinderhoof-sim reads version 1' "$sim" replay "$work/version.bin" --dll "$sim"
-expect other-dll 2 'recorded by the DLL with SHA-256 [0-9a-f]{64}, but .* has SHA-256 [0-9a-f]{64}' \
+printf '\003' | dd of="$work/version.bin" bs=1 seek=16 conv=notrunc 2>/dev/null
+expect other-version 2 'format version 3; this cinderhoof-sim reads version 2' "$sim" replay "$work/version.bin" --dll "$sim"
+expect other-dll 2 'recorded by the DLL with SHA-256 [0-9a-f]{64}, but .* has SHA-256 [0-9a-f]{64}: it was recorded by this native cinderhoof-sim \(record\), not by a DLL: replay it with --dll ' \
     "$sim" replay "$trace" --dll "$source/VERSION"
 expect no-trace 2 'is no Cinderhoof trace' "$sim" replay "$source/VERSION" --dll "$sim"
 

@@ -46,6 +46,8 @@ head -c 2000 "$good" >"$bad/cut-mid-line.jsonl"
 sed "${middle}s/\"frame\":[0-9]*/\"frame\":0/" "$good" >"$bad/frame-goes-back.jsonl"
 key=$(grep -n '"name":"keyDown"' "$good" | head -n 1 | cut -d: -f1)
 sed -E "${key}s/,\"args\":\[[0-9,]*\]//" "$good" >"$bad/event-without-numbers.jsonl"
+{ cat "$good"; sed -n 2p "$good"; } >"$bad/line-after-end.jsonl"
+mkdir -p "$bad/folder.jsonl"
 # name | the words the refusal must hold
 while IFS='|' read -r case words; do
     "$sim" report "$bad/$case.jsonl" --timeline "$bad/$case.txt" >"$bad/$case.out" 2>&1
@@ -69,5 +71,7 @@ cut-short|cut short after line $((lines - 1))
 cut-mid-line|is damaged at line
 frame-goes-back|damaged at line $middle: its frame 0 comes after
 event-without-numbers|damaged at line $key: its event carries 0 numbers and 0 texts, where keyDown carries 2
+line-after-end|damaged at line $((lines + 1)): a line follows the run's end
+folder|is a folder
 CASES
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

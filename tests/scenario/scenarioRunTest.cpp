@@ -2,12 +2,14 @@
 // the run, and the timeline and the picture tell what the trace and the sampled state show.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sim/host/simHost.h"
+#include "sim/report/storyFile.h"
 #include "sim/report/timeline.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
@@ -270,3 +272,29 @@ INSTANTIATE_TEST_SUITE_P(FrameLengths, ModelSwitchEdgeTest,
                          ::testing::Values(SwitchEdge{20, 1980}, SwitchEdge{16, 1984}, SwitchEdge{30, 1980},
                                            SwitchEdge{33, 1980}),
                          [](const auto& testCase) { return std::to_string(testCase.param.frameMs) + "ms"; });
+
+// A run stopped at a frame's end (as a fault of the DLL stops it): the story's end holds the reason,
+// and every expectation due after it, at a moment or over a span, fails as never checked.
+TEST_F(ScenarioRunTest, AStoppedRunsStoryHoldsTheReasonAndTheExpectationsNeverChecked) {
+    scenario_ = sim::parseScenario("frame 20ms\nrun 3s\nat 0.5s expect not transformed\nat 2s expect not transformed\n"
+                                   "from 0.2s to 2.5s expect not transformed\n",
+                                   "test.txt");
+    sim::RunOptions options;
+    options.stopReason = [] { return sim::hostFrame() >= 50 ? std::string("the plug-in faulted") : std::string(); };
+    std::ostringstream file;
+    sim::StoryWriter writer(file, sim::StoryHeader{"test.txt", 20, 150});
+    sim::tellStory(options, {&writer});
+    writer.end(sim::runScenario(scenario_, options));
+
+    std::istringstream in(file.str());
+    const sim::StoryRead read = sim::readStory(in, nullptr);
+    ASSERT_TRUE(read.ok()) << read.message;
+    EXPECT_EQ(read.run.errors, std::vector<std::string>{"the plug-in faulted"});
+    EXPECT_FALSE(read.run.passed());
+    std::map<int, std::string> failures;
+    for (const sim::ExpectationResult& e : read.run.expectations) failures[e.line] = e.failure;
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(failures[3], "");
+    EXPECT_NE(failures[4].find("never checked"), std::string::npos) << failures[4];
+    EXPECT_NE(failures[5].find("never checked"), std::string::npos) << failures[5];
+}

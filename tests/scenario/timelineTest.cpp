@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/host/simHost.h"
+#include "sim/report/storyFile.h"
 #include "sim/report/timeline.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
@@ -30,9 +31,16 @@ struct LiveRun {
     std::string story;
 };
 
-LiveRun playLive(const sim::Scenario& scenario, const std::vector<sim::TraceSink*>& sinks = {}) {
+// Played and told; stopMs, when given, stops the run at that time's frame, as a fault of the DLL does.
+LiveRun playLive(const sim::Scenario& scenario, const std::vector<sim::TraceSink*>& sinks = {},
+                 std::uint32_t stopMs = 0) {
     sim::TimelineBuilder builder(scenario.frameMs, sim::frameAt(scenario.runLengthMs(), scenario.frameMs));
     sim::RunOptions options = toldBy(builder);
+    if (stopMs != 0) {
+        options.stopReason = [stop = sim::frameAt(stopMs, scenario.frameMs)] {
+            return sim::hostFrame() >= stop ? std::string("the plug-in faulted") : std::string();
+        };
+    }
     options.keepRecords = false;
     options.keepWorldLists = false;
     options.sinks.insert(options.sinks.end(), sinks.begin(), sinks.end());
@@ -49,9 +57,9 @@ class TimelineTest : public ::testing::Test {
 protected:
     void TearDown() override { sim::resetHost(); }
 
-    LiveRun play(const std::string& text) {
+    LiveRun play(const std::string& text, std::uint32_t stopMs = 0) {
         scenario_ = sim::parseScenario(text, "test.txt");
-        return playLive(scenario_);
+        return playLive(scenario_, {}, stopMs);
     }
 
     sim::Scenario scenario_;
@@ -541,13 +549,19 @@ TEST_F(TimelineTest, LostAbsorptionRollsAreToldOneLinePerStretch) {
     const struct {
         const char* name;
         std::string scenario;
-        const char* told;  // empty: no line of lost rolls
+        const char* told;          // empty: no line of lost rolls
+        std::uint32_t stopMs = 0;  // the run stopped then, as by a fault of the DLL
     } cases[] = {
         {"a second of lost rolls",
          "run 24s\n" + bandit1 +
              "at 20s ped bandit1 fires every 250ms spread 0.6\nat 22.5s ped bandit1 targets nobody\n",
          "21.00 s  plug-in   rolled for 75 bullets next to the player in 1.50 s and lost: none absorbed (all rolls "
          "within one calendar second come out alike)"},
+        {"a run stopped in a frame of lost rolls does not tell them lost",
+         "run 24s\n" + bandit1 + "at 20s ped bandit1 fires every 250ms spread 0.6\n",
+         "21.00 s  plug-in   rolled for 26 bullets next to the player in 0.52 s and had absorbed none when the run "
+         "stopped",
+         21500},
         {"an impact too far from the player is not rolled for",
          "run 24s\n" + bandit1 + "at 20s ped bandit1 impact (3, 0, 1)\n", ""},
         {"an impact exactly at the absorption radius is rolled for",
@@ -566,7 +580,7 @@ TEST_F(TimelineTest, LostAbsorptionRollsAreToldOneLinePerStretch) {
          "at its cap of 1000"},
     };
     for (const auto& c : cases) {
-        const LiveRun run = play(c.scenario + armedBeforeAWall);
+        const LiveRun run = play(c.scenario + armedBeforeAWall, c.stopMs);
         if (*c.told == '\0') {
             EXPECT_EQ(run.story.find("rolled for"), std::string::npos) << c.name << "\n" << run.story;
         } else {
