@@ -7,6 +7,7 @@
 // key table did.
 #include "diagnostic/recorder.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +24,25 @@ namespace {
 
 using traceFormat::Tag;
 
-constexpr std::size_t keySettingCount = 3;
+// How many settings name a key: counted from the settings table, so a key setting added there gets
+// its place in the recorder's arrays with it.
+constexpr std::size_t countKeySettings() {
+    std::size_t count = 0;
+    for (const SettingRow& row : settingTable) {
+        count += row.keyCode ? 1 : 0;
+    }
+    return count;
+}
+constexpr std::size_t keySettingCount = countKeySettings();
 constexpr std::uint32_t noKey = 255;
+
+using NamedKeys = std::array<std::uint32_t, keySettingCount>;
+
+constexpr NamedKeys noneNamed() {
+    NamedKeys keys{};
+    keys.fill(noKey);
+    return keys;
+}
 constexpr std::size_t maxArguments = 64;
 constexpr std::size_t maxGlobals = 8;
 
@@ -62,7 +80,7 @@ struct Recorder {
     std::uint32_t handlerTick = 0;
     // The key codes the settings named at their last reads, by key setting; below, the keys whose
     // messages went unrecorded since they were last named.
-    std::uint32_t named[keySettingCount] = {noKey, noKey, noKey};
+    NamedKeys named = noneNamed();
 
     std::atomic<bool> active{false};
     bool wrapped = false;
@@ -318,8 +336,8 @@ int keySettingIndex(const char* section, const char* key) {
 // in the key table goes into the trace, since its earlier messages may have gone unrecorded.
 void noteKeySetting(Recorder& r, ByteBuffer& out, int setting, std::uint32_t value) {
     const std::uint32_t code = usableKeyCode(value) ? value : noKey;
-    const std::uint32_t before = r.named[setting];
-    r.named[setting] = code;
+    const std::uint32_t before = r.named[static_cast<std::size_t>(setting)];
+    r.named[static_cast<std::size_t>(setting)] = code;
     if (code == noKey || code == before) {
         return;
     }
@@ -372,9 +390,7 @@ void resetRecorder() {
     r.handlerRunning.store(false);
     r.handlerThread = 0;
     r.scriptInKeyQuery = false;
-    for (std::uint32_t& code : r.named) {
-        code = noKey;
-    }
+    r.named = noneNamed();
     for (bool& flag : r.unrecorded) {
         flag = false;
     }
