@@ -248,9 +248,8 @@ int countFrames(int peds, int frames, bool turned) {
     countedPluginFrames(frames);
     countedStraightFrames(frames);
     countedReplayedFrames(frames);
-    std::printf("peds %d, camera %s, frames %d, calls a frame %zu, violations %zu\n", peds,
-                turned ? "turned" : "ahead", frames, recorded.size() + static_cast<std::size_t>(clockReads),
-                sim::violations().size());
+    std::printf("peds %d, camera %s, frames %d, calls a frame %zu, violations %zu\n", peds, turned ? "turned" : "ahead",
+                frames, recorded.size() + static_cast<std::size_t>(clockReads), sim::violations().size());
     return sim::violations().empty() ? 0 : 1;
 }
 

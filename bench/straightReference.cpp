@@ -19,8 +19,8 @@ StraightFrame straightReference(int peds, bool turned) {
         StraightFrame frame;
     };
     static constexpr Generated generated[] = {
-        {0, false, straightAhead0},  {64, false, straightAhead64},  {1024, false, straightAhead1024},
-        {0, true, straightTurned0},  {64, true, straightTurned64},  {1024, true, straightTurned1024},
+        {0, false, straightAhead0}, {64, false, straightAhead64}, {1024, false, straightAhead1024},
+        {0, true, straightTurned0}, {64, true, straightTurned64}, {1024, true, straightTurned1024},
     };
     for (const Generated& entry : generated) {
         if (entry.peds == peds && entry.turned == turned) {
