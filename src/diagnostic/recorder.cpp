@@ -324,7 +324,9 @@ int keySettingIndex(const char* section, const char* key) {
         if (!row.keyCode) {
             continue;
         }
-        if (std::strcmp(row.section, section) == 0 && std::strcmp(row.key, key) == 0) {
+        // The first letters first: most reads are of another setting, told apart there.
+        if (row.key[0] == key[0] && row.section[0] == section[0] && std::strcmp(row.key, key) == 0 &&
+            std::strcmp(row.section, section) == 0) {
             return index;
         }
         ++index;
@@ -491,67 +493,39 @@ void recordedNativePush64(std::uint64_t slot) {
     realNativePush64(slot);
 }
 
-std::uint64_t* recordedNativeCall() {
-    Recorder& r = recorder();
-    if (!r.active.load(std::memory_order_relaxed)) {
-        return realNativeCall();
-    }
-    const int index = recordedNativeIndex(r.hash);
-    if (index < 0) {
-        return recordUnknownNative(r);
-    }
-    const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
-    const std::size_t fixed = row.fixed;
-    // Written straight into the frame, the lock held across the call: a keyboard message waits the
-    // length of one native rather than the record being built twice. Room is made once for every
-    // number of a part and the bytes go through a local pointer, as this runs for every call.
-    const std::size_t count = r.argumentCount;
-    const std::uint64_t* arguments = r.arguments;
-    constexpr std::size_t varintRoom = 10;
-    lock(r);
-    ByteBuffer& out = r.frameRecords;
-    if (!out.reserve(out.size + varintRoom * (count + 6 + 3 * fixed))) {
-        unlock(r);
-        return realNativeCall();
-    }
-    std::uint8_t* p = out.data + out.size;
-    *p++ = static_cast<std::uint8_t>(Tag::native);
-    p = putVarint(p, static_cast<std::uint64_t>(index));
-    p = putVarint(p, count);
-    // The arguments as they stand before the call: texts as texts, out-pointers as present or not.
+namespace {
+
+constexpr std::size_t varintRoom = 10;
+static_assert(maxArguments < 0x80, "an argument count is one byte of its varint");
+// The longest native record but for its texts: the tag, index and count, every argument and three
+// results and out-pointer slots for each named argument, at most ten bytes each.
+constexpr std::size_t nativeRecordRoom = varintRoom * (3 + maxArguments + 3 + 3 * maxArguments);
+
+// The arguments as they stand before the call: texts as texts, out-pointers as present or not. Room
+// was made for every number of the record; a text makes room afresh after it.
+std::uint8_t* putArguments(ByteBuffer& out, std::uint8_t* p, const RecordedNative& row, const std::uint64_t* arguments,
+                           std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const char kind = i < fixed ? row.arguments[i] : '.';
+        const char kind = i < row.fixed ? row.arguments[i] : '.';
         if (kind == 'v') {
             p = putVarint(p, arguments[i]);
         } else if (kind == 's' || kind == '.') {
             out.size = static_cast<std::size_t>(p - out.data);
             out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(arguments[i])),
                      traceFormat::longestText);
-            out.reserve(out.size + varintRoom * (count - i + 6 + 3 * fixed));
+            out.reserve(out.size + nativeRecordRoom);
             p = out.data + out.size;
         } else {
             *p++ = arguments[i] != 0 ? 1 : 0;
         }
     }
-    out.size = static_cast<std::size_t>(p - out.data);
-    std::uint64_t* result = realNativeCall();
-    // The results, then what each out-pointer holds after the call.
-    if (row.result == 't') {
-        out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(result[0])), traceFormat::longestText);
-        if (!out.reserve(out.size + varintRoom * (3 + 3 * fixed))) {
-            unlock(r);
-            return result;
-        }
-    }
-    p = out.data + out.size;
-    if (row.result == '1') {
-        p = putVarint(p, result[0]);
-    } else if (row.result == '3') {
-        p = putVarint(p, result[0]);
-        p = putVarint(p, result[1]);
-        p = putVarint(p, result[2]);
-    }
-    for (std::size_t i = 0; i < count && i < fixed; ++i) {
+    return p;
+}
+
+// What each present out-pointer holds after the call.
+std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std::uint64_t* arguments,
+                          std::size_t count) {
+    for (std::size_t i = 0; i < count && i < row.fixed; ++i) {
         const char kind = row.arguments[i];
         const auto* pointee = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(arguments[i]));
         if (pointee == nullptr || kind == 'v' || kind == 's') {
@@ -568,6 +542,90 @@ std::uint64_t* recordedNativeCall() {
             p = putVarint(p, slots[1]);
             p = putVarint(p, slots[2]);
         }
+    }
+    return p;
+}
+
+// A native with a text or an out-pointer among its arguments, or a text for its result, or more
+// arguments than its row names: each argument by its kind.
+[[gnu::noinline]] std::uint64_t* recordShapedNative(Recorder& r, const RecordedNative& row, int index) {
+    const std::size_t count = r.argumentCount;
+    lock(r);
+    ByteBuffer& out = r.frameRecords;
+    if (!out.reserve(out.size + nativeRecordRoom)) {
+        unlock(r);
+        return realNativeCall();
+    }
+    std::uint8_t* p = out.data + out.size;
+    *p++ = static_cast<std::uint8_t>(Tag::native);
+    p = putVarint(p, static_cast<std::uint64_t>(index));
+    *p++ = static_cast<std::uint8_t>(count);
+    p = putArguments(out, p, row, r.arguments, count);
+    out.size = static_cast<std::size_t>(p - out.data);
+    std::uint64_t* result = realNativeCall();
+    // The results, then what each out-pointer holds after the call.
+    if (row.result == 't') {
+        out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(result[0])), traceFormat::longestText);
+    }
+    if (!out.reserve(out.size + nativeRecordRoom)) {
+        unlock(r);
+        return result;
+    }
+    p = out.data + out.size;
+    if (row.result == '1') {
+        p = putVarint(p, result[0]);
+    } else if (row.result == '3') {
+        p = putVarint(p, result[0]);
+        p = putVarint(p, result[1]);
+        p = putVarint(p, result[2]);
+    }
+    p = putPointees(p, row, r.arguments, count);
+    out.size = static_cast<std::size_t>(p - out.data);
+    unlock(r);
+    return result;
+}
+
+}  // namespace
+
+// Written straight into the frame, the lock held across the call: a keyboard message waits the
+// length of one native rather than the record being built twice. Room is made once for the whole
+// record and the bytes go through a local pointer, as this runs for every call; a native of value
+// slots alone with a value result (nearly every call) takes this short road, any other the long one.
+std::uint64_t* recordedNativeCall() {
+    Recorder& r = recorderInstance;
+    if (!r.active.load(std::memory_order_relaxed)) {
+        return realNativeCall();
+    }
+    const int index = recordedNativeIndex(r.hash);
+    if (index < 0) {
+        return recordUnknownNative(r);
+    }
+    const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
+    const std::size_t count = r.argumentCount;
+    if (!row.valuesOnly || count != row.fixed || row.result == 't') {
+        return recordShapedNative(r, row, index);
+    }
+    lock(r);
+    ByteBuffer& out = r.frameRecords;
+    if (out.capacity - out.size < nativeRecordRoom && !out.reserve(out.size + nativeRecordRoom)) {
+        unlock(r);
+        return realNativeCall();
+    }
+    std::uint8_t* p = out.data + out.size;
+    *p++ = static_cast<std::uint8_t>(Tag::native);
+    p = putVarint(p, static_cast<std::uint64_t>(index));
+    *p++ = static_cast<std::uint8_t>(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        p = putVarint(p, r.arguments[i]);
+    }
+    // No one else appends while the lock is held: the record is finished after the call.
+    std::uint64_t* result = realNativeCall();
+    if (row.result == '1') {
+        p = putVarint(p, result[0]);
+    } else if (row.result == '3') {
+        p = putVarint(p, result[0]);
+        p = putVarint(p, result[1]);
+        p = putVarint(p, result[2]);
     }
     out.size = static_cast<std::size_t>(p - out.data);
     unlock(r);
