@@ -143,6 +143,7 @@ std::string describeEntry(const TraceEntry& entry) {
         case Tag::keyNamed:
             return "key " + hex(static_cast<std::uint64_t>(entry.numbers[0])) + " named by the settings";
         case Tag::end: return "the end of the recording";
+        case Tag::frameOverCap: return "a frame too large for the trace's cap";
     }
     return "?";
 }

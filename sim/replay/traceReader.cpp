@@ -209,6 +209,7 @@ bool decodeEntry(ByteReader& in, TraceEntry& entry) {
             return true;
         }
         case Tag::tick: addNumbers(in, entry, 1); return true;
+        case Tag::frameOverCap: addNumbers(in, entry, 1); return true;
         case Tag::calendar: addSigned(in, entry, 1); return true;
         case Tag::profileRead:
             addText(in, entry);
@@ -350,6 +351,20 @@ TraceFile readTraceFile(const std::string& path) {
             return trace;
         }
         trace.lastFrame = block.frame;
+    }
+    // The recorder ended the trace at a frame too large for its cap: the frames before it are whole.
+    if (!trace.entries.empty() && trace.entries.back().tag == Tag::frameOverCap) {
+        const TraceEntry note = trace.entries.back();
+        trace.entries.pop_back();
+        trace.ended = "the recording stopped at frame " + std::to_string(note.frame) + ": its record of " +
+                      std::to_string(note.numbers.at(0)) + " bytes does not fit in the trace's cap of " +
+                      std::to_string(trace.cap) + " bytes (" + traceFormat::capVariable + ")";
+        if (note.frame == trace.firstFrame) {
+            trace.damaged = true;
+            trace.problem = trace.ended + ", and no frame before it is kept";
+            return trace;
+        }
+        trace.lastFrame = note.frame - 1;
     }
     trace.whole = !trace.entries.empty() && trace.entries.back().tag == Tag::end;
     return trace;

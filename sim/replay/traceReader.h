@@ -51,6 +51,8 @@ struct TraceFile {
     bool damaged = false;
     bool otherVersion = false;
     std::string problem;
+    // Why the recording ended before the script did, when the trace says: a frame too large for the cap.
+    std::string ended;
 };
 
 // Reads and decodes the whole file; problems are described in the result, never thrown.

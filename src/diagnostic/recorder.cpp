@@ -8,6 +8,7 @@
 #include "diagnostic/recorder.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,7 @@ constexpr NamedKeys noneNamed() {
 }
 constexpr std::size_t maxArguments = 64;
 constexpr std::size_t maxGlobals = 8;
+constexpr std::size_t varintRoom = 10;  // the most bytes a varint takes
 
 struct ObtainedGlobal {
     int index;
@@ -55,6 +57,7 @@ struct ObtainedGlobal {
 // Wide fields first, then the narrow ones, so the record packs without holes.
 struct Recorder {
     std::FILE* file = nullptr;
+    const char* path = traceFormat::fileName;
     std::uint64_t cap = traceFormat::defaultCapBytes;
     std::uint64_t position = 0;
     std::uint64_t frame = 0;
@@ -159,37 +162,69 @@ bool markWrapped(Recorder& r) {
            std::fwrite(flag, 1, sizeof flag, r.file) == sizeof flag;
 }
 
-// Writes one frame's block at the current place, going back to the start of the body first when
-// it would pass the cap. Any failure ends the recording; the script plays on.
-void writeBlock(Recorder& r, const ByteBuffer& payload, std::uint64_t frame) {
+// Says why the trace stopped or differs from what was asked, on the standard error: the simulator's
+// runs show it, and a game gives the DLL no console, where it costs nothing.
+template <typename... Values>
+void tell(const char* format, Values... values) {
+    std::fprintf(stderr, "CinderhoofDiagnostic: ");
+    std::fprintf(stderr, format, values...);
+    std::fputc('\n', stderr);
+}
+
+// Writes one block at the current place, going back to the start of the body first when it would
+// pass the cap, and flushes it: a game killed after a frame's end leaves that frame whole. False when
+// the file refused it.
+bool putBlock(Recorder& r, const std::uint8_t* payload, std::size_t payloadSize, std::uint64_t frame) {
     std::uint8_t head[traceFormat::blockHeaderSize];
     std::uint8_t* at = putLittleEndian(head, traceFormat::blockMagic, 4);
-    at = putLittleEndian(at, payload.size, 4);
+    at = putLittleEndian(at, payloadSize, 4);
     at = putLittleEndian(at, frame, 8);
-    putLittleEndian(at, crc32(payload.data, payload.size), 4);
-    const std::uint64_t size = sizeof head + payload.size;
-    if (payload.failed) {
-        stopRecording(r);  // out of memory: a frame with a hole in it would only mislead
-        return;
-    }
+    putLittleEndian(at, crc32(payload, payloadSize), 4);
+    const std::uint64_t size = sizeof head + payloadSize;
     if (r.position + size > r.cap) {
-        if (traceFormat::headerSize + size > r.cap) {
-            return;  // a frame larger than the whole cap is left out; the reader sees the gap
-        }
         if ((!r.wrapped && !markWrapped(r)) ||
             std::fseek(r.file, static_cast<long>(traceFormat::headerSize), SEEK_SET) != 0) {
-            stopRecording(r);
-            return;
+            return false;
         }
         r.position = traceFormat::headerSize;
     }
     if (std::fwrite(head, 1, sizeof head, r.file) != sizeof head ||
-        (payload.size > 0 && std::fwrite(payload.data, 1, payload.size, r.file) != payload.size) ||
-        std::fflush(r.file) != 0) {
+        (payloadSize > 0 && std::fwrite(payload, 1, payloadSize, r.file) != payloadSize) || std::fflush(r.file) != 0) {
+        return false;
+    }
+    r.position += size;
+    return true;
+}
+
+// Writes one frame's block. Any failure ends the recording, said once; the script plays on. A frame
+// larger than the whole cap cannot be kept: in its place goes a block that says so, and the recording
+// ends there, so the trace holds every frame up to it and a reader tells why it ends.
+void writeBlock(Recorder& r, const ByteBuffer& payload, std::uint64_t frame) {
+    if (payload.failed) {
+        tell("out of memory for frame %llu's record: the recording stops there; the game plays on",
+             static_cast<unsigned long long>(frame));
+        stopRecording(r);  // a frame with a hole in it would only mislead
+        return;
+    }
+    if (traceFormat::headerSize + traceFormat::blockHeaderSize + payload.size > r.cap) {
+        std::uint8_t note[1 + 2 * varintRoom];
+        std::uint8_t* p = note;
+        *p++ = static_cast<std::uint8_t>(Tag::frameOverCap);
+        p = putVarint(p, payload.size);
+        const bool noted = putBlock(r, note, static_cast<std::size_t>(p - note), frame);
+        tell("frame %llu's record of %zu bytes does not fit in the trace's cap of %llu bytes (%s): the recording "
+             "stops there%s; set a larger cap, or none for the default of 64 MB",
+             static_cast<unsigned long long>(frame), payload.size, static_cast<unsigned long long>(r.cap),
+             traceFormat::capVariable, noted ? "" : ", and the trace could not be written to say so");
         stopRecording(r);
         return;
     }
-    r.position += size;
+    if (!putBlock(r, payload.data, payload.size, frame)) {
+        tell("writing frame %llu to the trace %s failed (%s): the recording stops there; the game plays on. Free "
+             "some space, or check that the file can be written",
+             static_cast<unsigned long long>(frame), r.path, std::strerror(errno));
+        stopRecording(r);
+    }
 }
 
 // Hands the frame in progress to the file; called on the script thread outside any key query.
@@ -240,24 +275,45 @@ void appendFrameStart(Recorder& r, ByteBuffer& out) {
     }
 }
 
+// The cap from its variable, for tests: a whole number of bytes, at least the smallest cap; what
+// else is given is said and replaced.
 std::uint64_t capFromEnvironment() {
     const char* text = std::getenv(traceFormat::capVariable);
     if (text == nullptr || *text == '\0') {
         return traceFormat::defaultCapBytes;
     }
-    const unsigned long long value = std::strtoull(text, nullptr, 10);
-    return value < traceFormat::smallestCap ? traceFormat::smallestCap : value;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (*end != '\0' || errno != 0 || *text < '0' || *text > '9') {
+        tell("%s=%s is not a whole number of bytes: the trace keeps the default cap of 64 MB", traceFormat::capVariable,
+             text);
+        return traceFormat::defaultCapBytes;
+    }
+    if (value < traceFormat::smallestCap) {
+        tell("%s=%s is below the smallest cap, %llu bytes: the trace keeps that", traceFormat::capVariable, text,
+             static_cast<unsigned long long>(traceFormat::smallestCap));
+        return traceFormat::smallestCap;
+    }
+    return value;
 }
 
 // Opens the trace at the script's start, on its thread: never under the loader lock of DllMain.
 void startRecording(Recorder& r) {
     r.cap = capFromEnvironment();
     const char* named = std::getenv(traceFormat::fileVariable);
-    r.file = std::fopen(named != nullptr && *named != '\0' ? named : traceFormat::fileName, "wb");
+    r.path = named != nullptr && *named != '\0' ? named : traceFormat::fileName;
+    r.file = std::fopen(r.path, "wb");
     if (r.file == nullptr) {
-        return;  // a folder that refuses the file: the plug-in plays on unrecorded
+        tell("cannot open the trace %s (%s): the game plays on unrecorded. Check that its folder exists and "
+             "can be written",
+             r.path, std::strerror(errno));
+        return;
     }
     if (!writeHeader(r, diagnosticModuleHash(r.module)) || std::fflush(r.file) != 0) {
+        tell("writing the trace %s failed (%s): the game plays on unrecorded. Free some space, or check that "
+             "the file can be written",
+             r.path, std::strerror(errno));
         stopRecording(r);
         return;
     }
@@ -495,7 +551,6 @@ void recordedNativePush64(std::uint64_t slot) {
 
 namespace {
 
-constexpr std::size_t varintRoom = 10;
 static_assert(maxArguments < 0x80, "an argument count is one byte of its varint");
 // The longest native record but for its texts: the tag, index and count, every argument and three
 // results and out-pointer slots for each named argument, at most ten bytes each.

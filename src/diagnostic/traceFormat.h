@@ -54,6 +54,7 @@ enum class Tag : std::uint8_t {
     keyNamed = 'B',        // key code now named by the settings, and its record in the key table then
     scriptReturned = 'X',  // the script returned (a start-up stop)
     end = 'Z',             // the script was unregistered: the trace is whole
+    frameOverCap = 'O',    // in place of a frame larger than the cap: its record's bytes; the recording ended
 };
 
 }  // namespace traceFormat
