@@ -208,7 +208,7 @@ bool decodeEntry(ByteReader& in, TraceEntry& entry) {
             addSigned(in, entry, static_cast<int>(written));
             return true;
         }
-        case Tag::tick: addNumbers(in, entry, 1); return true;
+        case Tag::tick:
         case Tag::frameOverCap: addNumbers(in, entry, 1); return true;
         case Tag::calendar: addSigned(in, entry, 1); return true;
         case Tag::profileRead:

@@ -59,7 +59,7 @@ constexpr Table buildTable() {
     Table table{};
     for (std::size_t i = 0; i < std::size(rowTable); ++i) {
         RecordedNative& native = table.natives[i];
-        native = RecordedNative{rowTable[i].hash, rowTable[i].arguments, rowTable[i].result, 0, true, false};
+        native = RecordedNative{rowTable[i].hash, rowTable[i].arguments, 0, rowTable[i].result, true, false};
         std::size_t count = 0;
         for (; rowTable[i].arguments[count] != '\0'; ++count) {
             const char kind = rowTable[i].arguments[count];

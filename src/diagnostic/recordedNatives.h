@@ -11,10 +11,10 @@ struct RecordedNative {
     // One letter per argument: v a value slot, s a text, 4 an out-pointer to 4 bytes, V an
     // out-pointer to a vector (three slots); a trailing '.' takes any number of further texts.
     const char* arguments = "";
-    // n no result, 1 one slot, 3 three slots (a vector), t one slot pointing at a text.
-    char result = 'n';
     // How many arguments the row names before its '.', if any (filled in by the table).
     std::size_t fixed = 0;
+    // n no result, 1 one slot, 3 three slots (a vector), t one slot pointing at a text.
+    char result = 'n';
     // Whether every argument is a value slot (no text, no out-pointer, no '.'), and whether any is an
     // out-pointer: the recorder takes its short road for the first and skips the pointees without the
     // second (filled in by the table).
