@@ -235,7 +235,7 @@ void applyFrameStart(const TraceEntry& entry) {
     scriptState.hasSpat = n[7] != 0;
     for (std::size_t i = 8; i < n.size();) {
         const auto key = static_cast<std::uint32_t>(n[i]);
-        if (key == 255) {
+        if (key == traceFormat::noKey) {
             ++i;
             continue;
         }

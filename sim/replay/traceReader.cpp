@@ -155,10 +155,10 @@ bool decodeEntry(ByteReader& in, TraceEntry& entry) {
             addNumbers(in, entry, 3);  // frame, transformed, saved model
             addSigned(in, entry, 3);   // body flame, muzzle flame, bullet count
             addNumbers(in, entry, 2);  // last spit tick, has spat
-            for (int i = 0; i < 3 && !in.failed; ++i) {
+            for (std::size_t i = 0; i < traceFormat::keySettingCount && !in.failed; ++i) {
                 const std::uint64_t key = in.varint();
                 entry.numbers.push_back(static_cast<std::int64_t>(key));
-                if (key != 255) {
+                if (key != traceFormat::noKey) {
                     decodeKeyRecord(in, entry);
                 }
             }

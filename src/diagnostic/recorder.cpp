@@ -26,16 +26,9 @@ namespace {
 using traceFormat::Tag;
 
 // How many settings name a key: counted from the settings table, so a key setting added there gets
-// its place in the recorder's arrays with it.
-constexpr std::size_t countKeySettings() {
-    std::size_t count = 0;
-    for (const SettingRow& row : settingTable) {
-        count += row.keyCode ? 1 : 0;
-    }
-    return count;
-}
-constexpr std::size_t keySettingCount = countKeySettings();
-constexpr std::uint32_t noKey = 255;
+// its place in the recorder's arrays and in each frame's start with it.
+using traceFormat::keySettingCount;
+using traceFormat::noKey;
 
 using NamedKeys = std::array<std::uint32_t, keySettingCount>;
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "input/settings.h"
+
 namespace traceFormat {
 
 // Beside Cinderhoof.ini, in the game's current directory.
@@ -28,6 +30,18 @@ constexpr std::size_t headerSize = 16 + 4 + 4 + 8 + 32;
 // and CRC.
 constexpr std::uint32_t blockMagic = 0x314D5246;  // "FRM1" read little-endian
 constexpr std::size_t blockHeaderSize = 4 + 4 + 8 + 4;
+
+// A frame's start holds the key code each key setting named at its last read (noKey for none) and,
+// for a key, its record: as many as the settings table has key settings.
+constexpr std::size_t countKeySettings() {
+    std::size_t count = 0;
+    for (const SettingRow& row : settingTable) {
+        count += row.keyCode ? 1 : 0;
+    }
+    return count;
+}
+constexpr std::size_t keySettingCount = countKeySettings();
+constexpr std::uint32_t noKey = 255;
 
 // Global slots recorded when the plug-in obtains a script global: the slots it uses lie within.
 constexpr std::uint32_t globalSlotCount = 64;
