@@ -147,8 +147,9 @@ int replayCommand(const std::vector<std::string>& args) {
         const std::string cut = trace.problem.empty() ? "cut short after frame " + std::to_string(trace.lastFrame)
                                                       : trace.problem;
         if (!options.partial) {
-            std::cerr << where << cut << ": the game crashed or was still running when it was copied. Its frames up to "
-                      << trace.lastFrame << " are whole; replay them with --partial\n";
+            std::cerr << where << (trace.ended.empty() ? cut : trace.ended)
+                      << (trace.ended.empty() ? ": the game crashed or was still running when it was copied" : "")
+                      << ". Its frames up to " << trace.lastFrame << " are whole; replay them with --partial\n";
             return exitUnusable;
         }
         std::cout << "the trace was cut short; replaying its whole frames, up to frame " << trace.lastFrame << '\n';

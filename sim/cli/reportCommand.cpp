@@ -162,9 +162,11 @@ int reportDiagnostic(const ReportRequest& request) {
         return exitUnusable;
     }
     if (!trace.whole && !request.partial) {
-        std::cerr << where << "cut short after frame " << trace.lastFrame
-                  << ": the game crashed or was still running when it was copied. Its frames up to " << trace.lastFrame
-                  << " are whole; tell them with --partial\n";
+        std::cerr << where
+                  << (trace.ended.empty() ? "cut short after frame " + std::to_string(trace.lastFrame) +
+                                                ": the game crashed or was still running when it was copied"
+                                          : trace.ended)
+                  << ". Its frames up to " << trace.lastFrame << " are whole; tell them with --partial\n";
         return exitUnusable;
     }
     std::string changed;

@@ -198,6 +198,7 @@ std::string describeEntry(const TraceEntry& entry) {
         case Tag::keyNamed:
             return "key " + hex(static_cast<std::uint64_t>(entry.numbers[0])) + " named by the settings";
         case Tag::end: return "the end of the recording";
+        case Tag::frameOverCap: return "a frame too large for the trace's cap";
     }
     return "?";
 }
@@ -277,7 +278,7 @@ void checkFrameStart(const TraceEntry& entry) {
     check("bullet count", scriptState.bulletCount, n[5]);
     check("last spit tick", scriptState.lastSpitTick, n[6]);
     check("spat state", scriptState.hasSpat ? 1 : 0, n[7]);
-    for (std::size_t i = 8, slot = 0; slot < traceFormat::namedKeyCount; ++slot) {
+    for (std::size_t i = 8, slot = 0; slot < traceFormat::keySettingCount; ++slot) {
         const auto key = static_cast<std::uint32_t>(n[i]);
         if (key == 255) {
             ++i;
@@ -304,9 +305,9 @@ void applyFrameStart(const TraceEntry& entry) {
     scriptState.bulletCount = static_cast<std::int32_t>(n[5]);
     scriptState.lastSpitTick = static_cast<std::uint32_t>(n[6]);
     scriptState.hasSpat = n[7] != 0;
-    for (std::size_t i = 8, slot = 0; slot < traceFormat::namedKeyCount; ++slot) {
+    for (std::size_t i = 8, slot = 0; slot < traceFormat::keySettingCount; ++slot) {
         const auto key = static_cast<std::uint32_t>(n[i]);
-        if (key == 255) {
+        if (key == traceFormat::noKey) {
             ++i;
             continue;
         }

@@ -220,7 +220,7 @@ bool decodeBlock(const std::uint8_t* payload, std::size_t size, std::uint64_t fr
 std::optional<std::uint32_t> scriptFirstTick(const TraceEntry& start) {
     const std::vector<std::int64_t>& n = start.numbers;
     std::size_t at = 8;
-    for (std::size_t slot = 0; slot < traceFormat::namedKeyCount; ++slot) at += n[at] == 255 ? 1u : 5u;
+    for (std::size_t slot = 0; slot < traceFormat::keySettingCount; ++slot) at += n[at] == traceFormat::noKey ? 1u : 5u;
     if (n[at] == 0) return std::nullopt;
     return static_cast<std::uint32_t>(n[at + 1]);
 }
@@ -308,6 +308,11 @@ struct Chain {
     bool fromScriptStart = false;
     std::optional<std::uint32_t> scriptFirstTick;
     bool endsWithEnd = false;
+    // The recorder ended the chain with a block in place of a frame too large for its cap: that
+    // frame, its record's size and where the block ends (the chain's frames stop before it).
+    std::optional<std::uint64_t> overCapFrame;
+    std::uint64_t overCapBytes = 0;
+    std::uint64_t scannedTo = 0;
 };
 
 bool follow(TraceBytes& bytes, std::uint64_t offset, Chain& chain, std::string& problem) {
@@ -330,6 +335,12 @@ bool follow(TraceBytes& bytes, std::uint64_t offset, Chain& chain, std::string& 
             problem += " (the block at byte " + std::to_string(offset) + "): " + why;
             return false;
         }
+        if (!entries.empty() && entries.back().tag == Tag::frameOverCap) {
+            chain.overCapFrame = block.frame;
+            chain.overCapBytes = static_cast<std::uint64_t>(entries.back().numbers.at(0));
+            chain.scannedTo = block.end();
+            return true;
+        }
         if (chain.blocks == 0) {
             chain.firstFrame = block.frame;
             chain.fromScriptStart = !entries.empty() && entries.front().tag == Tag::scriptStart;
@@ -341,7 +352,7 @@ bool follow(TraceBytes& bytes, std::uint64_t offset, Chain& chain, std::string& 
         chain.endsWithEnd = !entries.empty() && entries.back().tag == Tag::end;
         ++chain.blocks;
         offset = block.end();
-        chain.to = offset;
+        chain.to = chain.scannedTo = offset;
     }
     return true;
 }
@@ -451,7 +462,7 @@ TraceFile checkTraceFile(const std::string& path) {
     BlockHead next;
     Chain older;
     if (trace.wrapped) {
-        if (bytes.findFrom(newer.to, next, budget, exhausted)) {
+        if (bytes.findFrom(newer.scannedTo, next, budget, exhausted)) {
             if (!follow(bytes, next.offset, older, problem)) return refused(trace, problem);
         }
         if (older.blocks > 0 && newer.blocks > 0 && older.lastFrame + 1 == newer.firstFrame) {
@@ -459,26 +470,36 @@ TraceFile checkTraceFile(const std::string& path) {
         } else {
             older = Chain{};
         }
-    } else if (newer.to < size) {
+    }
+    if (newer.overCapFrame) {
+        trace.ended = "the recording stopped at frame " + std::to_string(*newer.overCapFrame) + ": its record of " +
+                      std::to_string(newer.overCapBytes) + " bytes does not fit in the trace's cap of " +
+                      std::to_string(trace.cap) + " bytes (" + traceFormat::capVariable + ")";
+        if (newer.blocks == 0 && older.blocks == 0)
+            return refused(trace, trace.ended + ", and no frame before it is kept");
+    }
+    if (!trace.wrapped && newer.scannedTo < size) {
         // More bytes after the last sound block: a block cut short by a crash in its writing is the
         // last thing in the file; anything sound after it means the file was damaged.
         const std::string frame = newer.blocks == 0 ? "its first frame"
                                                     : "frame " + std::to_string(newer.lastFrame + 1);
         BlockHead here;
-        const bool soundHere = bytes.head(newer.to, here) && bytes.crcHolds(here);
+        const bool soundHere = bytes.head(newer.scannedTo, here) && bytes.crcHolds(here);
         if (soundHere) {
             trace.damaged = true;
             // Frame numbers never go round: after the last a trace can number, none is due.
-            trace.problem = "damaged at byte " + std::to_string(newer.to) + ": the block there holds frame " +
+            trace.problem = "damaged at byte " + std::to_string(newer.scannedTo) + ": the block there holds frame " +
                             std::to_string(here.frame) + " where " +
                             (newer.lastFrame == ~0ull ? std::string("no further frame") : frame) + " was due";
-        } else if (bytes.findFrom(newer.to + 1, next, budget, exhausted) || exhausted) {
+        } else if (bytes.findFrom(newer.scannedTo + 1, next, budget, exhausted) || exhausted) {
             trace.damaged = true;
-            trace.problem =
-                "damaged at byte " + std::to_string(newer.to) + ": the block of " + frame + " fails its check, and " +
-                (exhausted ? "what follows is no run of blocks the recorder writes" : "sound frames follow it");
+            trace.problem = "damaged at byte " + std::to_string(newer.scannedTo) + ": the block of " + frame +
+                            " fails its check, and " +
+                            (exhausted ? "what follows is no run of blocks the recorder writes"
+                                       : "sound frames follow it");
         } else {
-            trace.problem = "cut short at byte " + std::to_string(newer.to) + ", in the middle of writing " + frame;
+            trace.problem = "cut short at byte " + std::to_string(newer.scannedTo) + ", in the middle of writing " +
+                            frame;
         }
     }
     if (newer.blocks > 0) trace.runs.push_back({newer.from, newer.to});

@@ -54,69 +54,69 @@ struct Table {
     RecordedNative natives[std::size(rowTable)];
 };
 
-// The rows with each one's count of named arguments filled in.
+// The rows with each one's count of named arguments and its shape's flags filled in.
 constexpr Table buildTable() {
     Table table{};
     for (std::size_t i = 0; i < std::size(rowTable); ++i) {
-        table.natives[i] = RecordedNative{rowTable[i].hash, rowTable[i].arguments, rowTable[i].result, 0};
+        RecordedNative& native = table.natives[i];
+        native = RecordedNative{rowTable[i].hash, rowTable[i].arguments, 0, rowTable[i].result, true, false};
         std::size_t count = 0;
-        while (rowTable[i].arguments[count] != '\0' && rowTable[i].arguments[count] != '.') {
-            ++count;
+        for (; rowTable[i].arguments[count] != '\0'; ++count) {
+            const char kind = rowTable[i].arguments[count];
+            native.valuesOnly = native.valuesOnly && kind == 'v';
+            native.outPointers = native.outPointers || kind == '4' || kind == 'V';
+            if (kind == '.') {
+                break;
+            }
         }
-        table.natives[i].fixed = count;
+        native.fixed = count;
     }
     return table;
 }
 
 constexpr Table table = buildTable();
-constexpr const RecordedNative (&natives)[std::size(rowTable)] = table.natives;
+static_assert(std::size(table.natives) <= 0xFFFF, "every row's index fits a slot");
 
-// Looked up on every call the plug-in makes, so by an open-addressing table built at compile time:
-// a slot per value of the hash's top byte, probing onwards, emptySlot for an empty one.
-constexpr std::size_t slotCount = 256;
-static_assert(std::size(natives) < slotCount / 2, "the lookup table stays at most half full");
-
-constexpr std::size_t slotOf(std::uint64_t hash) {
-    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 56);
+constexpr std::size_t slotOf(std::uint64_t hash, std::uint64_t multiplier) {
+    return static_cast<std::size_t>((hash * multiplier) >> (64 - recordedNativeSlotBits));
 }
 
-constexpr std::uint8_t emptySlot = 0xFF;
-
-struct Lookup {
-    std::uint8_t slots[slotCount];
-};
-
-constexpr Lookup buildLookup() {
-    Lookup lookup{};
-    for (std::uint8_t& slot : lookup.slots) {
-        slot = emptySlot;
-    }
-    for (std::size_t i = 0; i < std::size(natives); ++i) {
-        std::size_t slot = slotOf(natives[i].hash);
-        while (lookup.slots[slot] != emptySlot) {
-            slot = (slot + 1) % slotCount;
+// The lookup with the first multiplier (odd, from the golden ratio's on) under which every hash of
+// the list has a slot of its own; multiplier 0 when none of the tries gives one.
+constexpr RecordedNativeLookup buildLookup() {
+    constexpr std::uint64_t firstTry = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t attempt = 0; attempt < 4096; ++attempt) {
+        RecordedNativeLookup lookup{firstTry + 2 * attempt, {}};
+        bool taken[std::size(lookup.slots)] = {};
+        bool clash = false;
+        for (std::size_t i = 0; i < std::size(table.natives) && !clash; ++i) {
+            const std::size_t slot = slotOf(table.natives[i].hash, lookup.multiplier);
+            clash = taken[slot];
+            taken[slot] = true;
+            lookup.slots[slot] = static_cast<std::uint16_t>(i);
         }
-        lookup.slots[slot] = static_cast<std::uint8_t>(i);
+        if (!clash) {
+            return lookup;  // the slots no hash took name row 0
+        }
     }
-    return lookup;
+    return RecordedNativeLookup{0, {}};
 }
-
-constexpr Lookup lookup = buildLookup();
 
 }  // namespace
 
-int recordedNativeIndex(std::uint64_t hash) {
-    for (std::size_t slot = slotOf(hash);; slot = (slot + 1) % slotCount) {
-        const std::uint8_t index = lookup.slots[slot];
-        if (index == emptySlot) {
-            return -1;
-        }
-        if (natives[index].hash == hash) {
-            return index;
-        }
-    }
-}
+constexpr RecordedNativeLookup recordedNativeLookup = buildLookup();
+static_assert(recordedNativeLookup.multiplier != 0,
+              "no multiplier gives each native a slot of its own: widen recordedNativeSlotBits");
+// The rows by name of their wrapper, to copy them out of the table one by one.
+enum RowIndex : std::size_t {
+#define NATIVE(wrapper, hash, gameName, argTypes, result, handler) row_##wrapper,
+#include "host/nativeList.h"
+#undef NATIVE
+};
+constexpr RecordedNative recordedNativeRows[] = {
+#define NATIVE(wrapper, hash, gameName, argTypes, result, handler) table.natives[row_##wrapper],
+#include "host/nativeList.h"
+#undef NATIVE
+};
 
-const RecordedNative& recordedNative(std::size_t index) { return natives[index]; }
-
-std::size_t recordedNativeCount() { return std::size(natives); }
+std::size_t recordedNativeCount() { return std::size(table.natives); }

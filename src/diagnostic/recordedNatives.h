@@ -11,13 +11,34 @@ struct RecordedNative {
     // One letter per argument: v a value slot, s a text, 4 an out-pointer to 4 bytes, V an
     // out-pointer to a vector (three slots); a trailing '.' takes any number of further texts.
     const char* arguments = "";
-    // n no result, 1 one slot, 3 three slots (a vector), t one slot pointing at a text.
-    char result = 'n';
     // How many arguments the row names before its '.', if any (filled in by the table).
     std::size_t fixed = 0;
+    // n no result, 1 one slot, 3 three slots (a vector), t one slot pointing at a text.
+    char result = 'n';
+    // Whether every argument is a value slot (no text, no out-pointer, no '.'), and whether any is an
+    // out-pointer: the recorder takes its short road for the first and skips the pointees without the
+    // second (filled in by the table).
+    bool valuesOnly = false;
+    bool outPointers = false;
 };
 
+// The rows in the list's order, and the lookup of a row by its hash: a slot for each value of the
+// hash's top bits after a multiplication chosen at compile time so that no two of the list's hashes
+// share one, so a lookup is one multiplication, one slot and one comparison. An empty slot names row
+// 0, whose hash has a slot of its own elsewhere, so no hash that lands there can match it.
+constexpr std::size_t recordedNativeSlotBits = 9;
+struct RecordedNativeLookup {
+    std::uint64_t multiplier;
+    std::uint16_t slots[std::size_t{1} << recordedNativeSlotBits];
+};
+extern const RecordedNativeLookup recordedNativeLookup;
+extern const RecordedNative recordedNativeRows[];
+
 // The row's index for a hash, or -1 when the table lacks it.
-int recordedNativeIndex(std::uint64_t hash);
-const RecordedNative& recordedNative(std::size_t index);
+inline int recordedNativeIndex(std::uint64_t hash) {
+    const std::uint16_t index =
+        recordedNativeLookup.slots[(hash * recordedNativeLookup.multiplier) >> (64 - recordedNativeSlotBits)];
+    return recordedNativeRows[index].hash == hash ? index : -1;
+}
+inline const RecordedNative& recordedNative(std::size_t index) { return recordedNativeRows[index]; }
 std::size_t recordedNativeCount();

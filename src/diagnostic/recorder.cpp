@@ -8,6 +8,7 @@
 #include "diagnostic/recorder.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +25,21 @@ namespace {
 
 using traceFormat::Tag;
 
-constexpr std::size_t keySettingCount = traceFormat::namedKeyCount;
-constexpr std::uint32_t noKey = 255;
+// How many settings name a key: counted from the settings table, so a key setting added there gets
+// its place in the recorder's arrays and in each frame's start with it.
+using traceFormat::keySettingCount;
+using traceFormat::noKey;
+
+using NamedKeys = std::array<std::uint32_t, keySettingCount>;
+
+constexpr NamedKeys noneNamed() {
+    NamedKeys keys{};
+    keys.fill(noKey);
+    return keys;
+}
 constexpr std::size_t maxArguments = traceFormat::argumentSlots;
 constexpr std::size_t maxGlobals = 8;
+constexpr std::size_t varintRoom = 10;  // the most bytes a varint takes
 
 struct ObtainedGlobal {
     int index;
@@ -38,6 +50,7 @@ struct ObtainedGlobal {
 // Wide fields first, then the narrow ones, so the record packs without holes.
 struct Recorder {
     std::FILE* file = nullptr;
+    const char* path = traceFormat::fileName;
     std::uint64_t cap = traceFormat::defaultCapBytes;
     std::uint64_t position = 0;
     std::uint64_t frame = 0;
@@ -65,11 +78,7 @@ struct Recorder {
     std::uint32_t firstTick = 0;
     // The key codes the settings named at their last reads, by key setting; below, the keys whose
     // messages went unrecorded since they were last named.
-    std::array<std::uint32_t, keySettingCount> named = [] {
-        std::array<std::uint32_t, keySettingCount> none{};
-        none.fill(noKey);
-        return none;
-    }();
+    NamedKeys named = noneNamed();
 
     std::atomic<bool> active{false};
     bool wrapped = false;
@@ -152,37 +161,69 @@ bool markWrapped(Recorder& r) {
     return writeHeader(r);
 }
 
-// Writes one frame's block at the current place, going back to the start of the body first when
-// it would pass the cap. Any failure ends the recording; the script plays on.
-void writeBlock(Recorder& r, const ByteBuffer& payload, std::uint64_t frame) {
+// Says why the trace stopped or differs from what was asked, on the standard error: the simulator's
+// runs show it, and a game gives the DLL no console, where it costs nothing.
+template <typename... Values>
+void tell(const char* format, Values... values) {
+    std::fprintf(stderr, "CinderhoofDiagnostic: ");
+    std::fprintf(stderr, format, values...);
+    std::fputc('\n', stderr);
+}
+
+// Writes one block at the current place, going back to the start of the body first when it would
+// pass the cap, and flushes it: a game killed after a frame's end leaves that frame whole. False when
+// the file refused it.
+bool putBlock(Recorder& r, const std::uint8_t* payload, std::size_t payloadSize, std::uint64_t frame) {
     std::uint8_t head[traceFormat::blockHeaderSize];
     std::uint8_t* at = putLittleEndian(head, traceFormat::blockMagic, 4);
-    at = putLittleEndian(at, payload.size, 4);
+    at = putLittleEndian(at, payloadSize, 4);
     at = putLittleEndian(at, frame, 8);
-    putLittleEndian(at, crc32(payload.data, payload.size), 4);
-    const std::uint64_t size = sizeof head + payload.size;
-    if (payload.failed) {
-        stopRecording(r);  // out of memory: a frame with a hole in it would only mislead
-        return;
-    }
+    putLittleEndian(at, crc32(payload, payloadSize), 4);
+    const std::uint64_t size = sizeof head + payloadSize;
     if (r.position + size > r.cap) {
-        if (traceFormat::headerSize + size > r.cap) {
-            return;  // a frame larger than the whole cap is left out; the reader sees the gap
-        }
         if ((!r.wrapped && !markWrapped(r)) ||
             std::fseek(r.file, static_cast<long>(traceFormat::headerSize), SEEK_SET) != 0) {
-            stopRecording(r);
-            return;
+            return false;
         }
         r.position = traceFormat::headerSize;
     }
     if (std::fwrite(head, 1, sizeof head, r.file) != sizeof head ||
-        (payload.size > 0 && std::fwrite(payload.data, 1, payload.size, r.file) != payload.size) ||
-        std::fflush(r.file) != 0) {
+        (payloadSize > 0 && std::fwrite(payload, 1, payloadSize, r.file) != payloadSize) || std::fflush(r.file) != 0) {
+        return false;
+    }
+    r.position += size;
+    return true;
+}
+
+// Writes one frame's block. Any failure ends the recording, said once; the script plays on. A frame
+// larger than the whole cap cannot be kept: in its place goes a block that says so, and the recording
+// ends there, so the trace holds every frame up to it and a reader tells why it ends.
+void writeBlock(Recorder& r, const ByteBuffer& payload, std::uint64_t frame) {
+    if (payload.failed) {
+        tell("out of memory for frame %llu's record: the recording stops there; the game plays on",
+             static_cast<unsigned long long>(frame));
+        stopRecording(r);  // a frame with a hole in it would only mislead
+        return;
+    }
+    if (traceFormat::headerSize + traceFormat::blockHeaderSize + payload.size > r.cap) {
+        std::uint8_t note[1 + 2 * varintRoom];
+        std::uint8_t* p = note;
+        *p++ = static_cast<std::uint8_t>(Tag::frameOverCap);
+        p = putVarint(p, payload.size);
+        const bool noted = putBlock(r, note, static_cast<std::size_t>(p - note), frame);
+        tell("frame %llu's record of %zu bytes does not fit in the trace's cap of %llu bytes (%s): the recording "
+             "stops there%s; set a larger cap, or none for the default of 64 MB",
+             static_cast<unsigned long long>(frame), payload.size, static_cast<unsigned long long>(r.cap),
+             traceFormat::capVariable, noted ? "" : ", and the trace could not be written to say so");
         stopRecording(r);
         return;
     }
-    r.position += size;
+    if (!putBlock(r, payload.data, payload.size, frame)) {
+        tell("writing frame %llu to the trace %s failed (%s): the recording stops there; the game plays on. Free "
+             "some space, or check that the file can be written",
+             static_cast<unsigned long long>(frame), r.path, std::strerror(errno));
+        stopRecording(r);
+    }
 }
 
 // Hands the frame in progress to the file; called on the script thread outside any key query.
@@ -238,24 +279,45 @@ void appendFrameStart(Recorder& r, ByteBuffer& out) {
     }
 }
 
+// The cap from its variable, for tests: a whole number of bytes, at least the smallest cap; what
+// else is given is said and replaced.
 std::uint64_t capFromEnvironment() {
     const char* text = std::getenv(traceFormat::capVariable);
     if (text == nullptr || *text == '\0') {
         return traceFormat::defaultCapBytes;
     }
-    const unsigned long long value = std::strtoull(text, nullptr, 10);
-    return value < traceFormat::smallestCap ? traceFormat::smallestCap : value;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (*end != '\0' || errno != 0 || *text < '0' || *text > '9') {
+        tell("%s=%s is not a whole number of bytes: the trace keeps the default cap of 64 MB", traceFormat::capVariable,
+             text);
+        return traceFormat::defaultCapBytes;
+    }
+    if (value < traceFormat::smallestCap) {
+        tell("%s=%s is below the smallest cap, %llu bytes: the trace keeps that", traceFormat::capVariable, text,
+             static_cast<unsigned long long>(traceFormat::smallestCap));
+        return traceFormat::smallestCap;
+    }
+    return value;
 }
 
 // Opens the trace at the script's start, on its thread: never under the loader lock of DllMain.
 void startRecording(Recorder& r) {
     r.cap = capFromEnvironment();
     const char* named = std::getenv(traceFormat::fileVariable);
-    r.file = std::fopen(named != nullptr && *named != '\0' ? named : traceFormat::fileName, "wb");
+    r.path = named != nullptr && *named != '\0' ? named : traceFormat::fileName;
+    r.file = std::fopen(r.path, "wb");
     if (r.file == nullptr) {
-        return;  // a folder that refuses the file: the plug-in plays on unrecorded
+        tell("cannot open the trace %s (%s): the game plays on unrecorded. Check that its folder exists and "
+             "can be written",
+             r.path, std::strerror(errno));
+        return;
     }
     if (!startHeader(r, diagnosticModuleHash(r.module)) || std::fflush(r.file) != 0) {
+        tell("writing the trace %s failed (%s): the game plays on unrecorded. Free some space, or check that "
+             "the file can be written",
+             r.path, std::strerror(errno));
         stopRecording(r);
         return;
     }
@@ -322,7 +384,9 @@ int keySettingIndex(const char* section, const char* key) {
         if (!row.keyCode) {
             continue;
         }
-        if (std::strcmp(row.section, section) == 0 && std::strcmp(row.key, key) == 0) {
+        // The first letters first: most reads are of another setting, told apart there.
+        if (row.key[0] == key[0] && row.section[0] == section[0] && std::strcmp(row.key, key) == 0 &&
+            std::strcmp(row.section, section) == 0) {
             return index;
         }
         ++index;
@@ -334,9 +398,8 @@ int keySettingIndex(const char* section, const char* key) {
 // in the key table goes into the trace, since its earlier messages may have gone unrecorded.
 void noteKeySetting(Recorder& r, ByteBuffer& out, int setting, std::uint32_t value) {
     const std::uint32_t code = usableKeyCode(value) ? value : noKey;
-    std::uint32_t& named = r.named[static_cast<std::size_t>(setting)];
-    const std::uint32_t before = named;
-    named = code;
+    const std::uint32_t before = r.named[static_cast<std::size_t>(setting)];
+    r.named[static_cast<std::size_t>(setting)] = code;
     if (code == noKey || code == before) {
         return;
     }
@@ -391,9 +454,7 @@ void resetRecorder() {
     r.handlerRunning.store(false);
     r.handlerThread = 0;
     r.scriptInKeyQuery = false;
-    for (std::uint32_t& code : r.named) {
-        code = noKey;
-    }
+    r.named = noneNamed();
     for (bool& flag : r.unrecorded) {
         flag = false;
     }
@@ -494,67 +555,38 @@ void recordedNativePush64(std::uint64_t slot) {
     realNativePush64(slot);
 }
 
-std::uint64_t* recordedNativeCall() {
-    Recorder& r = recorder();
-    if (!r.active.load(std::memory_order_relaxed)) {
-        return realNativeCall();
-    }
-    const int index = recordedNativeIndex(r.hash);
-    if (index < 0) {
-        return recordUnknownNative(r);
-    }
-    const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
-    const std::size_t fixed = row.fixed;
-    // Written straight into the frame, the lock held across the call: a keyboard message waits the
-    // length of one native rather than the record being built twice. Room is made once for every
-    // number of a part and the bytes go through a local pointer, as this runs for every call.
-    const std::size_t count = r.argumentCount;
-    const std::uint64_t* arguments = r.arguments;
-    constexpr std::size_t varintRoom = 10;
-    lock(r);
-    ByteBuffer& out = r.frameRecords;
-    if (!out.reserve(out.size + varintRoom * (count + 6 + 3 * fixed))) {
-        unlock(r);
-        return realNativeCall();
-    }
-    std::uint8_t* p = out.data + out.size;
-    *p++ = static_cast<std::uint8_t>(Tag::native);
-    p = putVarint(p, static_cast<std::uint64_t>(index));
-    p = putVarint(p, count);
-    // The arguments as they stand before the call: texts as texts, out-pointers as present or not.
+namespace {
+
+static_assert(maxArguments < 0x80, "an argument count is one byte of its varint");
+// The longest native record but for its texts: the tag, index and count, every argument and three
+// results and out-pointer slots for each named argument, at most ten bytes each.
+constexpr std::size_t nativeRecordRoom = varintRoom * (3 + maxArguments + 3 + 3 * maxArguments);
+
+// The arguments as they stand before the call: texts as texts, out-pointers as present or not. Room
+// was made for every number of the record; a text makes room afresh after it.
+std::uint8_t* putArguments(ByteBuffer& out, std::uint8_t* p, const RecordedNative& row, const std::uint64_t* arguments,
+                           std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const char kind = i < fixed ? row.arguments[i] : '.';
+        const char kind = i < row.fixed ? row.arguments[i] : '.';
         if (kind == 'v') {
             p = putVarint(p, arguments[i]);
         } else if (kind == 's' || kind == '.') {
             out.size = static_cast<std::size_t>(p - out.data);
             out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(arguments[i])),
                      traceFormat::longestText);
-            out.reserve(out.size + varintRoom * (count - i + 6 + 3 * fixed));
+            out.reserve(out.size + nativeRecordRoom);
             p = out.data + out.size;
         } else {
             *p++ = arguments[i] != 0 ? 1 : 0;
         }
     }
-    out.size = static_cast<std::size_t>(p - out.data);
-    std::uint64_t* result = realNativeCall();
-    // The results, then what each out-pointer holds after the call.
-    if (row.result == 't') {
-        out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(result[0])), traceFormat::longestText);
-        if (!out.reserve(out.size + varintRoom * (3 + 3 * fixed))) {
-            unlock(r);
-            return result;
-        }
-    }
-    p = out.data + out.size;
-    if (row.result == '1') {
-        p = putVarint(p, result[0]);
-    } else if (row.result == '3') {
-        p = putVarint(p, result[0]);
-        p = putVarint(p, result[1]);
-        p = putVarint(p, result[2]);
-    }
-    for (std::size_t i = 0; i < count && i < fixed; ++i) {
+    return p;
+}
+
+// What each present out-pointer holds after the call.
+std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std::uint64_t* arguments,
+                          std::size_t count) {
+    for (std::size_t i = 0; i < count && i < row.fixed; ++i) {
         const char kind = row.arguments[i];
         const auto* pointee = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(arguments[i]));
         if (pointee == nullptr || kind == 'v' || kind == 's') {
@@ -571,6 +603,90 @@ std::uint64_t* recordedNativeCall() {
             p = putVarint(p, slots[1]);
             p = putVarint(p, slots[2]);
         }
+    }
+    return p;
+}
+
+// A native with a text or an out-pointer among its arguments, or a text for its result, or more
+// arguments than its row names: each argument by its kind.
+[[gnu::noinline]] std::uint64_t* recordShapedNative(Recorder& r, const RecordedNative& row, int index) {
+    const std::size_t count = r.argumentCount;
+    lock(r);
+    ByteBuffer& out = r.frameRecords;
+    if (!out.reserve(out.size + nativeRecordRoom)) {
+        unlock(r);
+        return realNativeCall();
+    }
+    std::uint8_t* p = out.data + out.size;
+    *p++ = static_cast<std::uint8_t>(Tag::native);
+    p = putVarint(p, static_cast<std::uint64_t>(index));
+    *p++ = static_cast<std::uint8_t>(count);
+    p = putArguments(out, p, row, r.arguments, count);
+    out.size = static_cast<std::size_t>(p - out.data);
+    std::uint64_t* result = realNativeCall();
+    // The results, then what each out-pointer holds after the call.
+    if (row.result == 't') {
+        out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(result[0])), traceFormat::longestText);
+    }
+    if (!out.reserve(out.size + nativeRecordRoom)) {
+        unlock(r);
+        return result;
+    }
+    p = out.data + out.size;
+    if (row.result == '1') {
+        p = putVarint(p, result[0]);
+    } else if (row.result == '3') {
+        p = putVarint(p, result[0]);
+        p = putVarint(p, result[1]);
+        p = putVarint(p, result[2]);
+    }
+    p = putPointees(p, row, r.arguments, count);
+    out.size = static_cast<std::size_t>(p - out.data);
+    unlock(r);
+    return result;
+}
+
+}  // namespace
+
+// Written straight into the frame, the lock held across the call: a keyboard message waits the
+// length of one native rather than the record being built twice. Room is made once for the whole
+// record and the bytes go through a local pointer, as this runs for every call; a native of value
+// slots alone with a value result (nearly every call) takes this short road, any other the long one.
+std::uint64_t* recordedNativeCall() {
+    Recorder& r = recorderInstance;
+    if (!r.active.load(std::memory_order_relaxed)) {
+        return realNativeCall();
+    }
+    const int index = recordedNativeIndex(r.hash);
+    if (index < 0) {
+        return recordUnknownNative(r);
+    }
+    const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
+    const std::size_t count = r.argumentCount;
+    if (!row.valuesOnly || count != row.fixed || row.result == 't') {
+        return recordShapedNative(r, row, index);
+    }
+    lock(r);
+    ByteBuffer& out = r.frameRecords;
+    if (out.capacity - out.size < nativeRecordRoom && !out.reserve(out.size + nativeRecordRoom)) {
+        unlock(r);
+        return realNativeCall();
+    }
+    std::uint8_t* p = out.data + out.size;
+    *p++ = static_cast<std::uint8_t>(Tag::native);
+    p = putVarint(p, static_cast<std::uint64_t>(index));
+    *p++ = static_cast<std::uint8_t>(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        p = putVarint(p, r.arguments[i]);
+    }
+    // No one else appends while the lock is held: the record is finished after the call.
+    std::uint64_t* result = realNativeCall();
+    if (row.result == '1') {
+        p = putVarint(p, result[0]);
+    } else if (row.result == '3') {
+        p = putVarint(p, result[0]);
+        p = putVarint(p, result[1]);
+        p = putVarint(p, result[2]);
     }
     out.size = static_cast<std::size_t>(p - out.data);
     unlock(r);

@@ -2,9 +2,15 @@
 #include "diagnostic/traceBytes.h"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 ByteBuffer::~ByteBuffer() { std::free(data); }
 
@@ -47,12 +53,14 @@ void ByteBuffer::text(const char* value, std::size_t longest) {
         byte(0);
         return;
     }
-    std::size_t length = 0;
-    while (length < longest && value[length] != '\0') {
-        ++length;
+    // Measured once, by the C library's scan, which reads no further than the end it finds.
+    const std::size_t length = strnlen(value, longest);
+    if (!reserve(size + 10 + length)) {
+        return;
     }
-    varint(length + 1);
-    raw(value, length);
+    std::uint8_t* p = putVarint(data + size, length + 1);
+    std::memcpy(p, value, length);
+    size = static_cast<std::size_t>(p - data) + length;
 }
 
 void ByteBuffer::raw(const void* from, std::size_t count) {
@@ -148,10 +156,8 @@ constexpr CrcTables crcTables() {
 
 constexpr CrcTables crc = crcTables();
 
-}  // namespace
-
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t previous) {
-    std::uint32_t value = previous ^ 0xFFFFFFFFu;
+// Eight bytes a step by the tables, then byte by byte, from a running value (neither inverted).
+std::uint32_t crcByTables(std::uint32_t value, const std::uint8_t* data, std::size_t size) {
     while (size >= 8) {
         const std::uint32_t low =
             value ^ (static_cast<std::uint32_t>(data[0]) | (static_cast<std::uint32_t>(data[1]) << 8) |
@@ -164,5 +170,81 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t pr
     while (size-- > 0) {
         value = crc[0][(value ^ *data++) & 0xFF] ^ (value >> 8);
     }
-    return value ^ 0xFFFFFFFFu;
+    return value;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// On processors with the carry-less multiplication (nearly every x86 of the last fifteen years), 64
+// bytes a step: the running value is folded forward over the data by multiplications with x^n mod
+// the polynomial, four lanes of 16 bytes at a time, then one lane, then reduced to 32 bits (Barrett).
+// The constants are those powers of x for this polynomial, bit-reflected as the CRC is.
+[[gnu::target("pclmul,sse4.1")]] inline __m128i load(const std::uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// A lane carried forward by the distance `by` stands for, with the lane found there added.
+[[gnu::target("pclmul,sse4.1")]] inline __m128i fold(__m128i lane, __m128i by, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(lane, by, 0x00), _mm_clmulepi64_si128(lane, by, 0x11)),
+                         next);
+}
+
+[[gnu::target("pclmul,sse4.1")]] std::uint32_t crcByFolding(std::uint32_t value, const std::uint8_t* data,
+                                                            std::size_t size) {
+    const __m128i foldBy4 = _mm_set_epi64x(0x1C6E41596, 0x154442BD4);
+    const __m128i foldBy1 = _mm_set_epi64x(0x0CCAA009E, 0x1751997D0);
+    const __m128i foldTo32 = _mm_set_epi64x(0, 0x163CD6124);
+    const __m128i barrett = _mm_set_epi64x(0x1F7011641, 0x1DB710641);
+    const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
+    __m128i x1 = _mm_xor_si128(load(data), _mm_cvtsi32_si128(static_cast<int>(value)));
+    __m128i x2 = load(data + 16);
+    __m128i x3 = load(data + 32);
+    __m128i x4 = load(data + 48);
+    data += 64;
+    size -= 64;
+    for (; size >= 64; data += 64, size -= 64) {
+        x1 = fold(x1, foldBy4, load(data));
+        x2 = fold(x2, foldBy4, load(data + 16));
+        x3 = fold(x3, foldBy4, load(data + 32));
+        x4 = fold(x4, foldBy4, load(data + 48));
+    }
+    x1 = fold(x1, foldBy1, x2);
+    x1 = fold(x1, foldBy1, x3);
+    x1 = fold(x1, foldBy1, x4);
+    for (; size >= 16; data += 16, size -= 16) {
+        x1 = fold(x1, foldBy1, load(data));
+    }
+    // 128 bits to 64 (with 32 zero bits appended), to 32, then the remainder.
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(foldBy1, x1, 0x01));
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 4), _mm_clmulepi64_si128(_mm_and_si128(x1, low32), foldTo32, 0x00));
+    __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), barrett, 0x10), low32);
+    t = _mm_xor_si128(_mm_clmulepi64_si128(t, barrett, 0x00), x1);
+    return crcByTables(static_cast<std::uint32_t>(_mm_extract_epi32(t, 1)), data, size);
+}
+
+bool canFold() {
+    // 0 not yet asked, 1 no, 2 yes: asked once, the same answer on every thread.
+    static std::atomic<int> known{0};
+    int answer = known.load(std::memory_order_relaxed);
+    if (answer == 0) {
+        unsigned a = 0;
+        unsigned b = 0;
+        unsigned c = 0;
+        unsigned d = 0;
+        answer = __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_PCLMUL) != 0 && (c & bit_SSE4_1) != 0 ? 2 : 1;
+        known.store(answer, std::memory_order_relaxed);
+    }
+    return answer == 2;
+}
+#endif
+
+}  // namespace
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t previous) {
+    const std::uint32_t value = previous ^ 0xFFFFFFFFu;
+#if defined(__x86_64__) || defined(__i386__)
+    if (size >= 64 && canFold()) {
+        return crcByFolding(value, data, size) ^ 0xFFFFFFFFu;
+    }
+#endif
+    return crcByTables(value, data, size) ^ 0xFFFFFFFFu;
 }

@@ -37,15 +37,20 @@ constexpr std::size_t headerSize = headerCrcAt + 4;
 constexpr std::uint32_t blockMagic = 0x314D5246;  // "FRM1" read little-endian
 constexpr std::size_t blockHeaderSize = 4 + 4 + 8 + 4;
 
+// A frame's start holds the key code each key setting named at its last read (noKey for none) and,
+// for a key, its record: as many as the settings table has key settings.
+constexpr std::size_t countKeySettings() {
+    std::size_t count = 0;
+    for (const SettingRow& row : settingTable) {
+        count += row.keyCode ? 1 : 0;
+    }
+    return count;
+}
+constexpr std::size_t keySettingCount = countKeySettings();
+constexpr std::uint32_t noKey = 255;
+
 // Global slots recorded when the plug-in obtains a script global: the slots it uses lie within.
 constexpr std::uint32_t globalSlotCount = 64;
-// The settings that name keys, counted in the settings table: each frame's start records the key
-// each names, in the table's order.
-constexpr std::size_t namedKeyCount = [] {
-    std::size_t count = 0;
-    for (const SettingRow& row : settingTable) count += row.keyCode ? 1 : 0;
-    return count;
-}();
 // A native call's argument slots the recorder keeps: a record holds no more.
 constexpr std::size_t argumentSlots = 64;
 // Texts are read up to this many bytes.
@@ -71,6 +76,7 @@ enum class Tag : std::uint8_t {
     keyNamed = 'B',        // a key code now named by the settings, and its record in the key table then
     scriptReturned = 'X',  // the script returned (a start-up stop)
     end = 'Z',             // the script was unregistered: the trace is whole
+    frameOverCap = 'O',    // in place of a frame larger than the cap: its record's bytes; the recording ended
 };
 
 // Each record's fields after its tag, one letter a field, in the order the recorder writes them:
@@ -94,7 +100,7 @@ constexpr const char* recordFields(Tag tag) {
         // frame, transformed, saved model, body flame, muzzle flame, bullet count, last spit tick,
         // has spat, the three keys the settings name, and the script's first tick count if any
         case Tag::frameStart:
-            static_assert(namedKeyCount == 3, "a frame's start has one k for each key the settings name");
+            static_assert(keySettingCount == 3, "a frame's start has one k for each key the settings name");
             return "Uuuiiiuukkkc";
         case Tag::native: return "n";
         case Tag::unknownNative: return "xa";  // the hash, then the raw slots
@@ -102,6 +108,7 @@ constexpr const char* recordFields(Tag tag) {
         case Tag::global: return "ig";         // its index
         case Tag::peds: return "iih";          // capacity, count
         case Tag::tick: return "u";
+        case Tag::frameOverCap: return "u";  // the bytes of the frame's record that did not fit
         case Tag::calendar: return "I";
         case Tag::profileRead: return "ttitu";  // section, key, default, path, value read
         case Tag::profileWrite: return "tttt";  // section, key, value, path

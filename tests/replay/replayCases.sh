@@ -1,6 +1,6 @@
 #!/bin/sh
 # The replay's cases on traces the native cinderhoof-sim records: a whole trace, a planted change of
-# behaviour (the spit pace, and a model slot written wrong), the cap, traces cut short where a crash would leave them, a damaged one, another format
+# behaviour (the spit pace, and a model slot written wrong), the cap, a cap smaller than a frame, traces cut short where a crash would leave them, a damaged one, another format
 # version, another DLL, a key named after its messages went unrecorded, and a folder that refuses
 # the trace.
 # Usage: replayCases.sh SIM PLANTED_PACE_SIM SOURCE_DIR WORK_DIR PLANTED_SLOT_SIM
@@ -102,6 +102,25 @@ whole_end=$(grep 'turned back into' "$work/report-whole.out")
 capped_end=$(grep 'turned back into' "$work/report-cap.out")
 [ -n "$whole_end" ] && [ "$whole_end" = "$capped_end" ] ||
     fail "report-cap: the capped trace tells the way back as '$capped_end', the whole one as '$whole_end'"
+
+# A cap smaller than a frame: the recording ends at that frame with a word, and replay and report say
+# why the trace ends there rather than blame a crash.
+many=$work/many-peds.txt
+{
+    printf 'calendar 1765000000\nrun 12s\nplayer position (0, 0, 0)\nat 0.5s press ctrl\nat 0.7s tap g\nat 1s release ctrl\nat 11s expect transformed\n'
+    i=0
+    while [ $i -lt 100 ]; do
+        printf 'at 11s ped p%d position (%d, 10, 0)\nat 11s ped p%d targets player\nat 11.5s ped p%d impact (0, 1, 0)\n' \
+            $i $((i % 30)) $i $i
+        i=$((i + 1))
+    done
+} >"$many"
+expect over-cap-said 0 'frame [0-9]+.s record of [0-9]+ bytes does not fit in the trace.s cap of 4096 bytes' \
+    env CINDERHOOF_TRACE_CAP=4096 "$sim" record "$many" "$work/over-cap.bin" --quiet --dll "$sim"
+expect over-cap 2 'the recording stopped at frame [0-9]+: its record of [0-9]+ bytes does not fit in the trace.s cap of 4096 bytes .CINDERHOOF_TRACE_CAP.\. Its frames up to [0-9]+ are whole; replay them with --partial' \
+    "$sim" replay "$work/over-cap.bin" --dll "$sim"
+expect report-over-cap 2 'the recording stopped at frame [0-9]+: .*tell them with --partial' "$sim" report "$work/over-cap.bin"
+expect over-cap-partial 0 'REPLAYED' "$sim" replay "$work/over-cap.bin" --dll "$sim" --partial
 
 # Cut short where a crash leaves it: at the end of a frame's block, and inside one.
 for cut in 21 100 5000 60000; do

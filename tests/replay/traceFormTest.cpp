@@ -120,3 +120,33 @@ TEST(TraceBytes, ChecksumsAndDigestsMatchTheirStandards) {
         EXPECT_EQ(hex, c.sha256) << c.text.size() << " bytes";
     }
 }
+
+// The CRC folds 64 bytes a step where the processor multiplies without carries and takes the rest by
+// tables: every length around the lanes' edges, at every alignment, against the CRC bit by bit.
+TEST(TraceBytes, ChecksumOfEveryLengthIsTheBitwiseOne) {
+    auto bitwise = [](const std::uint8_t* data, std::size_t size) {
+        std::uint32_t value = 0xFFFFFFFFu;
+        for (std::size_t i = 0; i < size; ++i) {
+            value ^= data[i];
+            for (int bit = 0; bit < 8; ++bit) {
+                value = (value & 1) != 0 ? 0xEDB88320u ^ (value >> 1) : value >> 1;
+            }
+        }
+        return value ^ 0xFFFFFFFFu;
+    };
+    std::vector<std::uint8_t> bytes(4200);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    for (std::size_t size = 0; size <= 300; ++size) {
+        for (std::size_t offset = 0; offset < 4; ++offset) {
+            EXPECT_EQ(crc32(bytes.data() + offset, size), bitwise(bytes.data() + offset, size))
+                << size << " bytes at offset " << offset;
+        }
+    }
+    for (const std::size_t size : {1023u, 1024u, 1025u, 4096u, 4199u}) {
+        EXPECT_EQ(crc32(bytes.data() + 1, size), bitwise(bytes.data() + 1, size)) << size << " bytes";
+    }
+}

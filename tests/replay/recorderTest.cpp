@@ -1,0 +1,189 @@
+// The recorder's own faults, in a build linked with it at every seam as the diagnostic DLL is: each
+// frame's block on disk at the frame's end, a failed write ending the recording with a word, the cap
+// from its variable, and a frame larger than the cap told in the trace rather than left out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "diagnostic/recorder.h"
+#include "diagnostic/traceFormat.h"
+#include "plugin/scriptMain.h"
+#include "sim/host/pluginState.h"
+#include "sim/host/simHost.h"
+#include "sim/platform/simFiles.h"
+#include "sim/replay/traceReader.h"
+#include "state/scriptState.h"
+
+namespace {
+
+// A transformed player on horseback shooting at a wall, and `peds` peds whose bullets land at the
+// player's feet: each of them adds to every frame's record.
+void setUpFrames(int peds) {
+    sim::resetHost();
+    sim::resetFiles();
+    sim::resetPluginState();
+    scriptState.transformed = true;
+    sim::World& world = sim::world();
+    sim::giveHorse(world);
+    sim::giveRevolver(world);
+    sim::Entity& player = sim::playerEntity(world);
+    player.shooting = true;
+    world.boxes.push_back(sim::Box{{-50, 30, 0}, {50, 31, 40}, "wall"});
+    for (int i = 0; i < peds; ++i) {
+        sim::Entity& ped = sim::addEntity(world, sim::EntityKind::Ped, sim::gameHash("cs_bandit_01"),
+                                          {static_cast<float>(i % 32), -10.0f, 1.0f});
+        ped.target = world.player;
+        ped.lastImpact = player.position;
+    }
+}
+
+void runRecordedFrame() {
+    runFrame();
+    endRecordedFrame();
+    sim::World& world = sim::world();
+    world.explosions.clear();
+    world.bullets.clear();
+    world.texts.clear();
+    world.gameTexts.clear();
+    world.lights.clear();
+}
+
+class RecorderTest : public ::testing::Test {
+protected:
+    std::string path = ::testing::TempDir() + "recorder-test-" + std::to_string(getpid()) + ".bin";
+
+    void SetUp() override {
+        resetRecorder();
+        setenv(traceFormat::fileVariable, path.c_str(), 1);
+        unsetenv(traceFormat::capVariable);
+    }
+    void TearDown() override {
+        resetRecorder();
+        unsetenv(traceFormat::fileVariable);
+        unsetenv(traceFormat::capVariable);
+        std::remove(path.c_str());
+    }
+
+    // The recorder started as the script's start starts it, with what it said on the standard error.
+    std::string begin() {
+        ::testing::internal::CaptureStderr();
+        beginRecording(nullptr);
+        return ::testing::internal::GetCapturedStderr();
+    }
+};
+
+// A game killed right after a frame's end leaves that frame whole on disk: read while the recorder
+// still holds the file open, the trace holds every frame ended so far and nothing cut.
+TEST_F(RecorderTest, EachFrameIsOnDiskWholeAtItsEnd) {
+    setUpFrames(8);
+    EXPECT_EQ(begin(), "");
+    for (std::uint64_t frame = 0; frame < 5; ++frame) {
+        runRecordedFrame();
+        const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
+        EXPECT_FALSE(trace.damaged) << trace.problem;
+        EXPECT_EQ(trace.problem, "") << "after frame " << frame;
+        EXPECT_EQ(trace.lastFrame, frame);
+    }
+    EXPECT_TRUE(recordingActive());
+}
+
+// The cap from its variable: a number below the smallest is raised to it, anything not a whole
+// number gives the default, and each is said; the header holds the cap kept.
+TEST_F(RecorderTest, CapIsAtLeastTheSmallestAndEveryReplacementIsSaid) {
+    struct Case {
+        const char* given;
+        std::uint64_t kept;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"", traceFormat::defaultCapBytes, ""},
+        {"100000", 100000, ""},
+        {"4096", 4096, ""},
+        {"4095", 4096, "below the smallest cap, 4096 bytes"},
+        {"0", 4096, "below the smallest cap, 4096 bytes"},
+        {"abc", traceFormat::defaultCapBytes, "is not a whole number of bytes"},
+        {"-5", traceFormat::defaultCapBytes, "is not a whole number of bytes"},
+        {"12kb", traceFormat::defaultCapBytes, "is not a whole number of bytes"},
+        {"99999999999999999999999", traceFormat::defaultCapBytes, "is not a whole number of bytes"},
+    };
+    setUpFrames(0);
+    for (const Case& c : cases) {
+        resetRecorder();
+        setenv(traceFormat::capVariable, c.given, 1);
+        const std::string said = begin();
+        runRecordedFrame();
+        EXPECT_EQ(sim::replay::checkTraceFile(path).cap, c.kept) << c.given;
+        if (*c.said == '\0') {
+            EXPECT_EQ(said, "") << c.given;
+        } else {
+            EXPECT_NE(said.find(c.said), std::string::npos) << c.given << ": " << said;
+        }
+    }
+}
+
+// A frame larger than the whole cap cannot be kept: the trace ends at it with a note of its size, and
+// the frames before it stay; nothing is recorded after it, so no gap is read as a crash.
+TEST_F(RecorderTest, FrameLargerThanTheCapEndsTheTraceAndSaysSo) {
+    setenv(traceFormat::capVariable, "4096", 1);
+    setUpFrames(0);
+    begin();
+    for (int i = 0; i < 3; ++i) {
+        runRecordedFrame();
+    }
+    setUpFrames(300);  // from here on a frame's record is several times the cap
+    ::testing::internal::CaptureStderr();
+    runRecordedFrame();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("does not fit in the trace's cap of 4096 bytes"), std::string::npos) << said;
+    EXPECT_FALSE(recordingActive());
+    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
+    EXPECT_FALSE(trace.damaged) << trace.problem;
+    EXPECT_FALSE(trace.whole);
+    EXPECT_EQ(trace.lastFrame, 2u);
+    EXPECT_NE(trace.ended.find("the recording stopped at frame 3: its record of"), std::string::npos) << trace.ended;
+}
+
+// A trace that cannot be opened, or a write that fails (the file may grow no further), ends the
+// recording with a word of why; the game plays on.
+TEST_F(RecorderTest, FailedOpenOrWriteEndsTheRecordingWithAWord) {
+    setenv(traceFormat::fileVariable, "/no/such/folder/trace.bin", 1);
+    setUpFrames(0);
+    const std::string notOpened = begin();
+    EXPECT_FALSE(recordingActive());
+    EXPECT_NE(notOpened.find("cannot open the trace /no/such/folder/trace.bin"), std::string::npos) << notOpened;
+    runRecordedFrame();  // plays on unrecorded
+
+    resetRecorder();
+    setenv(traceFormat::fileVariable, path.c_str(), 1);
+    setUpFrames(8);
+    EXPECT_EQ(begin(), "");
+    runRecordedFrame();
+    const auto written = std::filesystem::file_size(path);
+    // The file may grow by no more than a few bytes: the next frame's write fails.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = static_cast<rlim_t>(written + 16);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    ::testing::internal::CaptureStderr();
+    runRecordedFrame();
+    const std::string failed = ::testing::internal::GetCapturedStderr();
+    const bool stillActive = recordingActive();
+    runRecordedFrame();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(stillActive) << "a failed write must end the recording";
+    EXPECT_NE(failed.find("writing frame 1 to the trace"), std::string::npos) << failed;
+    EXPECT_NE(failed.find("the recording stops there"), std::string::npos) << failed;
+    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
+    EXPECT_EQ(trace.lastFrame, 0u) << trace.problem;
+}
+
+}  // namespace
