@@ -42,6 +42,10 @@ struct RecordedCall {
     std::vector<std::unique_ptr<std::string>> texts;
     bool takesGameText = false;  // drawText: its text is what the replayed literalText handed out
     bool makesGameText = false;
+    // shapeTestResult: its ray test is the one the replayed startShapeTest started, so that the
+    // world's list of started tests is read and emptied as the plug-in's frame leaves it.
+    bool takesShapeTest = false;
+    bool makesShapeTest = false;
 };
 
 std::vector<RecordedCall> recorded;
@@ -118,6 +122,8 @@ void recordOneFrame() {
         call.args = record.args;
         call.takesGameText = record.is(sim::Native::drawText);
         call.makesGameText = record.is(sim::Native::literalText);
+        call.takesShapeTest = record.is(sim::Native::shapeTestResult);
+        call.makesShapeTest = record.is(sim::Native::startShapeTest);
         const sim::NativeRow* row = record.kind == sim::RecordKind::event ? nullptr : sim::findNative(record.hash);
         std::size_t pointerSlot = 0;
         for (std::size_t i = 0; row != nullptr && i < call.args.size(); ++i) {
@@ -136,6 +142,7 @@ void recordOneFrame() {
 
 void replayOneFrame() {
     std::uint64_t gameText = 0;
+    std::uint64_t shapeTest = 0;
     for (RecordedCall& call : recorded) {
         if (call.listPeds) {
             benchmark::DoNotOptimize(worldGetAllPeds(pedBuffer, 1024));
@@ -149,6 +156,9 @@ void replayOneFrame() {
         if (call.takesGameText) {
             call.args[0] = gameText;
         }
+        if (call.takesShapeTest) {
+            call.args[0] = shapeTest;
+        }
         nativeInit(call.hash);
         for (const std::uint64_t slot : call.args) {
             nativePush64(slot);
@@ -156,6 +166,9 @@ void replayOneFrame() {
         const std::uint64_t* result = nativeCall();
         if (call.makesGameText) {
             gameText = result[0];
+        }
+        if (call.makesShapeTest) {
+            shapeTest = result[0];
         }
         benchmark::DoNotOptimize(result);
     }
@@ -345,7 +358,8 @@ int emitReference(int peds, bool turned, const std::string& function, const std:
         << (turned ? "turned" : "ahead") << ": the calls of one recorded transformed frame, in order.\n"
         << "#include \"bench/straightReference.h\"\n\n"
         << "void " << function << "() {\n"
-        << "    std::uint64_t gameText = 0;\n";
+        << "    std::uint64_t gameText = 0;\n"
+        << "    std::uint64_t shapeTest = 0;\n";
     std::size_t calls = 0;
     // The last frame's records: the frames are read one at a time.
     std::vector<sim::replay::TraceEntry> entries;
@@ -368,6 +382,8 @@ int emitReference(int peds, bool turned, const std::string& function, const std:
                 const RecordedNative& row = recordedNative(static_cast<std::size_t>(entry.native));
                 const bool takesGameText = entry.native == static_cast<int>(sim::Native::drawText);
                 const bool makesGameText = entry.native == static_cast<int>(sim::Native::literalText);
+                const bool takesShapeTest = entry.native == static_cast<int>(sim::Native::shapeTestResult);
+                const bool makesShapeTest = entry.native == static_cast<int>(sim::Native::startShapeTest);
                 out << "    nativeInit(0x" << std::hex << row.hash << std::dec << "ull);\n";
                 int pointer = 0;
                 for (std::size_t i = 0; i < entry.arguments.size(); ++i) {
@@ -375,6 +391,8 @@ int emitReference(int peds, bool turned, const std::string& function, const std:
                     out << "    nativePush64(";
                     if (i == 0 && takesGameText) {
                         out << "gameText";
+                    } else if (i == 0 && takesShapeTest) {
+                        out << "shapeTest";
                     } else if (argument.kind == 's' || argument.kind == '.') {
                         out << (argument.textNull ? std::string("0") : "textSlot(" + literal(argument.text) + ")");
                     } else if (argument.kind == 'v') {
@@ -385,7 +403,9 @@ int emitReference(int peds, bool turned, const std::string& function, const std:
                     }
                     out << ");\n";
                 }
-                out << (makesGameText ? "    gameText = nativeCall()[0];\n" : "    nativeCall();\n");
+                out << (makesGameText    ? "    gameText = nativeCall()[0];\n"
+                        : makesShapeTest ? "    shapeTest = nativeCall()[0];\n"
+                                         : "    nativeCall();\n");
                 ++calls;
                 break;
             }
