@@ -298,11 +298,7 @@ bool wireRun(const RunRequest& request, const sim::Scenario& scenario, RunWiring
         tell(sample);
         wiring.progress.frameDone(sample.frame);
     };
-    if (request.asiPath.empty()) return true;
-    if (!sim::playDllHere(request.asiPath, request.scenarioPath, options, std::cerr)) return false;
-    // The DLL's run ends the process at an interrupt: the temporary files are removed first.
-    sim::watchInterrupts();
-    return true;
+    return request.asiPath.empty() || sim::playDllHere(request.asiPath, request.scenarioPath, options, std::cerr);
 }
 
 // After the run: the outputs closed and the picture written, the expectations, errors and
@@ -491,11 +487,6 @@ int defaultIniCommand(const std::vector<std::string>& args) {
     const std::string& path = read.operands[0];
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(sim::utf8Path(path), error);
-    if (std::filesystem::is_directory(status)) {
-        std::cerr << "cinderhoof-sim default-ini: " << path << " is a folder: name the file to write, e.g. " << path
-                  << "/Cinderhoof.ini\n";
-        return exitUsage;
-    }
     if (std::filesystem::is_regular_file(status) && !read.has("--force")) {
         std::cerr << "cinderhoof-sim default-ini: " << path
                   << " already exists and is left as it is: name a new file, or add --force to replace it\n";

@@ -19,6 +19,8 @@
 #include <io.h>
 #include <process.h>
 #include <windows.h>
+
+#include <cstdint>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,11 +31,19 @@ namespace {
 
 // The temporary files being written, where an interrupt handler can reach them without allocating.
 std::array<std::atomic<const char*>, 8> partials{};
-
-void removePartials() {
-    for (std::atomic<const char*>& slot : partials) {
-        if (const char* path = slot.load()) {
 #ifdef _WIN32
+// And their handles: Windows removes an open file only once it is closed, and the process ends at
+// once after the handler.
+std::array<std::atomic<void*>, 8> partialHandles{};
+#endif
+
+}  // namespace
+
+void removeTemporaryFiles() {
+    for (std::size_t i = 0; i < partials.size(); ++i) {
+        if (const char* path = partials[i].load()) {
+#ifdef _WIN32
+            if (void* handle = partialHandles[i].exchange(nullptr)) CloseHandle(handle);
             DeleteFileA(path);
 #else
             unlink(path);
@@ -42,15 +52,17 @@ void removePartials() {
     }
 }
 
+namespace {
+
 #ifdef _WIN32
 // Under Wine an interrupt of the process arrives as a console control event.
 BOOL WINAPI onControl(DWORD) {
-    removePartials();
+    removeTemporaryFiles();
     return FALSE;  // the next handler, or the default one, then ends the process
 }
 #else
 void onSignal(int number) {
-    removePartials();
+    removeTemporaryFiles();
     std::signal(number, SIG_DFL);
     std::raise(number);
 }
@@ -95,11 +107,11 @@ bool replaceWith(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+namespace {
+
 void watchInterrupts() {
 #ifdef _WIN32
-    // Taken off and put back, so that it comes before any handler registered since.
-    SetConsoleCtrlHandler(onControl, FALSE);
-    SetConsoleCtrlHandler(onControl, TRUE);
+    static const bool watching = SetConsoleCtrlHandler(onControl, TRUE) != 0;
 #else
     static const bool watching = [] {
         for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
@@ -113,40 +125,60 @@ void watchInterrupts() {
         }
         return true;
     }();
-    (void)watching;
 #endif
+    (void)watching;
 }
+
+}  // namespace
 
 std::FILE* createBeside(const std::string& path, std::string& temporary) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         temporary = temporaryName(path, attempt);
         errno = 0;
 #ifdef _WIN32
-        int fd = -1;
-        _sopen_s(&fd, temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+        // Shared for deletion, so that an interrupt can remove it while it is still open.
+        const HANDLE handle = CreateFileA(temporary.c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+            errno = code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND ? ENOENT
+                    : code == ERROR_ACCESS_DENIED                                ? EACCES
+                    : code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL  ? ENOSPC
+                    : code == ERROR_WRITE_PROTECT                                ? EROFS
+                                                                                 : EIO;
+            return nullptr;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(handle);
+            DeleteFileA(temporary.c_str());
+            return nullptr;
+        }
+        std::FILE* file = _fdopen(fd, "wb");
+        if (file == nullptr) {
+            const int reason = errno;
+            _close(fd);
+            DeleteFileA(temporary.c_str());
+            errno = reason;
+        }
+        return file;
 #else
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return nullptr;
         }
-#ifdef _WIN32
-        std::FILE* file = _fdopen(fd, "wb");
-#else
         std::FILE* file = fdopen(fd, "wb");
-#endif
         if (file == nullptr) {
             const int reason = errno;
-#ifdef _WIN32
-            _close(fd);
-#else
             ::close(fd);
-#endif
             std::remove(temporary.c_str());
             errno = reason;
         }
         return file;
+#endif
     }
     errno = EEXIST;
     return nullptr;
@@ -183,6 +215,9 @@ OutputFile::OutputFile() : buffer_(*this), stream_(&buffer_) {}
 
 OutputFile::~OutputFile() {
     // Never finished (the run ended early): the old file stays, the temporary one goes.
+#ifdef _WIN32
+    if (slot_ >= 0) partialHandles[static_cast<std::size_t>(slot_)] = nullptr;
+#endif
     if (file_ != nullptr) std::fclose(file_);
     if (slot_ >= 0) partials[static_cast<std::size_t>(slot_)] = nullptr;
     if (!partial_.empty()) std::remove(partial_.c_str());
@@ -223,7 +258,15 @@ bool OutputFile::start(const std::string& path, bool keepOpen) {
         return false;
     }
     slot_ = claimSlot(partial_);
+#ifdef _WIN32
+    if (slot_ >= 0) {
+        partialHandles[static_cast<std::size_t>(slot_)] = reinterpret_cast<void*>(_get_osfhandle(_fileno(file_)));
+    }
+#endif
     if (!keepOpen) {
+#ifdef _WIN32
+        if (slot_ >= 0) partialHandles[static_cast<std::size_t>(slot_)] = nullptr;
+#endif
         errno = 0;
         if (std::fclose(file_) != 0) fail(errno);
         file_ = nullptr;
@@ -239,6 +282,9 @@ void OutputFile::flush() {
 }
 
 bool OutputFile::close() {
+#ifdef _WIN32
+    if (slot_ >= 0) partialHandles[static_cast<std::size_t>(slot_)] = nullptr;
+#endif
     if (file_ != nullptr) {
         stream_.flush();
         buffer_.drain();

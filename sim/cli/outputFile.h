@@ -70,9 +70,8 @@ private:
 // in `temporary`; null with errno set when the folder does not take it.
 std::FILE* createBeside(const std::string& path, std::string& temporary);
 
-// Takes SIGINT, SIGTERM and SIGHUP (on Windows, the console's Ctrl+C and close events) so that they
-// remove the temporary files before the process ends. On Windows a later handler comes first, so a
-// run that registered one of its own (the DLL's, which ends the process at once) calls this again.
-void watchInterrupts();
+// Removes the temporary files of the outputs not finished; safe in a signal or console handler. For
+// a process that ends itself at once (a DLL's run under Wine at a fault or an interrupt).
+void removeTemporaryFiles();
 
 }  // namespace sim
