@@ -178,5 +178,12 @@ expect convert-cut-partial 0 "cut short after frame [0-9]+; its whole frames wer
     convert cut.bin cut.jsonl --partial
 expect report-converted-cut 0 "the game's trace was cut short after the script's frame [0-9]+" report cut.jsonl
 
+# A message that quotes a 100,000-digit number from a file cuts it short.
+digits=$(printf '%0100000d' 0 | tr 0 9)
+sed "1s/\"frameMs\":[0-9]*/\"frameMs\":$digits/" r.jsonl >digits.jsonl
+"$sim" report digits.jsonl >digits.out 2>&1
+[ $? -eq 2 ] && [ "$(wc -c <digits.out)" -lt 2000 ] && grep -q '\.\.\. (1000[0-9]* bytes)' digits.out ||
+    fail "a 100,000-digit number is not cut short in the message: $(head -c 300 digits.out)"
+
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
 echo "every case held"
