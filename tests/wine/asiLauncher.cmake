@@ -169,11 +169,12 @@ endif()
 
 # A passing run of the diagnostic DLL leaves its trace in the game folder: the folder is kept and named.
 run(diagnostic passes.txt --asi "${DIAGNOSTIC}" --quiet)
-if(NOT diagnostic_code STREQUAL "0"
-   OR NOT diagnostic_out MATCHES "the game folder of the run is kept: ([^\n;]*); it holds Cinderhoof-trace.bin"
-   OR NOT EXISTS "${CMAKE_MATCH_1}/Cinderhoof-trace.bin")
-    fail("a passing run of CinderhoofDiagnostic.asi does not name the folder that holds its trace (exit code "
-         "${diagnostic_code}):\n${diagnostic_out}${diagnostic_err}")
+set(traceFolder "")
+if(diagnostic_out MATCHES "the game folder of the run is kept: ([^\n;]*); it holds Cinderhoof-trace.bin")
+    set(traceFolder "${CMAKE_MATCH_1}")
+endif()
+if(NOT diagnostic_code STREQUAL "0" OR NOT EXISTS "${traceFolder}/Cinderhoof-trace.bin")
+    fail("a passing run of CinderhoofDiagnostic.asi does not name the folder that holds its trace (exit code ${diagnostic_code}):\n${diagnostic_out}${diagnostic_err}")
 endif()
 
 # stopRun(SCRIPT): runs the shell SCRIPT, which starts the launcher in the background with its
