@@ -115,8 +115,10 @@ std::optional<int> readArguments(const CommandSpec& command, const std::vector<s
             std::string value;
             if (!option->value.empty()) {
                 if (i + 1 >= args.size() || (args[i + 1].starts_with("-") && args[i + 1].size() > 1)) {
-                    refuse(err, command,
-                           arg + " needs " + option->needs + " after it, e.g. " + arg + " " + option->value);
+                    std::string what = arg;
+                    what.append(" needs ").append(option->needs).append(" after it, e.g. ");
+                    what.append(arg).append(" ").append(option->value);
+                    refuse(err, command, what);
                     return exitUsage;
                 }
                 value = args[++i];

@@ -59,7 +59,7 @@ const sim::CommandSpec& runSpec() {
          {"--approve", "", "", "this run's calls become that log, if the run passes"},
          {"--calls", "FILE.calls", "the path of the file to write",
           "writes this run's calls to a file of your choice (never the approved log, which only --approve writes)"},
-         {"--asi", "PATH", "the path of the DLL to play, e.g. build/windows/Cinderhoof.asi,",
+         {"--asi", "PATH", "the path of the DLL to play",
           "plays it on that Cinderhoof.asi, a DLL built for Windows, under Wine"}}};
     return spec;
 }

@@ -114,11 +114,12 @@ int replayCommand(const std::vector<std::string>& args) {
     const replay::TraceFile trace = replay::readTraceFile(tracePath);
     const std::string where = "cinderhoof-sim replay: " + tracePath + ": ";
     if (trace.otherVersion) {
-        std::cerr << "cinderhoof-sim replay: " << trace.problem << '\n';
+        std::cerr << "cinderhoof-sim replay: " << cutShort(trace.problem) << '\n';
         return exitUnusable;
     }
     if (trace.damaged) {
-        std::cerr << where << trace.problem << "; it cannot be replayed: ask for the trace again, copied whole\n";
+        std::cerr << where << cutShort(trace.problem)
+                  << "; it cannot be replayed: ask for the trace again, copied whole\n";
         return exitUnusable;
     }
 

@@ -284,12 +284,12 @@ foreach(signal IN ITEMS KILL TERM HUP INT)
 endforeach()
 
 # A Wine process that ignores the interrupt passed on to it (here a stand-in for wine) gets SIGKILL
-# two seconds later, and the launcher still dies by the signal it got. The prefix's server is kept
-# running meanwhile, so that it is not the server's end that stops the stand-in.
+# two seconds later, and the launcher still dies by the signal it got. The prefix's server is ended
+# first and the stand-in starts none, so that it is not the server's end that stops the stand-in.
 file(MAKE_DIRECTORY "${WORK_DIR}/deaf")
 file(WRITE "${WORK_DIR}/deaf/wine" "#!/bin/sh\ntrap '' INT TERM HUP\ntouch '${WORK_DIR}/deaf/started'\nwhile :; do sleep 1; done\n")
 file(CHMOD "${WORK_DIR}/deaf/wine" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-stopRun("'${WINESERVER}' -p </dev/null >/dev/null 2>&1
+stopRun("'${WINESERVER}' -k 2>/dev/null; '${WINESERVER}' -w
     PATH='${WORK_DIR}/deaf':$PATH env --default-signal=INT '${LAUNCHER}' run passes.txt --asi '${ASI}' --quiet >stopped.out 2>&1 & launcher=$!
     until test -e deaf/started; do
         kill -0 $launcher 2>/dev/null || break
@@ -297,10 +297,7 @@ stopRun("'${WINESERVER}' -p </dev/null >/dev/null 2>&1
     done
     echo 'waiting for the launcher to stop a Wine process that ignores its interrupt' >stage.txt
     kill -TERM $launcher
-    wait $launcher
-    code=$?
-    '${WINESERVER}' -k
-    exit $code")
+    wait $launcher")
 if(NOT stop_code STREQUAL "143" OR NOT said MATCHES "stopped with this command")
     fail("SIGTERM to a launcher whose Wine process ignores the interrupt: exit code ${stop_code}, not death by "
          "SIGTERM (143):\n${said}")
