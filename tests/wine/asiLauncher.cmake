@@ -123,6 +123,16 @@ foreach(case IN ITEMS "WINEPREFIX=relative/pfx;${ASI};WINEPREFIX=relative/pfx is
         fail("${setting} --asi ${dll}: exit code ${code}, not 2 with \"${wanted}\":\n${out}${err}")
     endif()
 endforeach()
+# A game folder that cannot be written (here past the file size limit, as a full disk fails) ends the
+# run with the write named, never blamed on the simulated INI rules.
+file(WRITE "${WORK_DIR}/fire-ammo.txt" "setting [Settings] Fire Ammo = 0\nrun 1s\nexpect not transformed\n")
+execute_process(COMMAND sh -c "{ (trap '' XFSZ; ulimit -f 0; exec '${LAUNCHER}' run fire-ammo.txt --asi '${ASI}' --quiet) 2>&1; echo \"exit $?\"; } | cat"
+                WORKING_DIRECTORY "${WORK_DIR}" OUTPUT_VARIABLE out TIMEOUT ${bound})
+if(NOT out MATCHES "cannot write the settings file [^\n]*Cinderhoof.ini in the run's game folder \\(.*exit 2"
+   OR out MATCHES "INI rules|PASSED")
+    fail("a game folder that cannot be written is not named as the cause:\n${out}")
+endif()
+
 # Without WINEPREFIX the run goes to the project's prefix, in the cache folder tools/cache-folder
 # names; a CINDERHOOF_CACHE that cannot be one is refused, as the tools refuse it.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=WINEPREFIX CINDERHOOF_CACHE=relative/cache
