@@ -1,8 +1,5 @@
 // cinderhoof-sim: plays scenario files against the plug-in in the simulator and tells what happened,
 // and writes the settings file the plug-in creates on its first start.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
