@@ -43,8 +43,10 @@ expect(severalFiles 1 "3 scenario files:\n  PASSED  [ ]+.*checks.txt\n  NOTHING 
 expect(severalFilesOneMissing 2 "NOT PLAYED       .*nowhere.txt.*\n  PASSED" ""
        run "${WORK_DIR}/nowhere.txt" "${WORK_DIR}/checks.txt" --quiet)
 expect(severalFilesNothingChecked 3 "NOTHING CHECKED" "" run "${WORK_DIR}/checks.txt" "${WORK_DIR}/no-expect.txt" --quiet)
-expect(severalFilesOneSvg 2 "--svg writes the file of one run, and 2 scenario files are given" "summary"
-       run "${WORK_DIR}/checks.txt" "${WORK_DIR}/fails.txt" --svg "${WORK_DIR}/both.svg")
+foreach(option IN ITEMS svg trace timeline calls)
+    expect(severalFilesOne-${option} 2 "--${option} writes the file of one run, and 2 scenario files are given" "summary"
+           run "${WORK_DIR}/checks.txt" "${WORK_DIR}/fails.txt" --${option} "${WORK_DIR}/both.out")
+endforeach()
 expect(svgWithoutPath 2 "--svg needs the path of the file to write" "" run "${WORK_DIR}/checks.txt" --svg)
 expect(traceWithoutPath 2 "--trace needs the path of the file to write" "" run "${WORK_DIR}/checks.txt" --trace --quiet)
 expect(svgUnwritable 2 "cannot write --svg ${WORK_DIR}/no-folder/run.svg" "summary|Playing"

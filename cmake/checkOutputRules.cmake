@@ -44,7 +44,7 @@ expect(callsOverApprovedLog "fails.calls=the approved calls\n" 2 "--calls fails.
 expect(defaultIniOverScenario "keep.txt=${run_passes}" 2 "keep.txt already exists.*--force" ""
        "${SIM}" default-ini keep.txt)
 expect(defaultIniOverDll "plugin.asi=not really a DLL" 2 "plugin.asi already exists" "" "${SIM}" default-ini plugin.asi)
-expect(defaultIniOverFolder "" 2 "folder-log.calls is a folder" "" "${SIM}" default-ini folder-log.calls)
+expect(defaultIniOverFolder "" 2 "folder-log.calls is a directory" "" "${SIM}" default-ini folder-log.calls)
 # An approved log that is a folder: named before the run plays.
 expect(approvedLogIsAFolder-check "" 2 "approved call log folder-log.calls is a folder" "summary|calls differ"
        "${SIM}" run folder-log.txt --quiet --check-calls)

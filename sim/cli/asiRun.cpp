@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "sim/cli/cacheFolder.h"
+#include "sim/cli/outputFile.h"
 #include "sim/shipped/dllCheck.h"
 
 #ifdef _WIN32
@@ -51,7 +52,8 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>&, const std::
 }
 
 bool playDllHere(const std::string& asiPath, const std::string& scenarioPath, RunOptions& options, std::ostream& err) {
-    return shipped::prepare(asiPath, scenarioPath, options, err);
+    // The run ends the process itself at a fault or an interrupt: the unfinished outputs go first.
+    return shipped::prepare(asiPath, scenarioPath, options, removeTemporaryFiles, err);
 }
 
 std::string windowsSimulatorPath() {
@@ -269,6 +271,40 @@ std::optional<int> verdictIn(const std::string& path) {
     return static_cast<int>(code);
 }
 
+// The verdict files of runs lie in a folder of this user's in the system's temporary folder, each
+// named after its launcher's process id. One whose launcher is gone (ended by SIGKILL, which leaves
+// it) is removed as the next run starts, so none pile up.
+std::string makeVerdictFile(std::string& problem) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::temp_directory_path(error), error) /
+                                         ("cinderhoof-verdicts-" + std::to_string(getuid()));
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        problem = folder.string() + ": " + std::strerror(errno);
+        return {};
+    }
+    struct stat own {};
+    if (lstat(folder.c_str(), &own) != 0 || !S_ISDIR(own.st_mode) || own.st_uid != getuid()) {
+        problem = folder.string() + " is not a folder of this user's";
+        return {};
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("verdict-")) continue;
+        const long pid = std::strtol(name.c_str() + 8, nullptr, 10);
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::filesystem::remove(entry.path(), error);
+        }
+    }
+    std::string path = (folder / ("verdict-" + std::to_string(getpid()) + "-XXXXXX")).string();
+    const int fd = mkstemp(path.data());
+    if (fd < 0) {
+        problem = folder.string() + ": " + std::strerror(errno);
+        return {};
+    }
+    close(fd);
+    return path;
+}
+
 }  // namespace
 
 std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments, const std::string& asiPath,
@@ -326,7 +362,7 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
     setenv("WINEPREFIX", prefix.c_str(), 1);
     if (!std::filesystem::exists(prefix + "/drive_c", error)) {
         err << "cinderhoof-sim run --asi: making the Wine prefix " << prefix
-            << " for the first run (about half a minute; WINEPREFIX names another)\n";
+            << " for the first run (a few seconds to half a minute; WINEPREFIX names another)\n";
         std::filesystem::create_directories(std::filesystem::path(prefix).parent_path(), error);
         if (!makePrefix(wine, prefix, err)) return 2;
     }
@@ -341,18 +377,17 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
 
     // The Windows build writes its exit code here as it ends: a Wine process that ends without it
     // (its server gone, or interrupted) never passes for a verdict.
-    char verdictPath[] = "/tmp/cinderhoof-verdict-XXXXXX";
-    const int verdictFd = mkstemp(verdictPath);
-    if (verdictFd < 0) {
-        err << "cinderhoof-sim run --asi: cannot make a file in /tmp for the run's verdict: " << std::strerror(errno)
-            << ": check that /tmp is writable\n";
+    std::string verdictProblem;
+    std::string verdictPath = makeVerdictFile(verdictProblem);
+    if (verdictPath.empty()) {
+        err << "cinderhoof-sim run --asi: cannot make a file for the run's verdict in the system's temporary folder: "
+            << verdictProblem << ": check that it is writable (TMPDIR names another)\n";
         return 2;
     }
-    close(verdictFd);
-    setenv("CINDERHOOF_VERDICT_FILE", ("Z:" + std::string(verdictPath)).c_str(), 1);
+    setenv("CINDERHOOF_VERDICT_FILE", ("Z:" + verdictPath).c_str(), 1);
     struct VerdictFile {
-        const char* path;
-        ~VerdictFile() { unlink(path); }
+        const std::string& path;
+        ~VerdictFile() { unlink(path.c_str()); }
     } verdictFile{verdictPath};
 
     // The output comes through pipes, never a terminal: on one, Wine's console would break lines at
@@ -437,7 +472,7 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
         err << "cinderhoof-sim run --asi: " << strsignal(signal)
             << ": the run on the DLL was stopped with this command, so nothing was checked\n";
         err.flush();
-        unlink(verdictPath);
+        unlink(verdictPath.c_str());
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }

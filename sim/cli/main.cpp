@@ -1,16 +1,15 @@
 // cinderhoof-sim: plays scenario files against the plug-in in the simulator and tells what happened,
 // and writes the settings file the plug-in creates on its first start.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sim/cli/asiRun.h"
+#include "sim/cli/commandFiles.h"
+#include "sim/cli/commandLine.h"
 #include "sim/cli/outputFile.h"
 #include "sim/cli/outputPaths.h"
 #include "sim/cli/replayCommand.h"
@@ -34,39 +33,87 @@ constexpr int exitFailed = 1;          // an expectation, a violation or a state
 constexpr int exitUsage = 2;           // a wrong command line, a scenario file with a mistake, a file not written
 constexpr int exitNothingChecked = 3;  // a scenario without an 'expect' line: a clean run proves nothing
 
-const char* const usage = "usage:\n"
-                          "  cinderhoof-sim run FILE [--trace FILE.jsonl] [--svg FILE.svg] [--timeline FILE.txt]\n"
-                          "                 [--quiet] [--check-calls | --approve] [--calls FILE.calls] [--asi PATH]\n"
-                          "      plays a scenario file, prints what happened, checks its 'expect' lines.\n"
-                          "      Several files (run scenarios/*.txt) play one by one, then one line per file\n"
-                          "      and the worst exit code; --quiet, --check-calls, --approve and --asi apply to\n"
-                          "      each, --trace, --svg, --timeline and --calls only to a single file.\n"
-                          "      --trace: the run's story as JSON lines, which `report` tells again;\n"
-                          "      --timeline: what happened, as printed, to a file of its own\n"
-                          "      --check-calls: the plug-in's calls must be those of the approved log next to\n"
-                          "      FILE (showcase.txt: showcase.calls); --approve: this run's calls become that log;\n"
-                          "      --calls: writes this run's calls to a file of your choice\n"
-                          "      --asi: plays it on that Cinderhoof.asi, a DLL built for Windows, under Wine\n"
-                          "  cinderhoof-sim default-ini FILE [--force]\n"
-                          "      writes the Cinderhoof.ini that the plug-in creates when it starts without one;\n"
-                          "      an existing FILE is replaced only with --force\n"
-                          "  cinderhoof-sim replay TRACE [--dll PATH] [--partial]\n"
-                          "      plays the plug-in on a diagnostic trace's recorded answers (replay --help)\n"
-                          "  cinderhoof-sim record FILE TRACE [--dll PATH] [run's options]\n"
-                          "      plays a scenario file, recording its trace as the diagnostic DLL does\n"
-                          "  cinderhoof-sim report TRACE [--timeline FILE.txt] [--svg FILE.svg]\n"
-                          "      tells a saved trace again: run --trace's JSON lines, the same timeline and picture\n"
-                          "      as the run's; a diagnostic trace (Cinderhoof-trace.bin), the plug-in's calls and\n"
-                          "      the rules they break. Prints the timeline unless --timeline names a file\n"
-                          "  cinderhoof-sim convert TRACE OUT.jsonl\n"
-                          "      writes the story report tells of a diagnostic trace, as run --trace's JSON lines\n"
-                          "exit codes:\n"
-                          "  0  passed: every expectation met, no rule broken\n"
-                          "  1  failed: an expectation not met, a statement that could not be applied, or a rule of\n"
-                          "     the game the plug-in broke\n"
-                          "  2  a wrong command line, a scenario file that cannot be read or has a mistake, or an\n"
-                          "     output file that cannot be written\n"
-                          "  3  nothing was checked: the scenario has no 'expect' line (and nothing else failed)\n";
+// The commands' options, from which their usage is made.
+const sim::OptionSpec quietOption{"--quiet", "", "", "prints only what failed, the summary and the verdict"};
+
+const sim::CommandSpec& runSpec() {
+    static const sim::CommandSpec spec{
+        "run",
+        {"FILE"},
+        true,
+        "name the scenario file to play",
+        "      plays a scenario file, prints what happened, checks its 'expect' lines.\n"
+        "      Several files (run scenarios/*.txt) play one by one, then one line per file\n"
+        "      and the worst exit code; --quiet, --check-calls, --approve and --asi apply to\n"
+        "      each, --trace, --svg, --timeline and --calls only to a single file.\n",
+        {{"--trace", "FILE.jsonl", "the path of the file to write",
+          "the run's story as JSON lines, which `report` tells again"},
+         {"--svg", "FILE.svg", "the path of the file to write", "the timeline as a picture"},
+         {"--timeline", "FILE.txt", "the path of the file to write", "what happened, as printed, to a file of its own"},
+         quietOption,
+         {"--check-calls", "", "",
+          "the plug-in's calls must be those of the approved log next to FILE (showcase.txt: showcase.calls)"},
+         {"--approve", "", "", "this run's calls become that log, if the run passes"},
+         {"--calls", "FILE.calls", "the path of the file to write",
+          "writes this run's calls to a file of your choice (never the approved log, which only --approve writes)"},
+         {"--asi", "PATH", "the path of the DLL to play",
+          "plays it on that Cinderhoof.asi, a DLL built for Windows, under Wine"}},
+        {}};
+    return spec;
+}
+
+// record takes run's options but --asi (it records the native build) and names the DLL the trace is
+// fingerprinted with.
+const sim::CommandSpec& recordSpec() {
+    static const sim::CommandSpec spec = [] {
+        sim::CommandSpec record{"record",
+                                {"FILE", "TRACE"},
+                                false,
+                                "name the scenario file and the trace to write",
+                                "      plays a scenario file natively with the recorder on, writing TRACE as the\n"
+                                "      diagnostic DLL would, and checks it as run does\n",
+                                {{"--dll", "PATH", "the path of a file",
+                                  "the file whose SHA-256 the trace opens with (cinderhoof-sim itself by default)"}},
+                                {}};
+        for (const sim::OptionSpec& option : runSpec().options) {
+            if (option.name != "--asi") record.options.push_back(option);
+        }
+        return record;
+    }();
+    return spec;
+}
+
+const sim::CommandSpec& defaultIniSpec() {
+    static const sim::CommandSpec spec{
+        "default-ini",
+        {"FILE"},
+        false,
+        "name the one file to write",
+        "      writes the Cinderhoof.ini that the plug-in creates when it starts without one;\n"
+        "      an existing FILE is replaced only with --force\n",
+        {{"--force", "", "", "replaces a FILE that is there"}},
+        {}};
+    return spec;
+}
+
+const char* const exitCodes =
+    "exit codes:\n"
+    "  0  passed: every expectation met, no rule broken\n"
+    "  1  failed: an expectation not met, a statement that could not be applied, or a rule of\n"
+    "     the game the plug-in broke\n"
+    "  2  a wrong command line, a scenario file that cannot be read or has a mistake, or an\n"
+    "     output file that cannot be written\n"
+    "  3  nothing was checked: the scenario has no 'expect' line (and nothing else failed)\n";
+
+// The usage of every command, each line made from its declaration.
+std::string usage() {
+    std::string text = "usage:\n";
+    for (const sim::CommandSpec* command :
+         {&runSpec(), &defaultIniSpec(), &sim::replaySpec(), &recordSpec(), &sim::reportSpec(), &sim::convertSpec()}) {
+        text += sim::usageLine(*command) + command->about;
+    }
+    return text + "  cinderhoof-sim COMMAND --help shows a command's options\n" + exitCodes;
+}
 
 // A path's last part, the file's own name.
 std::string fileNameOf(const std::string& path) {
@@ -75,45 +122,6 @@ std::string fileNameOf(const std::string& path) {
 }
 
 std::string seconds(double value) { return sim::secondsText(value); }
-
-// Whether the file can be written, found out before the run so a long run is not wasted: opens it
-// for appending (which leaves an existing file as it is) and removes it again if it was not there.
-bool checkWritable(const std::string& option, const std::string& path) {
-    std::error_code error;
-    // A named pipe is opened once, when the run starts: opening it here would wait for its reader.
-    if (std::filesystem::is_fifo(sim::utf8Path(path), error)) return true;
-    if (std::filesystem::is_directory(sim::utf8Path(path), error)) {
-        std::cerr << "cinderhoof-sim run: " << option << " " << path << " is a directory: name a file to write\n";
-        return false;
-    }
-    const bool existed = std::filesystem::exists(sim::utf8Path(path), error);
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) {
-        std::cerr << "cinderhoof-sim run: cannot write " << option << " " << path << ": "
-                  << (errno != 0 ? std::strerror(errno) : "it cannot be opened")
-                  << ": check that its folder exists and is writable\n";
-        return false;
-    }
-    std::fclose(file);
-    if (!existed) std::filesystem::remove(sim::utf8Path(path), error);
-    // A file is written beside it first and renamed into place once whole: its folder must take it.
-    if (std::filesystem::is_regular_file(sim::utf8Path(path), error) || !existed) {
-        const std::string partial = sim::partialPathOf(path);
-        errno = 0;
-        std::FILE* trial = std::fopen(partial.c_str(), "ab");
-        if (trial == nullptr) {
-            std::cerr << "cinderhoof-sim run: cannot write " << option << " " << path << ": its folder does not take "
-                      << "the file " << partial << " it is written to first ("
-                      << (errno != 0 ? std::strerror(errno) : "it cannot be opened")
-                      << "): check that the folder is writable\n";
-            return false;
-        }
-        std::fclose(trial);
-        std::filesystem::remove(sim::utf8Path(partial), error);
-    }
-    return true;
-}
 
 bool writeFile(const std::string& path, const std::string& contents) {
     sim::OutputFile file;
@@ -125,58 +133,7 @@ bool writeFile(const std::string& path, const std::string& contents) {
     return true;
 }
 
-struct Output {
-    const char* option;
-    std::string path;
-};
-
-// An output may be neither an input (the scenario, the DLL) nor another output, however the paths
-// are spelt: the run would replace an input, or two outputs would write over each other.
-bool checkOutputsApart(const std::string& scenarioPath, const std::string& asiPath, const std::vector<Output>& outputs,
-                       const sim::CallLogRequest& calls) {
-    const std::string approved = sim::approvedCallLogPath(scenarioPath);
-    const std::string windowsSimulator = asiPath.empty() ? std::string() : sim::windowsSimulatorPath();
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const Output& output = outputs[i];
-        if (sim::sameFile(output.path, scenarioPath)) {
-            std::cerr << "cinderhoof-sim run: " << output.option << " " << output.path
-                      << " is the scenario file itself, which the run would replace: name another file\n";
-            return false;
-        }
-        if (!asiPath.empty() && sim::sameFile(output.path, asiPath)) {
-            std::cerr << "cinderhoof-sim run: " << output.option << " " << output.path
-                      << " is the DLL given to --asi, which the run would replace: name another file\n";
-            return false;
-        }
-        if (!windowsSimulator.empty() && sim::sameFile(output.path, windowsSimulator)) {
-            std::cerr << "cinderhoof-sim run: " << output.option << " " << output.path
-                      << " is the Windows simulator that plays the DLL given to --asi, an input of the run, which "
-                         "the run would replace: name another file\n";
-            return false;
-        }
-        // Only --approve writes the approved log, and only after a run that passed.
-        if (sim::sameFile(output.path, approved)) {
-            std::cerr << "cinderhoof-sim run: " << output.option << " " << output.path << " is the approved call log "
-                      << approved << ", which "
-                      << (calls.check     ? "--check-calls reads"
-                          : calls.approve ? "--approve writes"
-                                          : "only --approve writes, after a run that passed")
-                      << ": name another file\n";
-            return false;
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (sim::sameFile(output.path, outputs[j].path)) {
-                std::cerr << "cinderhoof-sim run: " << outputs[j].option << " " << outputs[j].path << " and "
-                          << output.option << " " << output.path
-                          << " are the same file, which one would write over the other: give each its own file\n";
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// What `run` was asked to do.
+// What `run` (or `record`) was asked to do for one scenario file.
 struct RunRequest {
     std::string scenarioPath;
     std::string tracePath;
@@ -184,65 +141,35 @@ struct RunRequest {
     std::string timelinePath;
     std::string callsPath;
     std::string asiPath;
+    std::string recordPath;  // record's TRACE
+    std::string dllPath;     // record's --dll
     bool quiet = false;
     sim::CallLogRequest calls;
+    std::vector<std::string> wineArguments;  // the run's own arguments, handed to the Windows build for --asi
 };
 
-// Reads the command line into the request; an exit code when that already ends the command (help or
-// a usage mistake).
-std::optional<int> readRunRequest(const std::vector<std::string>& args, RunRequest& request) {
-    std::set<std::string> given;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << usage;
-            return exitPassed;
-        }
-        if (arg.starts_with("--") && !given.insert(arg).second) {
-            std::cerr << "cinderhoof-sim run: " << arg << " is given twice: give it once\n" << usage;
-            return exitUsage;
-        }
-        if (arg == "--trace" || arg == "--svg" || arg == "--calls" || arg == "--timeline") {
-            if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
-                std::cerr << "cinderhoof-sim run: " << arg << " needs the path of the file to write after it, e.g. "
-                          << arg
-                          << (arg == "--svg"        ? " run.svg"
-                              : arg == "--trace"    ? " run.jsonl"
-                              : arg == "--timeline" ? " run.txt"
-                                                    : " run.calls")
-                          << "\n"
-                          << usage;
-                return exitUsage;
-            }
-            (arg == "--trace"      ? request.tracePath
-             : arg == "--svg"      ? request.svgPath
-             : arg == "--timeline" ? request.timelinePath
-                                   : request.callsPath) = args[++i];
-        } else if (arg == "--quiet") {
-            request.quiet = true;
-        } else if (arg == "--check-calls" || arg == "--approve") {
-            (arg == "--approve" ? request.calls.approve : request.calls.check) = true;
-        } else if (arg == "--asi") {
-            if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
-                std::cerr << "cinderhoof-sim run: --asi needs the path of the DLL to play after it, e.g. --asi "
-                             "build/windows/Cinderhoof.asi\n"
-                          << usage;
-                return exitUsage;
-            }
-            request.asiPath = args[++i];
-        } else if (arg.starts_with("--") || !request.scenarioPath.empty()) {
-            std::cerr << "cinderhoof-sim run: unexpected argument '" << arg << "'\n" << usage;
-            return exitUsage;
-        } else {
-            request.scenarioPath = arg;
-        }
-    }
-    if (request.scenarioPath.empty()) {
-        std::cerr << "cinderhoof-sim run: name the scenario file to play\n" << usage;
-        return exitUsage;
-    }
+RunRequest requestFor(const sim::Arguments& read, const std::string& scenarioPath) {
+    RunRequest request;
+    request.scenarioPath = scenarioPath;
+    request.tracePath = read.value("--trace");
+    request.svgPath = read.value("--svg");
+    request.timelinePath = read.value("--timeline");
+    request.callsPath = read.value("--calls");
+    request.asiPath = read.value("--asi");
+    request.dllPath = read.value("--dll");
+    request.quiet = read.has("--quiet");
+    request.calls.check = read.has("--check-calls");
+    request.calls.approve = read.has("--approve");
+    request.wineArguments = read.optionWords;
+    request.wineArguments.push_back(scenarioPath);
+    return request;
+}
+
+// Options that do not go together; an exit code after saying so.
+std::optional<int> refuseContradictions(const std::string& command, const RunRequest& request) {
     if (request.calls.check && request.calls.approve) {
-        std::cerr << "cinderhoof-sim run: --check-calls and --approve do not go together: --check-calls compares "
+        std::cerr << "cinderhoof-sim " << command
+                  << ": --check-calls and --approve do not go together: --check-calls compares "
                      "the calls with the approved log, --approve replaces it; give one of them\n";
         return exitUsage;
     }
@@ -254,34 +181,56 @@ std::optional<int> readRunRequest(const std::vector<std::string>& args, RunReque
     return std::nullopt;
 }
 
-// The outputs the request names, each with its option.
-std::vector<Output> outputsOf(const RunRequest& request) {
-    std::vector<Output> outputs;
-    if (!request.tracePath.empty()) outputs.push_back({"--trace", request.tracePath});
-    if (!request.svgPath.empty()) outputs.push_back({"--svg", request.svgPath});
-    if (!request.timelinePath.empty()) outputs.push_back({"--timeline", request.timelinePath});
-    if (!request.callsPath.empty()) outputs.push_back({"--calls", request.callsPath});
+// The files the run reads and writes, as the one rule for a command's files checks them.
+std::vector<sim::CommandFile> runInputs(const RunRequest& request) {
+    std::vector<sim::CommandFile> inputs{{"", request.scenarioPath, "the scenario file itself"}};
+    if (!request.asiPath.empty()) {
+        inputs.push_back({"--asi", request.asiPath, "the DLL given to --asi"});
+        inputs.push_back({"", sim::windowsSimulatorPath(),
+                          "the Windows simulator that plays the DLL given to --asi, an input of the run"});
+    }
+    if (!request.dllPath.empty()) inputs.push_back({"--dll", request.dllPath, "the file given to --dll"});
+    return inputs;
+}
+
+std::vector<sim::CommandFile> runOutputs(const RunRequest& request) {
+    std::vector<sim::CommandFile> outputs;
+    if (!request.recordPath.empty()) outputs.push_back({"", request.recordPath, ""});
+    if (request.calls.approve) {
+        outputs.push_back({"--approve", sim::approvedCallLogPath(request.scenarioPath), ""});
+    }
+    for (const auto& [option, path] :
+         {std::pair{"--trace", &request.tracePath}, std::pair{"--svg", &request.svgPath},
+          std::pair{"--timeline", &request.timelinePath}, std::pair{"--calls", &request.callsPath}}) {
+        if (!path->empty()) outputs.push_back({option, *path, ""});
+    }
     return outputs;
 }
 
 // Every output apart from the inputs and from each other, and writable; false after saying why.
-bool checkOutputs(const RunRequest& request) {
-    const std::vector<Output> outputs = outputsOf(request);
-    if (!checkOutputsApart(request.scenarioPath, request.asiPath, outputs, request.calls)) return false;
-    if (request.calls.check || request.calls.approve) {
-        const std::string approved = sim::approvedCallLogPath(request.scenarioPath);
-        std::error_code error;
-        if (std::filesystem::is_directory(sim::utf8Path(approved), error)) {
-            std::cerr << "cinderhoof-sim run: the approved call log " << approved << " is a folder, so "
-                      << (request.calls.check ? "--check-calls has no log to read" : "--approve cannot write it")
-                      << ": move the folder away\n";
+bool checkOutputs(const std::string& command, const RunRequest& request) {
+    const std::string approved = sim::approvedCallLogPath(request.scenarioPath);
+    std::error_code error;
+    if ((request.calls.check || request.calls.approve) &&
+        std::filesystem::is_directory(sim::utf8Path(approved), error)) {
+        std::cerr << "cinderhoof-sim " << command << ": the approved call log " << approved << " is a folder, so "
+                  << (request.calls.check ? "--check-calls has no log to read" : "--approve cannot write it")
+                  << ": move the folder away\n";
+        return false;
+    }
+    // Only --approve writes the approved log, and only after a run that passed.
+    for (const sim::CommandFile& output : runOutputs(request)) {
+        if (output.option != "--approve" && sim::sameFile(output.path, approved)) {
+            std::cerr << "cinderhoof-sim " << command << ": " << sim::fileLabel(output) << " is the approved call log "
+                      << approved << ", which "
+                      << (request.calls.check     ? "--check-calls reads"
+                          : request.calls.approve ? "--approve writes"
+                                                  : "only --approve writes, after a run that passed")
+                      << ": name another file\n";
             return false;
         }
     }
-    for (const Output& output : outputs) {
-        if (!checkWritable(output.option, output.path)) return false;
-    }
-    return true;
+    return sim::checkOutputs(command, runInputs(request), runOutputs(request), std::cerr);
 }
 
 // Everything a run writes and tells as it goes: the output files, opened before it starts, and the
@@ -299,6 +248,8 @@ struct RunWiring {
     sim::ScenarioCallLog callLog;
     sim::OutputFile traceFile;
     sim::OutputFile callsFile;
+    sim::OutputFile approvedFile;   // --approve's new log, put in place after a run that passed
+    sim::OutputFile recordedTrace;  // record's TRACE, which the recorder writes
     sim::CallLog callsWriter;
     std::optional<sim::StoryWriter> traceWriter;  // once its file is open
     sim::RunProgress progress;
@@ -307,15 +258,30 @@ struct RunWiring {
 // Opens the outputs (checkOutputs has passed them) and attaches the sinks to the run's options; false after saying why
 // on stderr.
 bool wireRun(const RunRequest& request, const sim::Scenario& scenario, RunWiring& wiring, sim::RunOptions& options) {
-    if (request.calls.any() && !wiring.callLog.open(request.scenarioPath, scenario.frameMs, request.calls, std::cerr)) {
-        return false;
-    }
-    for (auto [file, path] :
-         {std::pair{&wiring.traceFile, &request.tracePath}, std::pair{&wiring.callsFile, &request.callsPath}}) {
+    const std::string approved = sim::approvedCallLogPath(request.scenarioPath);
+    const std::string none;
+    for (auto [file, option, path] :
+         {std::tuple{&wiring.traceFile, "--trace", &request.tracePath},
+          std::tuple{&wiring.callsFile, "--calls", &request.callsPath},
+          std::tuple{&wiring.approvedFile, "--approve", request.calls.approve ? &approved : &none}}) {
         if (!path->empty() && !file->open(*path)) {
-            std::cerr << "cinderhoof-sim: cannot write " << *path << ": " << file->error() << '\n';
+            std::cerr << "cinderhoof-sim: cannot write " << option << " " << *path << ": " << file->error() << '\n';
             return false;
         }
+    }
+    if (request.calls.any() &&
+        !wiring.callLog.open(request.scenarioPath, scenario.frameMs, request.calls,
+                             request.calls.approve ? &wiring.approvedFile.stream() : nullptr, std::cerr)) {
+        return false;
+    }
+    // The recorder opens the trace by its name: the temporary file of record's TRACE.
+    if (!request.recordPath.empty()) {
+        if (!wiring.recordedTrace.reserve(request.recordPath)) {
+            std::cerr << "cinderhoof-sim record: cannot write " << request.recordPath << ": "
+                      << wiring.recordedTrace.error() << '\n';
+            return false;
+        }
+        if (!sim::startRecording(wiring.recordedTrace.writtenPath(), request.dllPath, std::cerr)) return false;
     }
     options.keepRecords = false;
     options.keepWorldLists = false;
@@ -348,6 +314,10 @@ int tellVerdict(const RunRequest& request, const sim::RunResult& result, const s
         }
     };
     if (wiring.traceWriter) wiring.traceWriter->end(result);
+    if (!request.recordPath.empty()) {
+        sim::stopRecording();
+        closeOutput(wiring.recordedTrace, "the trace", request.recordPath);
+    }
     closeOutput(wiring.traceFile, "--trace", request.tracePath);
     if (!request.callsPath.empty()) wiring.callsWriter.finish();
     closeOutput(wiring.callsFile, "--calls", request.callsPath);
@@ -393,7 +363,10 @@ int tellVerdict(const RunRequest& request, const sim::RunResult& result, const s
               << result.expectations.size() << " expectations met, " << result.violations.size() << " violations"
               << (result.errors.empty() ? "" : ", " + std::to_string(result.errors.size()) + " scenario errors")
               << '\n';
-    const bool callsGood = !request.calls.any() || wiring.callLog.finish(result.passed(), request.quiet, std::cout);
+    const bool callsGood = !request.calls.any() ||
+                           wiring.callLog.finish(result.passed(), request.quiet, std::cout, [&wiring] {
+                               return wiring.approvedFile.close() ? std::string() : wiring.approvedFile.error();
+                           });
     if (!unwritten.empty()) {
         for (const std::string& message : unwritten) std::cerr << message << '\n';
         std::cerr << "the outputs above were not written (a file already there is left as it was): free some space "
@@ -409,20 +382,20 @@ int tellVerdict(const RunRequest& request, const sim::RunResult& result, const s
     return result.passed() && callsGood ? exitPassed : exitFailed;
 }
 
-int runCommand(const std::vector<std::string>& args) {
-    RunRequest request;
-    if (const std::optional<int> code = readRunRequest(args, request)) return *code;
+int runOne(const std::string& command, const RunRequest& request) {
     sim::Scenario scenario;
     try {
         scenario = sim::loadScenarioFile(request.scenarioPath);
     } catch (const sim::ScenarioError& error) {
-        std::cerr << error.what() << '\n';
+        std::cerr << sim::cutShort(error.what()) << '\n';
         return exitUsage;
     }
-    if (!checkOutputs(request)) return exitUsage;
+    if (!checkOutputs(command, request)) return exitUsage;
     // The scenario and the outputs are checked here first, so that a mistake reads as in a native run.
     if (!request.asiPath.empty()) {
-        if (const std::optional<int> code = sim::playDllElsewhere(args, request.asiPath, std::cerr)) return *code;
+        if (const std::optional<int> code = sim::playDllElsewhere(request.wineArguments, request.asiPath, std::cerr)) {
+            return *code;
+        }
     }
     for (const std::string& note : scenario.notes) std::cerr << note << '\n';
     RunWiring wiring(request, scenario);
@@ -444,35 +417,28 @@ int runCommand(const std::vector<std::string>& args) {
 // per file and the worst exit code (a usage mistake or an unwritten output, then a failure, then a
 // run that checked nothing). The outputs of one run (--trace, --svg, --calls) are refused: each run
 // would write over the last one's.
-int runSeveral(const std::vector<std::string>& args) {
-    std::vector<std::string> files;
-    std::vector<std::string> options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool takesValue = arg == "--trace" || arg == "--svg" || arg == "--timeline" || arg == "--calls" ||
-                                arg == "--asi";
-        if (arg.starts_with("--") || arg == "-h") {
-            options.push_back(arg);
-            if (takesValue && i + 1 < args.size() && !args[i + 1].starts_with("--")) options.push_back(args[++i]);
-        } else {
-            files.push_back(arg);
-        }
+int runCommand(const std::vector<std::string>& args) {
+    sim::Arguments read;
+    if (const std::optional<int> code = sim::readArguments(runSpec(), args, read, std::cout, std::cerr)) return *code;
+    const std::vector<std::string>& files = read.operands;
+    for (const std::string& file : files) {
+        if (const std::optional<int> code = refuseContradictions("run", requestFor(read, file))) return *code;
     }
-    if (files.size() < 2) return runCommand(args);
-    for (const std::string& option : options) {
-        if (option == "--trace" || option == "--svg" || option == "--timeline" || option == "--calls") {
+    if (files.size() == 1) return runOne("run", requestFor(read, files[0]));
+    for (const char* option : {"--trace", "--svg", "--timeline", "--calls"}) {
+        if (read.has(option)) {
             std::cerr << "cinderhoof-sim run: " << option << " writes the file of one run, and " << files.size()
                       << " scenario files are given: play one file with " << option
                       << " (--quiet, --check-calls, --approve and --asi apply to each of several)\n";
             return exitUsage;
         }
-#ifdef _WIN32
-        if (option == "--asi") {
-            std::cerr << "cinderhoof-sim run: this build plays one scenario file at a time on a DLL: give one file\n";
-            return exitUsage;
-        }
-#endif
     }
+#ifdef _WIN32
+    if (read.has("--asi")) {
+        std::cerr << "cinderhoof-sim run: this build plays one scenario file at a time on a DLL: give one file\n";
+        return exitUsage;
+    }
+#endif
     const auto rank = [](int code) {
         return code == exitPassed ? 0 : code == exitNothingChecked ? 1 : code == exitFailed ? 2 : 3;
     };
@@ -480,10 +446,8 @@ int runSeveral(const std::vector<std::string>& args) {
     std::vector<int> codes;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (i > 0) std::cout << '\n';
-        std::vector<std::string> one = options;
-        one.push_back(files[i]);
         std::cout.flush();
-        const int code = runCommand(one);
+        const int code = runOne("run", requestFor(read, files[i]));
         std::cout.flush();
         codes.push_back(code);
         if (rank(code) > rank(worst)) worst = code;
@@ -501,37 +465,34 @@ int runSeveral(const std::vector<std::string>& args) {
     return worst;
 }
 
+// `record FILE TRACE`: run's checks, with the recorder writing TRACE as the diagnostic DLL would.
+int recordCommand(const std::vector<std::string>& args) {
+    sim::Arguments read;
+    if (const std::optional<int> code = sim::readArguments(recordSpec(), args, read, std::cout, std::cerr)) {
+        return *code;
+    }
+    RunRequest request = requestFor(read, read.operands[0]);
+    request.recordPath = read.operands[1];
+    if (const std::optional<int> code = refuseContradictions("record", request)) return *code;
+    return runOne("record", request);
+}
+
 // The plug-in's own start-up writes the file, through the simulator's profile writer, which keeps
 // the Windows layout ("[Settings]\r\nMuzzle Fire=1\r\n...").
 int defaultIniCommand(const std::vector<std::string>& args) {
-    std::string path;
-    bool force = false;
-    for (const std::string& arg : args) {
-        if (arg == "--force" && !force) {
-            force = true;
-        } else if (arg.starts_with("--") || !path.empty()) {
-            std::cerr << "cinderhoof-sim default-ini: unexpected argument '" << arg << "'\n" << usage;
-            return exitUsage;
-        } else {
-            path = arg;
-        }
+    sim::Arguments read;
+    if (const std::optional<int> code = sim::readArguments(defaultIniSpec(), args, read, std::cout, std::cerr)) {
+        return *code;
     }
-    if (path.empty()) {
-        std::cerr << "cinderhoof-sim default-ini: name the one file to write\n" << usage;
-        return exitUsage;
-    }
+    const std::string& path = read.operands[0];
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(sim::utf8Path(path), error);
-    if (std::filesystem::is_directory(status)) {
-        std::cerr << "cinderhoof-sim default-ini: " << path << " is a folder: name the file to write, e.g. " << path
-                  << "/Cinderhoof.ini\n";
-        return exitUsage;
-    }
-    if (std::filesystem::is_regular_file(status) && !force) {
+    if (std::filesystem::is_regular_file(status) && !read.has("--force")) {
         std::cerr << "cinderhoof-sim default-ini: " << path
                   << " already exists and is left as it is: name a new file, or add --force to replace it\n";
         return exitUsage;
     }
+    if (!sim::checkOutputs("default-ini", {}, {{"", path, ""}}, std::cerr)) return exitUsage;
     sim::resetHost();
     sim::resetFiles();
     sim::resetPluginState();
@@ -551,20 +512,18 @@ int defaultIniCommand(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     const std::vector<std::string> all(argv + 1, argv + argc);
     if (all.empty() || all[0] == "help" || all[0] == "--help" || all[0] == "-h") {
-        std::cout << usage;
+        std::cout << usage();
         return all.empty() ? exitUsage : exitPassed;
     }
     const std::vector<std::string> rest(all.begin() + 1, all.end());
-    if (all[0] == "run") return sim::endDllRun(runSeveral(rest));
+    if (all[0] == "run") return sim::endDllRun(runCommand(rest));
     if (all[0] == "default-ini") return defaultIniCommand(rest);
     if (all[0] == "replay") return sim::replayCommand(rest);
     if (all[0] == "convert") return sim::convertCommand(rest);
     if (all[0] == "report") return sim::reportCommand(rest);
-    if (all[0] == "record") {
-        std::vector<std::string> run = rest;
-        if (const std::optional<int> code = sim::startRecording(run)) return *code;
-        return runCommand(run);
-    }
-    std::cerr << "cinderhoof-sim: unknown command '" << all[0] << "'\n" << usage;
+    if (all[0] == "record") return recordCommand(rest);
+    std::cerr << "cinderhoof-sim: unknown command '" << sim::cutShort(sim::printable(all[0]))
+              << "': the commands are run, default-ini, replay, record, report and convert\n"
+              << usage();
     return exitUsage;
 }

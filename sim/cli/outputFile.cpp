@@ -1,19 +1,28 @@
-// Output files written under a temporary name and renamed into place once whole, whose every write,
-// flush and close is checked, keeping the system's reason; an interrupt removes the temporary files.
+// Output files written under a temporary name of their own and renamed into place once whole, whose
+// every write, flush and close is checked, keeping the system's reason; an interrupt removes the
+// temporary files.
 #include "sim/cli/outputFile.h"
 
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 
+#include "sim/cli/outputPaths.h"
 #include "sim/record/utf8Path.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
 #include <windows.h>
+
+#include <cstdint>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -22,11 +31,19 @@ namespace {
 
 // The temporary files being written, where an interrupt handler can reach them without allocating.
 std::array<std::atomic<const char*>, 8> partials{};
-
-void removePartials() {
-    for (std::atomic<const char*>& slot : partials) {
-        if (const char* path = slot.load()) {
 #ifdef _WIN32
+// And their handles: Windows removes an open file only once it is closed, and the process ends at
+// once after the handler.
+std::array<std::atomic<void*>, 8> partialHandles{};
+#endif
+
+}  // namespace
+
+void removeTemporaryFiles() {
+    for (std::size_t i = 0; i < partials.size(); ++i) {
+        if (const char* path = partials[i].load()) {
+#ifdef _WIN32
+            if (void* handle = partialHandles[i].exchange(nullptr)) CloseHandle(handle);
             DeleteFileA(path);
 #else
             unlink(path);
@@ -35,40 +52,42 @@ void removePartials() {
     }
 }
 
+namespace {
+
 #ifdef _WIN32
 // Under Wine an interrupt of the process arrives as a console control event.
 BOOL WINAPI onControl(DWORD) {
-    removePartials();
-    return FALSE;  // the default handler then ends the process
-}
-
-void watchInterrupts() {
-    static const bool watching = SetConsoleCtrlHandler(onControl, TRUE) != 0;
-    (void)watching;
+    removeTemporaryFiles();
+    return FALSE;  // the next handler, or the default one, then ends the process
 }
 #else
 void onSignal(int number) {
-    removePartials();
+    removeTemporaryFiles();
     std::signal(number, SIG_DFL);
     std::raise(number);
 }
-
-void watchInterrupts() {
-    static const bool watching = [] {
-        for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction action {};
-            // A signal the process was started to ignore (nohup, a background job) stays ignored.
-            if (sigaction(number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
-            action.sa_handler = onSignal;
-            action.sa_flags = 0;
-            sigemptyset(&action.sa_mask);
-            sigaction(number, &action, nullptr);
-        }
-        return true;
-    }();
-    (void)watching;
-}
 #endif
+
+// A name of its own beside the path: the process id, the clock and a count, taken only if no file
+// has it (two runs at once never share a temporary file).
+std::string temporaryName(const std::string& path, unsigned attempt) {
+    static std::atomic<unsigned> count{0};
+#ifdef _WIN32
+    const auto process = static_cast<unsigned long long>(_getpid());
+#else
+    const auto process = static_cast<unsigned long long>(getpid());
+#endif
+    const auto now = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    unsigned long long mixed = (process * 0x9E3779B97F4A7C15ULL) ^ now ^
+                               (static_cast<unsigned long long>(++count) << 40U) ^ attempt;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string tag;
+    for (int i = 0; i < 6; ++i) {
+        tag += letters[mixed % 36];
+        mixed /= 36;
+    }
+    return path + "." + tag + ".partial";
+}
 
 int claimSlot(const std::string& path) {
     for (std::size_t i = 0; i < partials.size(); ++i) {
@@ -88,7 +107,82 @@ bool replaceWith(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::string partialPathOf(const std::string& path) { return path + ".partial"; }
+namespace {
+
+void watchInterrupts() {
+#ifdef _WIN32
+    static const bool watching = SetConsoleCtrlHandler(onControl, TRUE) != 0;
+#else
+    static const bool watching = [] {
+        for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction action {};
+            // A signal the process was started to ignore (nohup, a background job) stays ignored.
+            if (sigaction(number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+            action.sa_handler = onSignal;
+            action.sa_flags = 0;
+            sigemptyset(&action.sa_mask);
+            sigaction(number, &action, nullptr);
+        }
+        return true;
+    }();
+#endif
+    (void)watching;
+}
+
+}  // namespace
+
+std::FILE* createBeside(const std::string& path, std::string& temporary) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        temporary = temporaryName(path, attempt);
+        errno = 0;
+#ifdef _WIN32
+        // Shared for deletion, so that an interrupt can remove it while it is still open.
+        const HANDLE handle = CreateFileA(temporary.c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+            errno = code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND ? ENOENT
+                    : code == ERROR_ACCESS_DENIED                                ? EACCES
+                    : code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL  ? ENOSPC
+                    : code == ERROR_WRITE_PROTECT                                ? EROFS
+                                                                                 : EIO;
+            return nullptr;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(handle);
+            DeleteFileA(temporary.c_str());
+            return nullptr;
+        }
+        std::FILE* file = _fdopen(fd, "wb");
+        if (file == nullptr) {
+            const int reason = errno;
+            _close(fd);
+            DeleteFileA(temporary.c_str());
+            errno = reason;
+        }
+        return file;
+#else
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        std::FILE* file = fdopen(fd, "wb");
+        if (file == nullptr) {
+            const int reason = errno;
+            ::close(fd);
+            std::remove(temporary.c_str());
+            errno = reason;
+        }
+        return file;
+#endif
+    }
+    errno = EEXIST;
+    return nullptr;
+}
 
 OutputFile::Buffer::Buffer(OutputFile& owner) : owner_(owner), space_(1 << 16) {
     setp(space_.data(), space_.data() + space_.size());
@@ -121,38 +215,63 @@ OutputFile::OutputFile() : buffer_(*this), stream_(&buffer_) {}
 
 OutputFile::~OutputFile() {
     // Never finished (the run ended early): the old file stays, the temporary one goes.
+#ifdef _WIN32
+    if (slot_ >= 0) partialHandles[static_cast<std::size_t>(slot_)] = nullptr;
+#endif
     if (file_ != nullptr) std::fclose(file_);
     if (slot_ >= 0) partials[static_cast<std::size_t>(slot_)] = nullptr;
     if (!partial_.empty()) std::remove(partial_.c_str());
 }
 
 void OutputFile::fail(int code) {
-    if (error_.empty()) error_ = code != 0 ? std::strerror(code) : "a write failed";
+    if (!error_.empty()) return;
+    error_ = code != 0 ? std::strerror(code) : "a write failed";
+    if (code == ENOSPC) error_ += " (the disk is full)";
 }
 
-bool OutputFile::open(const std::string& path) {
-    path_ = path;
+bool OutputFile::open(const std::string& path) { return start(path, true); }
+
+bool OutputFile::reserve(const std::string& path) { return start(path, false); }
+
+bool OutputFile::start(const std::string& path, bool keepOpen) {
+    error_.clear();
+    // Through a link, the file it leads to is the one written; the link stays.
+    const std::filesystem::path destination = destinationOf(path);
+    const std::u8string text = destination.u8string();
+    path_.assign(text.begin(), text.end());
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(utf8Path(path), error);
+    const std::filesystem::file_status status = std::filesystem::status(destination, error);
     // A device or a pipe cannot be replaced by a rename: it is written as it is.
-    const bool inPlace = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-    if (!inPlace) {
-        // Through a link, the file it leads to is the one replaced; the link stays.
-        const std::filesystem::path target = std::filesystem::exists(status)
-                                                 ? std::filesystem::canonical(utf8Path(path), error)
-                                                 : std::filesystem::path();
-        if (!target.empty() && !error) {
-            const std::u8string text = target.u8string();
-            path_.assign(text.begin(), text.end());
-        }
-        partial_ = partialPathOf(path_);
-        watchInterrupts();
-        slot_ = claimSlot(partial_);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        path_ = path;
+        if (!keepOpen) return true;
+        errno = 0;
+        file_ = std::fopen(path_.c_str(), "wb");
+        if (file_ == nullptr) fail(errno);
+        return file_ != nullptr;
     }
-    errno = 0;
-    file_ = std::fopen((inPlace ? path_ : partial_).c_str(), "wb");
-    if (file_ == nullptr) fail(errno);
-    return file_ != nullptr;
+    watchInterrupts();
+    file_ = createBeside(path_, partial_);
+    if (file_ == nullptr) {
+        fail(errno);
+        partial_.clear();
+        return false;
+    }
+    slot_ = claimSlot(partial_);
+#ifdef _WIN32
+    if (slot_ >= 0) {
+        partialHandles[static_cast<std::size_t>(slot_)] = reinterpret_cast<void*>(_get_osfhandle(_fileno(file_)));
+    }
+#endif
+    if (!keepOpen) {
+#ifdef _WIN32
+        if (slot_ >= 0) partialHandles[static_cast<std::size_t>(slot_)] = nullptr;
+#endif
+        errno = 0;
+        if (std::fclose(file_) != 0) fail(errno);
+        file_ = nullptr;
+    }
+    return error_.empty();
 }
 
 void OutputFile::flush() {
@@ -163,17 +282,22 @@ void OutputFile::flush() {
 }
 
 bool OutputFile::close() {
-    if (file_ == nullptr) return error_.empty();
-    stream_.flush();
-    buffer_.drain();
-    errno = 0;
-    if (std::fflush(file_) != 0) fail(errno);
-    errno = 0;
-    if (std::fclose(file_) != 0) fail(errno);
-    file_ = nullptr;
+#ifdef _WIN32
+    if (slot_ >= 0) partialHandles[static_cast<std::size_t>(slot_)] = nullptr;
+#endif
+    if (file_ != nullptr) {
+        stream_.flush();
+        buffer_.drain();
+        errno = 0;
+        if (std::fflush(file_) != 0) fail(errno);
+        errno = 0;
+        if (std::fclose(file_) != 0) fail(errno);
+        file_ = nullptr;
+    }
     if (!partial_.empty()) {
         errno = 0;
         if (error_.empty() && !replaceWith(partial_, path_)) fail(errno);
+        // Not put in place: the temporary file goes, an old file at the path stays as it was.
         if (!error_.empty()) std::remove(partial_.c_str());
     }
     if (slot_ >= 0) partials[static_cast<std::size_t>(slot_)] = nullptr;

@@ -1,7 +1,9 @@
-// A file cinderhoof-sim writes (a trace, a picture, a call log), written whole or not at all: it
-// goes to a temporary file beside it that takes its name only once every byte is written, so a full
-// disk, an interrupt or a crash leaves the old file as it was. The stream remembers why a write
-// failed: a full disk shows up at a write, or only at the final flush or close.
+// A file cinderhoof-sim writes (a trace, a picture, a call log, a story), written whole or not at
+// all: it goes to a temporary file of its own beside it (a name no other run takes) that takes its
+// name only once every byte is written, so a full disk, an interrupt or a crash leaves the old file
+// as it was, and two runs writing the same file at once each write their own. Through a symbolic
+// link the file it leads to is written and the link stays. The stream remembers why a write failed:
+// a full disk shows up at a write, or only at the final flush or close.
 #pragma once
 
 #include <cstdio>
@@ -19,9 +21,14 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Starts the file: a temporary one beside it (NAME.partial), or, for a device or a pipe
+    // Starts the file: a temporary one beside it (NAME.XXXXXX.partial), or, for a device or a pipe
     // (/dev/stdout), the path itself. False with the system's reason in error().
     bool open(const std::string& path);
+    // Starts it for another writer (the recorder, which opens the file by its name): the temporary
+    // file is made, empty, and writtenPath() names it; close() puts it in place.
+    bool reserve(const std::string& path);
+    // The file the bytes go to until close(): the temporary one, or for a device or a pipe the path.
+    const std::string& writtenPath() const { return partial_.empty() ? path_ : partial_; }
     std::ostream& stream() { return stream_; }
     // Flushes what is buffered to the temporary file, so that it survives a crash of the plug-in.
     void flush();
@@ -48,6 +55,7 @@ private:
     };
 
     void fail(int code);
+    bool start(const std::string& path, bool keepOpen);
 
     std::FILE* file_ = nullptr;
     std::string path_;
@@ -58,7 +66,12 @@ private:
     std::ostream stream_;
 };
 
-// The temporary name an output is written under until it is whole: NAME.partial beside it.
-std::string partialPathOf(const std::string& path);
+// Makes a temporary file of its own beside the path (NAME.XXXXXX.partial), open for writing, its name
+// in `temporary`; null with errno set when the folder does not take it.
+std::FILE* createBeside(const std::string& path, std::string& temporary);
+
+// Removes the temporary files of the outputs not finished; safe in a signal or console handler. For
+// a process that ends itself at once (a DLL's run under Wine at a fault or an interrupt).
+void removeTemporaryFiles();
 
 }  // namespace sim

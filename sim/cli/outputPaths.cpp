@@ -6,11 +6,8 @@
 #include "sim/record/utf8Path.h"
 
 namespace sim {
-namespace {
 
-// Where a path leads: its symbolic links followed (also a last one whose target does not exist
-// yet, which writing the file would create), made absolute, without "." and "..".
-std::filesystem::path destination(const std::string& text) {
+std::filesystem::path destinationOf(const std::string& text) {
     std::error_code error;
     std::filesystem::path path = std::filesystem::absolute(utf8Path(text), error);
     for (int hops = 0; hops < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)); ++hops) {
@@ -22,12 +19,10 @@ std::filesystem::path destination(const std::string& text) {
     return error ? path.lexically_normal() : resolved;
 }
 
-}  // namespace
-
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code error;
     if (std::filesystem::equivalent(utf8Path(a), utf8Path(b), error) && !error) return true;
-    return destination(a) == destination(b);
+    return destinationOf(a) == destinationOf(b);
 }
 
 }  // namespace sim

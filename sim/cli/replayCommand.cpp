@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+
+#include "sim/cli/commandFiles.h"
+#include "sim/cli/outputFile.h"
 
 #ifndef _WIN32
 #include "diagnostic/traceFormat.h"
@@ -17,8 +21,6 @@
 #include "sim/report/storyFile.h"
 #endif
 
-#include <fstream>
-
 namespace sim {
 namespace {
 
@@ -26,26 +28,16 @@ constexpr int exitReplayed = 0;
 constexpr int exitDiverged = 1;
 constexpr int exitUnusable = 2;  // a wrong command line, or a trace damaged, cut short, of another version or DLL
 
-const char* const replayUsage =
-    "usage:\n"
-    "  cinderhoof-sim replay TRACE [--dll PATH] [--partial]\n"
-    "      plays the plug-in, built natively from these sources, on the answers a diagnostic trace\n"
-    "      (Cinderhoof-trace.bin) recorded: each call it makes must be the next one recorded.\n"
-    "      --dll: the CinderhoofDiagnostic.asi the trace must come from (by default the one the\n"
-    "      windows preset built from these sources); --partial: replay a trace cut short (the game\n"
-    "      crashed or was still running) up to its last whole frame\n"
-    "  cinderhoof-sim record FILE TRACE [--dll PATH] [run's options]\n"
-    "      plays a scenario file natively with the recorder on, writing TRACE as the diagnostic\n"
-    "      DLL would; --dll: the file whose SHA-256 the trace opens with (cinderhoof-sim itself\n"
-    "      by default)\n"
-    "  cinderhoof-sim convert TRACE OUT.jsonl\n"
-    "      writes the story report tells of a trace as the JSON lines of run --trace: its calls and\n"
-    "      events, one a line, the names and the state at each frame's end they give\n"
+const char* const replayExitCodes =
     "exit codes of replay:\n"
     "  0  the whole trace replayed: every call as recorded\n"
     "  1  the plug-in diverged: the frame and both calls are named\n"
     "  2  a wrong command line, or a trace that is damaged, cut short, of another format\n"
     "     version or from another DLL\n";
+
+const OptionSpec partialOption{"--partial", "", "",
+                               "a trace cut short (the game crashed or was still running): its whole frames, up to "
+                               "the last"};
 
 #ifndef _WIN32
 std::string defaultDll() {
@@ -59,6 +51,35 @@ std::string defaultDll() {
 
 }  // namespace
 
+const CommandSpec& replaySpec() {
+    static const CommandSpec spec{
+        "replay",
+        {"TRACE"},
+        false,
+        "name the trace to replay (Cinderhoof-trace.bin)",
+        "      plays the plug-in, built natively from these sources, on the answers a diagnostic trace\n"
+        "      (Cinderhoof-trace.bin) recorded: each call it makes must be the next one recorded\n",
+        {{"--dll", "PATH", "the path of the DLL",
+          "the CinderhoofDiagnostic.asi the trace must come from (by default the one the windows preset built "
+          "from these sources; for a trace of record, the cinderhoof-sim that recorded it)"},
+         partialOption},
+        {}};
+    return spec;
+}
+
+const CommandSpec& convertSpec() {
+    static const CommandSpec spec{
+        "convert",
+        {"TRACE", "OUT.jsonl"},
+        false,
+        "name the trace and the JSON lines file to write",
+        "      writes the story report tells of a diagnostic trace as the JSON lines of run --trace:\n"
+        "      its calls and events, one a line, the names and the state at each frame's end they give\n",
+        {partialOption},
+        {}};
+    return spec;
+}
+
 #ifdef _WIN32
 int replayCommand(const std::vector<std::string>&) {
     std::cerr << "cinderhoof-sim replay: the replay plays the native build of the plug-in; run the native "
@@ -71,47 +92,37 @@ int convertCommand(const std::vector<std::string>&) {
     return exitUnusable;
 }
 
-std::optional<int> startRecording(std::vector<std::string>&) {
-    std::cerr << "cinderhoof-sim record: recording a scenario's run is done by the native cinderhoof-sim; under Wine, "
-                 "play CinderhoofDiagnostic.asi with run --asi\n";
-    return exitUnusable;
+bool startRecording(const std::string&, const std::string&, std::ostream& err) {
+    err << "cinderhoof-sim record: recording a scenario's run is done by the native cinderhoof-sim; under Wine, "
+           "play CinderhoofDiagnostic.asi with run --asi\n";
+    return false;
 }
+
+void stopRecording() {}
 #else
 int replayCommand(const std::vector<std::string>& args) {
-    std::string tracePath;
-    std::string dllPath = defaultDll();
-    bool dllGiven = false;
+    Arguments read;
+    if (const std::optional<int> code = readArguments(replaySpec(), args, read, std::cout, std::cerr)) {
+        if (*code == exitReplayed) std::cout << replayExitCodes;
+        return *code;
+    }
+    const std::string& tracePath = read.operands[0];
+    const bool dllGiven = read.has("--dll");
+    const std::string dllPath = dllGiven ? read.value("--dll") : defaultDll();
     replay::ReplayOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << replayUsage;
-            return exitReplayed;
-        }
-        if (arg == "--partial") {
-            options.partial = true;
-        } else if (arg == "--dll" && i + 1 < args.size()) {
-            dllPath = args[++i];
-            dllGiven = true;
-        } else if (arg.starts_with("--") || !tracePath.empty()) {
-            std::cerr << "cinderhoof-sim replay: unexpected argument '" << arg << "'\n" << replayUsage;
-            return exitUnusable;
-        } else {
-            tracePath = arg;
-        }
-    }
-    if (tracePath.empty()) {
-        std::cerr << "cinderhoof-sim replay: name the trace to replay (Cinderhoof-trace.bin)\n" << replayUsage;
-        return exitUnusable;
-    }
+    options.partial = read.has("--partial");
+    std::vector<CommandFile> inputs{{"", tracePath, "a trace"}};
+    if (dllGiven) inputs.push_back({"--dll", dllPath, "a DLL"});
+    if (!checkInputs("replay", inputs, std::cerr)) return exitUnusable;
     const replay::TraceFile trace = replay::checkTraceFile(tracePath);
     const std::string where = "cinderhoof-sim replay: " + tracePath + ": ";
     if (trace.otherVersion) {
-        std::cerr << "cinderhoof-sim replay: " << trace.problem << '\n';
+        std::cerr << "cinderhoof-sim replay: " << cutShort(trace.problem) << '\n';
         return exitUnusable;
     }
     if (trace.damaged) {
-        std::cerr << where << trace.problem << "; it cannot be replayed: ask for the trace again, copied whole\n";
+        std::cerr << where << cutShort(trace.problem)
+                  << "; it cannot be replayed: ask for the trace again, copied whole\n";
         return exitUnusable;
     }
 
@@ -147,7 +158,7 @@ int replayCommand(const std::vector<std::string>& args) {
         const std::string cut = trace.problem.empty() ? "cut short after frame " + std::to_string(trace.lastFrame)
                                                       : trace.problem;
         if (!options.partial) {
-            std::cerr << where << (trace.ended.empty() ? cut : trace.ended)
+            std::cerr << where << cutShort(trace.ended.empty() ? cut : trace.ended)
                       << (trace.ended.empty() ? ": the game crashed or was still running when it was copied" : "")
                       << ". Its frames up to " << trace.lastFrame << " are whole; replay them with --partial\n";
             return exitUnusable;
@@ -167,22 +178,34 @@ int replayCommand(const std::vector<std::string>& args) {
 }
 
 int convertCommand(const std::vector<std::string>& args) {
-    if (args.size() != 2 || args[0].starts_with("--") || args[1].starts_with("--")) {
-        std::cerr << "cinderhoof-sim convert: name the trace and the JSON lines file to write\n" << replayUsage;
+    Arguments read;
+    if (const std::optional<int> code = readArguments(convertSpec(), args, read, std::cout, std::cerr)) return *code;
+    const std::string& tracePath = read.operands[0];
+    const std::string& outPath = read.operands[1];
+    const std::vector<CommandFile> inputs{{"", tracePath, "the trace it converts"}};
+    if (!checkInputs("convert", inputs, std::cerr) ||
+        !checkOutputs("convert", inputs, {{"", outPath, ""}}, std::cerr)) {
         return exitUnusable;
     }
-    const replay::TraceFile trace = replay::checkTraceFile(args[0]);
-    // As report refuses it: a damaged trace tells nothing.
+    const std::string where = "cinderhoof-sim convert: " + tracePath + ": ";
+    const replay::TraceFile trace = replay::checkTraceFile(tracePath);
     if (trace.otherVersion || trace.damaged) {
-        std::cerr << "cinderhoof-sim convert: " << args[0] << ": " << trace.problem
-                  << (trace.damaged ? "; nothing is converted from it: ask for the trace again, copied whole" : "")
-                  << '\n';
+        std::cerr << where << cutShort(trace.problem)
+                  << "; nothing is converted: ask for the trace again, copied whole\n";
         return exitUnusable;
     }
-    std::ofstream out(args[1], std::ios::binary);
-    if (!out) {
-        std::cerr << "cinderhoof-sim convert: cannot write " << args[1]
-                  << ": check the folder exists and is writable\n";
+    // Cut short, it is refused as report refuses it; with --partial its whole frames are converted.
+    if (!trace.whole && !read.has("--partial")) {
+        std::cerr << where
+                  << (trace.ended.empty() ? "cut short after frame " + std::to_string(trace.lastFrame) +
+                                                ": the game crashed or was still running when it was copied"
+                                          : cutShort(trace.ended))
+                  << ". Its frames up to " << trace.lastFrame << " are whole; convert them with --partial\n";
+        return exitUnusable;
+    }
+    OutputFile out;
+    if (!out.open(outPath)) {
+        std::cerr << "cinderhoof-sim convert: cannot write " << outPath << ": " << out.error() << '\n';
         return exitUnusable;
     }
     // The story report tells of the trace, as a file: report tells it the same as the trace itself.
@@ -192,50 +215,47 @@ int convertCommand(const std::vector<std::string>& args) {
     };
     GameFrames frames;
     frames.scriptFirstTick = trace.scriptFirstTick;
-    bool read = numberGameFrames(pass, frames);
-    if (read) {
-        StoryWriter writer(out, StoryHeader{gameStoryName, frames.frameMs, frames.frames});
-        read = tellGameStory(pass, frames, writer);
+    bool told = numberGameFrames(pass, frames);
+    if (told) {
+        StoryWriter writer(out.stream(), StoryHeader{gameStoryName, frames.frameMs, frames.frames});
+        // A story of a trace cut short says so at its start, and report tells it.
+        if (!trace.whole) {
+            writer.note({0, "the game's trace was cut short after the script's frame " +
+                                std::to_string(trace.lastFrame) +
+                                " (the game crashed or was still running): this story, converted with --partial, "
+                                "ends at its last whole frame"});
+        }
+        told = tellGameStory(pass, frames, writer);
     }
-    out.close();
-    if (!read) {
-        std::cerr << "cinderhoof-sim convert: " << changed << '\n';
+    if (!told) {  // the file changed while it was read: the unfinished output goes with `out`
+        std::cerr << "cinderhoof-sim convert: " << cutShort(changed) << '\n';
         return exitUnusable;
     }
-    if (!out) {
-        std::cerr << "cinderhoof-sim convert: writing " << args[1] << " failed: is the disk full?\n";
+    if (!out.close()) {
+        std::cerr << "cinderhoof-sim convert: cannot write " << outPath << ": " << out.error()
+                  << ": free some space or name another place; a file already there is left as it was\n";
         return exitUnusable;
     }
-    if (!trace.problem.empty()) {
-        std::cerr << "cinderhoof-sim convert: " << args[0] << ": " << trace.problem
-                  << "; its whole frames were converted\n";
+    if (!trace.whole) {
+        std::cerr << where << "cut short after frame " << trace.lastFrame << "; its whole frames were converted\n";
     }
     return exitReplayed;
 }
 
-std::optional<int> startRecording(std::vector<std::string>& args) {
-    std::vector<std::string> run;
-    std::string tracePath;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--dll" && i + 1 < args.size()) {
-            replay::setRecordedModuleFile(args[++i]);
-        } else if (!args[i].starts_with("--") && run.size() == 1 && tracePath.empty()) {
-            tracePath = args[i];
-        } else {
-            run.push_back(args[i]);
-        }
-    }
-    if (run.empty() || tracePath.empty()) {
-        std::cerr << "cinderhoof-sim record: name the scenario file and the trace to write\n" << replayUsage;
-        return exitUnusable;
+bool startRecording(const std::string& tracePath, const std::string& dllPath, std::ostream& err) {
+    if (!dllPath.empty()) {
+        if (!checkInputs("record", {{"--dll", dllPath, "a DLL"}}, err)) return false;
+        replay::setRecordedModuleFile(dllPath);
     }
     // The recorder opens the trace where the diagnostic DLL's variable for tests names it.
-    const std::string absolute = std::filesystem::absolute(tracePath).string();
+    std::error_code error;
+    const std::string absolute = std::filesystem::absolute(tracePath, error).string();
     setenv(traceFormat::fileVariable, absolute.c_str(), 1);
     replay::useSeamLayer(replay::SeamLayer::recorder);
-    args = run;
-    return std::nullopt;
+    return true;
 }
+
+void stopRecording() { replay::useSeamLayer(replay::SeamLayer::simulator); }
 #endif
 
 }  // namespace sim

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <optional>
 
+#include "sim/cli/commandFiles.h"
 #include "sim/cli/outputFile.h"
 #include "sim/record/printableText.h"
 #include "sim/report/gameStory.h"
@@ -28,17 +29,7 @@ constexpr int exitTold = 0;
 constexpr int exitRuleBroken = 1;
 constexpr int exitUnusable = 2;  // a wrong command line, a trace that cannot be told, an output not written
 
-const char* const reportUsage =
-    "usage:\n"
-    "  cinderhoof-sim report TRACE [--timeline FILE.txt] [--svg FILE.svg] [--partial]\n"
-    "      tells a saved trace again. A trace of run --trace (JSON lines): the run's own timeline\n"
-    "      and picture, byte for byte. A diagnostic trace of the game (Cinderhoof-trace.bin): the\n"
-    "      story the plug-in's calls and the game's answers tell. On both, the plug-in's rules that\n"
-    "      its calls can show broken are checked, each break told with its rule's id and its frame.\n"
-    "      --timeline: the timeline to a file instead of the standard output; --svg: the picture;\n"
-    "      --partial: tell a diagnostic trace cut short (the game crashed) up to its last whole frame\n"
-    "  cinderhoof-sim report --rules\n"
-    "      lists the rules checked, each by its id and its words\n"
+const char* const reportExitCodes =
     "exit codes:\n"
     "  0  told, and no rule broken\n"
     "  1  told, and a rule broken: each is named with its frame; or, for a trace of run --trace, the\n"
@@ -100,7 +91,7 @@ int tellReport(const ReportRequest& request, const Timeline& timeline, const std
         if (file.open(path)) write(file.stream());
         if (!file.close()) {
             std::cerr << "cinderhoof-sim report: cannot write " << option << " " << path << ": " << file.error()
-                      << ": check that its folder exists and is writable\n";
+                      << ": free some space or name another place; a file already there is left as it was\n";
             written = false;
         }
     };
@@ -128,7 +119,7 @@ int reportStory(const ReportRequest& request) {
     const std::string where = "cinderhoof-sim report: " + request.tracePath + " ";
     const StoryRead checked = readStoryFile(request.tracePath, nullptr);
     if (!checked.ok()) {
-        std::cerr << where << checked.message << '\n';
+        std::cerr << where << cutShort(checked.message) << '\n';
         return exitUnusable;
     }
     TimelineBuilder builder(checked.header.frameMs, checked.header.frames);
@@ -136,7 +127,7 @@ int reportStory(const ReportRequest& request) {
     ReportSinks sinks(builder, rules);
     const StoryRead told = readStoryFile(request.tracePath, &sinks);
     if (!told.ok()) {  // the file changed between the two readings
-        std::cerr << where << told.message << '\n';
+        std::cerr << where << cutShort(told.message) << '\n';
         return exitUnusable;
     }
     const Timeline timeline = builder.finish(told.run);
@@ -158,14 +149,15 @@ int reportDiagnostic(const ReportRequest& request) {
     const std::string where = "cinderhoof-sim report: " + request.tracePath + ": ";
     const replay::TraceFile trace = replay::checkTraceFile(request.tracePath);
     if (trace.otherVersion || trace.damaged) {
-        std::cerr << where << trace.problem << "; nothing is told from it: ask for the trace again, copied whole\n";
+        std::cerr << where << cutShort(trace.problem)
+                  << "; nothing is told from it: ask for the trace again, copied whole\n";
         return exitUnusable;
     }
     if (!trace.whole && !request.partial) {
         std::cerr << where
                   << (trace.ended.empty() ? "cut short after frame " + std::to_string(trace.lastFrame) +
                                                 ": the game crashed or was still running when it was copied"
-                                          : trace.ended)
+                                          : cutShort(trace.ended))
                   << ". Its frames up to " << trace.lastFrame << " are whole; tell them with --partial\n";
         return exitUnusable;
     }
@@ -176,14 +168,14 @@ int reportDiagnostic(const ReportRequest& request) {
     GameFrames frames;
     frames.scriptFirstTick = trace.scriptFirstTick;
     if (!numberGameFrames(pass, frames)) {
-        std::cerr << where << changed << '\n';
+        std::cerr << where << cutShort(changed) << '\n';
         return exitUnusable;
     }
     TimelineBuilder builder(frames.frameMs, frames.frames);
     RuleChecks rules;
     ReportSinks sinks(builder, rules);
     if (!tellGameStory(pass, frames, sinks)) {
-        std::cerr << where << changed << '\n';
+        std::cerr << where << cutShort(changed) << '\n';
         return exitUnusable;
     }
     const Timeline timeline = builder.finish(sinks.run);
@@ -203,38 +195,37 @@ int listRules() {
 
 }  // namespace
 
+const CommandSpec& reportSpec() {
+    static const CommandSpec spec{
+        "report",
+        {"TRACE"},
+        false,
+        "name the trace to tell (run --trace's .jsonl, or Cinderhoof-trace.bin)",
+        "      tells a saved trace again. A trace of run --trace (JSON lines): the run's own timeline\n"
+        "      and picture, byte for byte. A diagnostic trace of the game (Cinderhoof-trace.bin): the\n"
+        "      story the plug-in's calls and the game's answers tell. On both, the plug-in's rules that\n"
+        "      its calls can show broken are checked, each break told with its rule's id and its\n"
+        "      frame. Prints the timeline unless --timeline names a file\n",
+        {{"--timeline", "FILE.txt", "the path of the file to write", "the timeline to a file instead of the output"},
+         {"--svg", "FILE.svg", "the path of the file to write", "the picture"},
+         {"--partial", "", "", "tell a diagnostic trace cut short (the game crashed) up to its last whole frame"}},
+        {{"--rules", "", "", "lists the rules checked, each by its id and its words"}}};
+    return spec;
+}
+
 int reportCommand(const std::vector<std::string>& args) {
-    ReportRequest request;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << reportUsage;
-            return exitTold;
-        }
-        if (arg == "--rules") return listRules();
-        if (arg == "--timeline" || arg == "--svg") {
-            if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
-                std::cerr << "cinderhoof-sim report: " << arg << " needs the path of the file to write after it\n"
-                          << reportUsage;
-                return exitUnusable;
-            }
-            (arg == "--svg" ? request.svgPath : request.timelinePath) = args[++i];
-        } else if (arg == "--partial") {
-            request.partial = true;
-        } else if (arg.starts_with("--") || !request.tracePath.empty()) {
-            std::cerr << "cinderhoof-sim report: unexpected argument '" << arg << "'\n" << reportUsage;
-            return exitUnusable;
-        } else {
-            request.tracePath = arg;
-        }
+    Arguments read;
+    if (const std::optional<int> code = readArguments(reportSpec(), args, read, std::cout, std::cerr)) {
+        if (*code == exitTold) std::cout << reportExitCodes;
+        return *code;
     }
-    if (request.tracePath.empty()) {
-        std::cerr << "cinderhoof-sim report: name the trace to tell (run --trace's .jsonl, or Cinderhoof-trace.bin)\n"
-                  << reportUsage;
-        return exitUnusable;
-    }
-    if (!request.svgPath.empty() && request.svgPath == request.timelinePath) {
-        std::cerr << "cinderhoof-sim report: --timeline and --svg name the same file: give each its own\n";
+    if (read.has("--rules")) return listRules();
+    ReportRequest request{read.operands[0], read.value("--timeline"), read.value("--svg"), read.has("--partial")};
+    const std::vector<CommandFile> inputs{{"", request.tracePath, "the trace it tells"}};
+    std::vector<CommandFile> outputs;
+    if (read.has("--timeline")) outputs.push_back({"--timeline", request.timelinePath, ""});
+    if (read.has("--svg")) outputs.push_back({"--svg", request.svgPath, ""});
+    if (!checkInputs("report", inputs, std::cerr) || !checkOutputs("report", inputs, outputs, std::cerr)) {
         return exitUnusable;
     }
 #ifndef _WIN32

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "sim/cli/commandLine.h"
+
 namespace sim {
 
+const CommandSpec& reportSpec();
 int reportCommand(const std::vector<std::string>& args);
 
 }  // namespace sim

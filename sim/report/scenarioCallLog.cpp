@@ -22,7 +22,7 @@ std::string approvedCallLogPath(const std::string& scenarioPath) {
 }
 
 bool ScenarioCallLog::open(const std::string& scenarioPath, std::uint32_t frameMs, const CallLogRequest& request,
-                           std::ostream& err) {
+                           std::ostream* approving, std::ostream& err) {
     scenarioPath_ = scenarioPath;
     approvedPath_ = approvedCallLogPath(scenarioPath);
     request_ = request;
@@ -33,17 +33,16 @@ bool ScenarioCallLog::open(const std::string& scenarioPath, std::uint32_t frameM
         }
     }
     if (request.approve) {
-        approving_.open(approvedPath_ + ".new", std::ios::binary);
-        if (!approving_) {
-            err << "cinderhoof-sim: cannot write " << approvedPath_
-                << ".new to approve the call log: check that the scenario's folder is writable\n";
+        if (approving == nullptr) {
+            err << "cinderhoof-sim: cannot write " << approvedPath_ << " to approve the call log\n";
             return false;
         }
+        approving_ = approving;
         // Comments: the check passes them over, so they may say how to renew the log.
-        approving_ << "# What the plug-in did playing " << fileName(scenarioPath) << ", frame by frame (frames of "
-                   << frameMs << " ms).\n"
-                   << "# Its test fails on any difference. After a deliberate change: cinderhoof-sim run "
-                   << fileName(scenarioPath) << " --approve\n";
+        *approving_ << "# What the plug-in did playing " << fileName(scenarioPath) << ", frame by frame (frames of "
+                    << frameMs << " ms).\n"
+                    << "# Its test fails on any difference. After a deliberate change: cinderhoof-sim run "
+                    << fileName(scenarioPath) << " --approve\n";
     }
     if (!request.writePath.empty()) {
         written_.open(request.writePath, std::ios::binary);
@@ -61,15 +60,16 @@ void ScenarioCallLog::line(const std::string& text) {
     if (check_) {
         check_->line(text);
     }
-    if (approving_.is_open()) {
-        approving_ << text << '\n';
+    if (approving_ != nullptr) {
+        *approving_ << text << '\n';
     }
     if (written_.is_open()) {
         written_ << text << '\n';
     }
 }
 
-bool ScenarioCallLog::finish(bool runPassed, bool quiet, std::ostream& out) {
+bool ScenarioCallLog::finish(bool runPassed, bool quiet, std::ostream& out,
+                             const std::function<std::string()>& putInPlace) {
     log_->finish();
     bool good = true;
     if (written_.is_open()) {
@@ -102,16 +102,15 @@ bool ScenarioCallLog::finish(bool runPassed, bool quiet, std::ostream& out) {
         }
     }
     if (request_.approve) {
-        approving_.close();
-        const std::string temporary = approvedPath_ + ".new";
+        approving_ = nullptr;
+        const std::string problem = runPassed && putInPlace ? putInPlace() : std::string();
         if (!runPassed) {
-            std::remove(temporary.c_str());
             out << "not approved: the run failed (see above), so " << approvedPath_
                 << " stays as it was; make the scenario pass first\n";
             good = false;
-        } else if (!approving_ || std::rename(temporary.c_str(), approvedPath_.c_str()) != 0) {
-            std::remove(temporary.c_str());
-            out << "not approved: " << approvedPath_ << " could not be written: check that it is writable\n";
+        } else if (!problem.empty()) {
+            out << "not approved: " << approvedPath_ << " could not be written (" << problem
+                << "), so it stays as it was: free some space or check that it is writable\n";
             good = false;
         } else {
             out << "approved: " << approvedPath_ << " now holds this run's calls (" << log_->linesWritten()

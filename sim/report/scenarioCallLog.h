@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -27,12 +28,16 @@ struct CallLogRequest {
 class ScenarioCallLog {
 public:
     // Opens what the run will need before it starts; false after saying what is wrong (a log that
-    // cannot be written; a missing approved log is reported after the run, as a failure).
-    bool open(const std::string& scenarioPath, std::uint32_t frameMs, const CallLogRequest& request, std::ostream& err);
+    // cannot be written; a missing approved log is reported after the run, as a failure). With
+    // --approve the new log goes to `approving`, the caller's output for the approved log, which the
+    // caller puts in place only when finish() asks it to.
+    bool open(const std::string& scenarioPath, std::uint32_t frameMs, const CallLogRequest& request,
+              std::ostream* approving, std::ostream& err);
     TraceSink* sink() { return log_.get(); }
-    // After the run: finishes the log, then reports the check or the approval. False when the log
+    // After the run: finishes the log, then reports the check or the approval. An approval of a run
+    // that passed calls `putInPlace`, which answers why it failed or nothing. False when the log
     // differs from the approved one, there is none, or it could not be approved or written.
-    bool finish(bool runPassed, bool quiet, std::ostream& out);
+    bool finish(bool runPassed, bool quiet, std::ostream& out, const std::function<std::string()>& putInPlace = {});
 
 private:
     void line(const std::string& text);
@@ -43,7 +48,7 @@ private:
     std::unique_ptr<CallLog> log_;
     std::ifstream approvedFile_;
     std::optional<CallLogCheck> check_;
-    std::ofstream approving_;  // the new approved log, under a temporary name until the run passed
+    std::ostream* approving_ = nullptr;  // the new approved log, put in place only after a run that passed
     std::ofstream written_;
 };
 

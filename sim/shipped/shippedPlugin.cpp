@@ -7,8 +7,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -46,6 +48,7 @@ struct Loaded {
     bool folderTold = false;     // a message already named the kept game folder
     bool folderUseless = false;  // removed whatever the verdict: the DLL is no plug-in to look into
     std::string fault;           // the fault that stopped the plug-in's script, in words
+    void (*beforeEnd)() = nullptr;
 };
 
 Loaded& loaded() {
@@ -54,7 +57,8 @@ Loaded& loaded() {
 }
 
 // A path as the user knows it: under Wine, where the DLL and its kept game folder are on the Unix
-// side, the Unix path; on Windows, the path as it is.
+// side, the Unix path a user opens (drive C: through the prefix's drive_c, not its dosdevices/c:
+// link); on Windows, the path as it is.
 std::string shownPath(const std::string& path) {
     using UnixName = char*(__cdecl*)(const WCHAR*);
     const auto unixName = reinterpret_cast<UnixName>(
@@ -67,6 +71,12 @@ std::string shownPath(const std::string& path) {
     if (name == nullptr) return path;
     std::string shown = name;
     HeapFree(GetProcessHeap(), 0, name);
+    // Wine's prefix links dosdevices/c: to ../drive_c.
+    for (const char* drive : {"/dosdevices/c:/", "/dosdevices/C:/"}) {
+        if (const std::size_t at = shown.find(drive); at != std::string::npos) {
+            shown.replace(at, std::strlen(drive), "/drive_c/");
+        }
+    }
     return shown;
 }
 
@@ -88,16 +98,27 @@ std::string missingHostImports(const std::string& path) {
     return missing;
 }
 
-// How many kept game folders stay: CINDERHOOF_KEPT_FOLDERS, else 20.
-std::size_t keptFolders() {
+// How many kept game folders stay: CINDERHOOF_KEPT_FOLDERS, else 20. Nothing when the variable
+// holds anything but a whole number from 1 up (prepare refuses the run).
+constexpr std::size_t defaultKeptFolders = 20;
+
+std::optional<std::size_t> keptFoldersGiven() {
     const char* given = std::getenv("CINDERHOOF_KEPT_FOLDERS");
-    const long count = given != nullptr ? std::strtol(given, nullptr, 10) : 0;
-    return count > 0 ? static_cast<std::size_t>(count) : 20;
+    if (given == nullptr || *given == '\0') return defaultKeptFolders;
+    std::size_t count = 0;
+    for (const char* c = given; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || count > 100000) return std::nullopt;
+        count = count * 10 + static_cast<std::size_t>(*c - '0');
+    }
+    if (count == 0 || count > 100000) return std::nullopt;
+    return count;
 }
 
-std::string keptLine(const std::string& folder) {
-    return "  the game folder of the run is kept: " + shownPath(folder) + " (the " + std::to_string(keptFolders()) +
-           " latest stay; older ones go as new runs start)";
+std::size_t keptFolders() { return keptFoldersGiven().value_or(defaultKeptFolders); }
+
+std::string keptLine(const std::string& folder, const std::string& holding = {}) {
+    return "  the game folder of the run is kept: " + shownPath(folder) + (holding.empty() ? "" : "; " + holding) +
+           " (the " + std::to_string(keptFolders()) + " latest stay; older ones go as new runs start)";
 }
 
 // Whether the DLL imports scriptRegister from the script host, read without running it.
@@ -137,6 +158,15 @@ std::map<std::string, DiskState>& onDisk() {
 
 DiskState modelState(const std::string& path) { return DiskState{isDirectory(path), fileText(path)}; }
 
+// A write of the game folder that failed ends the run: Windows' reader would read another file
+// than the simulator's, and the difference would be blamed on the simulated INI rules.
+[[noreturn]] void folderNotWritten(const char* path, const char* doing, int code) {
+    giveUp(std::string("cannot ") + doing + " " + shownPath(path) + " in the run's game folder (" +
+           (code != 0 ? std::strerror(code) : "the system gave no reason") + "): " +
+           (code == ENOSPC ? "the disk that holds the game folder is full; free some space there and run again"
+                           : "check that the system's temporary folder is writable, and run again"));
+}
+
 void mirrorToDisk(const char* path) {
     const DiskState wanted = modelState(path);
     const auto known = onDisk().find(path);
@@ -144,10 +174,20 @@ void mirrorToDisk(const char* path) {
     DeleteFileA(path);
     RemoveDirectoryA(path);
     if (wanted.directory) {
-        CreateDirectoryA(path, nullptr);
+        if (CreateDirectoryA(path, nullptr) == 0) {
+            folderNotWritten(path, "make the folder",
+                             GetLastError() == ERROR_DISK_FULL || GetLastError() == ERROR_HANDLE_DISK_FULL ? ENOSPC
+                                                                                                           : 0);
+        }
     } else if (wanted.text) {
-        std::ofstream file(path, std::ios::binary);
-        file << *wanted.text;
+        errno = 0;
+        std::FILE* file = std::fopen(path, "wb");
+        if (file == nullptr) folderNotWritten(path, "write the settings file", errno);
+        const bool written = std::fwrite(wanted.text->data(), 1, wanted.text->size(), file) == wanted.text->size() &&
+                             std::fflush(file) == 0;
+        const int code = errno;
+        if (std::fclose(file) != 0 || !written)
+            folderNotWritten(path, "write the settings file", written ? errno : code);
     }
     onDisk()[path] = wanted;
 }
@@ -264,6 +304,7 @@ LONG CALLBACK faultInPlugin(EXCEPTION_POINTERS* pointers) {
 // answer, ExitProcess, first ends the other threads wherever they are and then runs every DLL's
 // detach code, which can wait for ever on a lock one of them held.
 BOOL WINAPI interrupted(DWORD) {
+    if (loaded().beforeEnd != nullptr) loaded().beforeEnd();
     TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
     return TRUE;
 }
@@ -340,7 +381,15 @@ std::string gameFolderFor(const std::string& scenarioPath) {
 
 }  // namespace
 
-bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOptions& options, std::ostream& err) {
+bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOptions& options, void (*beforeEnd)(),
+             std::ostream& err) {
+    if (!keptFoldersGiven()) {
+        err << "cinderhoof-sim run --asi: CINDERHOOF_KEPT_FOLDERS=" << std::getenv("CINDERHOOF_KEPT_FOLDERS")
+            << " is not a number of game folders to keep: give a whole number from 1 (1 keeps only the latest "
+               "run's), or unset it to keep "
+            << defaultKeptFolders << '\n';
+        return false;
+    }
     if (const std::string problem = dllProblem(asiPath); !problem.empty()) {
         err << "cinderhoof-sim run --asi: " << problem << '\n';
         return false;
@@ -358,6 +407,7 @@ bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOpt
         return false;
     }
     Loaded& plugin = loaded();
+    plugin.beforeEnd = beforeEnd;
     char full[MAX_PATH];
     plugin.asiPath = GetFullPathNameA(asiPath.c_str(), MAX_PATH, full, nullptr) != 0 ? full : asiPath;
     plugin.shownAsiPath = asiPath;
@@ -372,15 +422,26 @@ bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOpt
 }
 
 void endProcess(int code) {
-    // A passed run's folder holds nothing worth a look; any other is kept for inspection.
+    // A passed run's folder holds nothing worth a look, but for what the DLL wrote there itself (the
+    // diagnostic DLL's trace); any other is kept for inspection.
     if (const std::string& folder = loaded().gameFolder; (code == 0 || loaded().folderUseless) && !folder.empty()) {
         const std::string settings = folder + "\\" + settingsFile;
         DeleteFileA(settings.c_str());
         RemoveDirectoryA(settings.c_str());
-        RemoveDirectoryA(folder.c_str());
+        if (RemoveDirectoryA(folder.c_str()) == 0 && !loaded().folderUseless) {
+            std::string holding;
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                holding += (holding.empty() ? "" : ", ") + entry.path().filename().string();
+            }
+            std::cout << keptLine(folder, "it holds " + (holding.empty() ? std::string("files") : holding) +
+                                              ", which the DLL wrote there")
+                      << '\n';
+        }
     } else if (!folder.empty() && !loaded().folderTold) {
         std::cout << keptLine(folder) << '\n';
     }
+    if (loaded().beforeEnd != nullptr) loaded().beforeEnd();
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);

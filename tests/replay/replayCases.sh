@@ -1,8 +1,8 @@
 #!/bin/sh
 # The replay's cases on traces the native cinderhoof-sim records: a whole trace, a planted change of
 # behaviour (the spit pace, and a model slot written wrong), the cap, a cap smaller than a frame, traces cut short where a crash would leave them, a damaged one, another format
-# version, another DLL, a key named after its messages went unrecorded, and a folder that refuses
-# the trace.
+# version, another DLL, a key named after its messages went unrecorded, and a trace with no folder
+# to go to.
 # Usage: replayCases.sh SIM PLANTED_PACE_SIM SOURCE_DIR WORK_DIR PLANTED_SLOT_SIM
 set -u
 sim=$1 planted=$2 source=$3 work=$4 plantedSlot=$5
@@ -152,8 +152,9 @@ record "$source/tests/replay/keyNamedLater.txt" "$work/key.bin"
 expect key-named-later 0 'key 0x55 came to be named by the settings after messages of it went unrecorded.*REPLAYED' \
     "$sim" replay "$work/key.bin" --dll "$sim"
 
-# A folder that refuses the trace: the run plays on, unrecorded.
-expect refused-folder 0 'PASSED' "$sim" record "$source/scenarios/open-sky.txt" "$work/no-such-folder/trace.bin" --quiet
-[ -e "$work/no-such-folder" ] && fail "refused-folder: a trace appeared"
+# A trace record cannot write: refused before the run, with the reason.
+expect refused-folder 2 'cannot write .*no-such-folder/trace.bin: its folder .* does not exist' \
+    "$sim" record "$source/scenarios/open-sky.txt" "$work/no-such-folder/trace.bin" --quiet
+grep -q 'summary' "$work/refused-folder.out" && fail "refused-folder: the run played"
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

@@ -53,13 +53,17 @@ protected:
         const sim::Scenario scenario = sim::loadScenarioFile(scenarioPath_);
         sim::ScenarioCallLog log;
         std::ostringstream out;
-        if (!log.open(scenarioPath_, scenario.frameMs, request, out)) {
+        std::ostringstream approving;
+        if (!log.open(scenarioPath_, scenario.frameMs, request, &approving, out)) {
             return {false, out.str()};
         }
         sim::RunOptions options;
         options.sinks.push_back(log.sink());
         const sim::RunResult result = sim::runScenario(scenario, options);
-        const bool good = log.finish(result.passed(), false, out);
+        const bool good = log.finish(result.passed(), false, out, [this, &approving] {
+            std::ofstream(logPath_, std::ios::binary) << approving.str();
+            return std::string();
+        });
         return {good, out.str()};
     }
 

@@ -2,11 +2,13 @@
 # to this Windows build under Wine. What it prints must be the native run's bytes (on a pipe and on
 # a terminal), names in UTF-8 and Unix paths; a DLL or a scenario it cannot use gets the native
 # plain reason; every failing run keeps a folder of its own; and a run whose Wine server ends under
-# it (wineserver -k, -k9, -k15) or whose Wine process is interrupted exits 2 saying so, never 0.
+# it (wineserver -k, -k9, -k15) or whose Wine process is interrupted exits 2 saying so, never 0. A
+# launcher ended by a signal ends its Wine process (with SIGKILL when it ignores the interrupt) and
+# dies by that signal, and leaves no unfinished output and nothing the next run does not clear.
 # Every run has a bound: one that does not end in it is stopped and told as this case's failure, long
 # before ctest's own timeout.
 # Usage: cmake -DLAUNCHER=build/host/cinderhoof-sim -DSIM=cinderhoof-sim.exe -DASI=Cinderhoof.asi
-#              -DSILENT=odd_silent.asi -DWINESERVER=wineserver -DWORK_DIR=... -P asiLauncher.cmake
+#              -DDIAGNOSTIC=CinderhoofDiagnostic.asi -DSILENT=odd_silent.asi -DWINESERVER=wineserver -DWORK_DIR=... -P asiLauncher.cmake
 if(NOT EXISTS "${LAUNCHER}")
     message(FATAL_ERROR "the native cinderhoof-sim ${LAUNCHER} is missing: build the host preset first "
                         "(cmake --preset host && cmake --build --preset host --target cinderhoof-sim)")
@@ -109,6 +111,8 @@ get_filename_component(standIn "${SIM}" DIRECTORY)
 foreach(case IN ITEMS "WINEPREFIX=relative/pfx;${ASI};WINEPREFIX=relative/pfx is not an absolute path"
                       "WINEPREFIX=${WORK_DIR}/some.txt;${ASI};WINEPREFIX=.*some.txt is a file, not a folder"
                       "CINDERHOOF_WINDOWS_SIM=some.txt;${ASI};CINDERHOOF_WINDOWS_SIM names some.txt, which is not a Windows program"
+                      "CINDERHOOF_KEPT_FOLDERS=0;${ASI};CINDERHOOF_KEPT_FOLDERS=0 is not a number of game folders"
+                      "CINDERHOOF_KEPT_FOLDERS=abc;${ASI};CINDERHOOF_KEPT_FOLDERS=abc is not a number of game folders"
                       "IGNORED=1;${standIn}/ScriptHookRDR2.dll;ScriptHookRDR2.dll is not a script plug-in")
     list(GET case 0 setting)
     list(GET case 1 dll)
@@ -119,6 +123,16 @@ foreach(case IN ITEMS "WINEPREFIX=relative/pfx;${ASI};WINEPREFIX=relative/pfx is
         fail("${setting} --asi ${dll}: exit code ${code}, not 2 with \"${wanted}\":\n${out}${err}")
     endif()
 endforeach()
+# A game folder that cannot be written (here past the file size limit, as a full disk fails) ends the
+# run with the write named, never blamed on the simulated INI rules.
+file(WRITE "${WORK_DIR}/fire-ammo.txt" "setting [Settings] Fire Ammo = 0\nrun 1s\nexpect not transformed\n")
+execute_process(COMMAND sh -c "{ (trap '' XFSZ; ulimit -f 0; exec '${LAUNCHER}' run fire-ammo.txt --asi '${ASI}' --quiet) 2>&1; echo \"exit $?\"; } | cat"
+                WORKING_DIRECTORY "${WORK_DIR}" OUTPUT_VARIABLE out TIMEOUT ${bound})
+if(NOT out MATCHES "cannot write the settings file [^\n]*Cinderhoof.ini in the run's game folder \\(.*exit 2"
+   OR out MATCHES "INI rules|PASSED")
+    fail("a game folder that cannot be written is not named as the cause:\n${out}")
+endif()
+
 # Without WINEPREFIX the run goes to the project's prefix, in the cache folder tools/cache-folder
 # names; a CINDERHOOF_CACHE that cannot be one is refused, as the tools refuse it.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=WINEPREFIX CINDERHOOF_CACHE=relative/cache
@@ -144,6 +158,9 @@ foreach(try 1 2)
     run(failed fails.txt --asi "${ASI}" --quiet)
     if("${failed_out}" MATCHES "the game folder of the run is kept: ([^\n]*) \\(the [0-9]+ latest stay")
         list(APPEND kept "${CMAKE_MATCH_1}")
+        if(CMAKE_MATCH_1 MATCHES "dosdevices")
+            fail("the kept folder is named through the prefix's drive link, not as a user opens it: ${CMAKE_MATCH_1}")
+        endif()
     else()
         fail("failing run ${try} names no kept game folder (exit code ${failed_code}):\n${failed_out}${failed_err}")
     endif()
@@ -158,6 +175,16 @@ if(keptFolders EQUAL 2)
         fail("the kept folders '${first}' and '${second}' are not two folders that outlive a passing run "
              "(exit code ${passed_code})")
     endif()
+endif()
+
+# A passing run of the diagnostic DLL leaves its trace in the game folder: the folder is kept and named.
+run(diagnostic passes.txt --asi "${DIAGNOSTIC}" --quiet)
+set(traceFolder "")
+if(diagnostic_out MATCHES "the game folder of the run is kept: ([^\n;]*); it holds Cinderhoof-trace.bin")
+    set(traceFolder "${CMAKE_MATCH_1}")
+endif()
+if(NOT diagnostic_code STREQUAL "0" OR NOT EXISTS "${traceFolder}/Cinderhoof-trace.bin")
+    fail("a passing run of CinderhoofDiagnostic.asi does not name the folder that holds its trace (exit code ${diagnostic_code}):\n${diagnostic_out}${diagnostic_err}")
 endif()
 
 # stopRun(SCRIPT): runs the shell SCRIPT, which starts the launcher in the background with its
@@ -211,13 +238,18 @@ if(newest STREQUAL "" OR EXISTS "${oldest}" OR NOT IS_DIRECTORY "${newest}" OR N
     fail("with CINDERHOOF_KEPT_FOLDERS=2, three failing runs leave ${keptCount} folders: ${keptNow}")
 endif()
 
-# The launcher ended by a signal, even SIGKILL: its Wine process ends with it. Each is caught once
-# its game folder exists; the launcher is started with interrupts taken, as in a terminal.
+# The launcher ended by a signal, even SIGKILL: its Wine process ends with it, and the launcher dies
+# by the signal it got. Each is caught once its game folder exists, when its outputs are open; the
+# launcher is started with interrupts taken, as in a terminal. No unfinished output is left but by
+# SIGKILL, which nothing can catch; its verdict file is cleared by the next run.
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(number 0)
 foreach(signal IN ITEMS KILL TERM HUP INT)
     math(EXPR number "${number} + 1")
     file(WRITE "${WORK_DIR}/parent${number}.txt" "run 86400s\nexpect not transformed\n")
-    execute_process(COMMAND sh -c "env --default-signal=INT '${LAUNCHER}' run parent${number}.txt --asi '${ASI}' --quiet >stopped.out 2>&1 & launcher=$!
+    execute_process(COMMAND sh -c "env --default-signal=INT '${LAUNCHER}' run parent${number}.txt --asi '${ASI}' --quiet --trace parent${number}.jsonl --calls parent${number}.log >stopped.out 2>&1 & launcher=$!
+        echo $launcher >launcher.pid
+        echo none >launcher.code
         until find prefix/drive_c -path '*cinderhoof-asi/parent${number}-*' -type d 2>/dev/null | grep -q .; do
             kill -0 $launcher 2>/dev/null || break
             sleep 0.2
@@ -226,17 +258,60 @@ foreach(signal IN ITEMS KILL TERM HUP INT)
         test -n \"$child\" || exit 8
         kill -${signal} $launcher
         wait $launcher
+        echo $? >launcher.code
         for try in $(seq 150); do kill -0 $child 2>/dev/null || exit 0; sleep 0.2; done
         exit 7" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE code TIMEOUT ${stopBound})
     file(READ "${WORK_DIR}/stopped.out" said)
+    file(STRINGS "${WORK_DIR}/launcher.code" ended)
+    set(numbers KILL 9 TERM 15 HUP 1 INT 2)
+    list(FIND numbers ${signal} at)
+    math(EXPR at "${at} + 1")
+    list(GET numbers ${at} signalNumber)
+    math(EXPR byTheSignal "128 + ${signalNumber}")
+    file(GLOB unfinished "${WORK_DIR}/parent${number}.*partial*")
     if(NOT code MATCHES "^[0-9]+$")
         fail("SIG${signal} to the launcher: the case did not end within ${stopBound} s:\n${said}")
     elseif(NOT code STREQUAL "0")
         fail("SIG${signal} to the launcher: its Wine process runs on (code ${code}):\n${said}")
+    elseif(NOT ended STREQUAL "${byTheSignal}")
+        fail("SIG${signal} to the launcher: it ended with ${ended}, not by the signal (${byTheSignal}):\n${said}")
     elseif(NOT signal STREQUAL "KILL" AND NOT said MATCHES "stopped with this command, so nothing was checked")
         fail("SIG${signal} to the launcher: it does not say the run was stopped:\n${said}")
+    elseif(NOT signal STREQUAL "KILL" AND unfinished)
+        fail("SIG${signal} to the launcher: unfinished outputs are left: ${unfinished}")
+    endif()
+    if(signal STREQUAL "KILL")
+        file(STRINGS "${WORK_DIR}/launcher.pid" killed)
+        execute_process(COMMAND sh -c "ls \"\${TMPDIR:-/tmp}/cinderhoof-verdicts-${uid}\" | grep -c '^verdict-${killed}-'"
+                        OUTPUT_VARIABLE left OUTPUT_STRIP_TRAILING_WHITESPACE)
+        run(afterKill passes.txt --asi "${ASI}" --quiet)
+        execute_process(COMMAND sh -c "ls \"\${TMPDIR:-/tmp}/cinderhoof-verdicts-${uid}\" | grep -c '^verdict-${killed}-'"
+                        OUTPUT_VARIABLE stillLeft OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT left STREQUAL "1" OR NOT stillLeft STREQUAL "0")
+            fail("SIGKILL to the launcher: ${left} verdict file of it left, and ${stillLeft} after the next run")
+        endif()
     endif()
 endforeach()
+
+# A Wine process that ignores the interrupt passed on to it (here a stand-in for wine) gets SIGKILL
+# two seconds later, and the launcher still dies by the signal it got. The prefix's server is ended
+# first and the stand-in starts none, so that it is not the server's end that stops the stand-in.
+file(MAKE_DIRECTORY "${WORK_DIR}/deaf")
+file(WRITE "${WORK_DIR}/deaf/wine" "#!/bin/sh\ntrap '' INT TERM HUP\ntouch '${WORK_DIR}/deaf/started'\nwhile :; do sleep 1; done\n")
+file(CHMOD "${WORK_DIR}/deaf/wine" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+stopRun("'${WINESERVER}' -k 2>/dev/null; '${WINESERVER}' -w
+    PATH='${WORK_DIR}/deaf':$PATH env --default-signal=INT '${LAUNCHER}' run passes.txt --asi '${ASI}' --quiet >stopped.out 2>&1 & launcher=$!
+    until test -e deaf/started; do
+        kill -0 $launcher 2>/dev/null || break
+        sleep 0.2
+    done
+    echo 'waiting for the launcher to stop a Wine process that ignores its interrupt' >stage.txt
+    kill -TERM $launcher
+    wait $launcher")
+if(NOT stop_code STREQUAL "143" OR NOT said MATCHES "stopped with this command")
+    fail("SIGTERM to a launcher whose Wine process ignores the interrupt: exit code ${stop_code}, not death by "
+         "SIGTERM (143):\n${said}")
+endif()
 
 set(number 0)
 foreach(stop IN ITEMS "wineserver -k" "wineserver -k9" "wineserver -k15" "interrupt")

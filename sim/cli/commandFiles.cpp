@@ -1,0 +1,151 @@
+// Checking a command's inputs and outputs before it starts, so a long run is not wasted on an output
+// it cannot write, and no output ever replaces an input or another output.
+#include "sim/cli/commandFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+
+#include "sim/cli/commandLine.h"
+#include "sim/cli/outputFile.h"
+#include "sim/cli/outputPaths.h"
+#include "sim/record/utf8Path.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace sim {
+namespace {
+
+std::string pathText(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+std::string reason(int code, const char* otherwise) { return code != 0 ? std::strerror(code) : otherwise; }
+
+// Whether a device takes bytes: a write of none tells a full one (/dev/full) without writing anything.
+bool deviceTakesBytes(const std::string& path, std::string& problem) {
+#ifdef _WIN32
+    (void)path;
+    (void)problem;
+    return true;
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        problem = reason(errno, "it cannot be opened");
+        return false;
+    }
+    const bool taken = ::write(fd, "", 0) == 0;
+    if (!taken) problem = reason(errno, "it takes no bytes");
+    ::close(fd);
+    return taken;
+#endif
+}
+
+// Whether the folder takes the output: its temporary file can be made there, and its disk has room.
+bool folderTakesFile(const std::filesystem::path& destination, std::string& problem) {
+    std::string temporary;
+    errno = 0;
+    std::FILE* trial = createBeside(pathText(destination), temporary);
+    if (trial == nullptr) {
+        problem = "its folder does not take the file it is written to first (" + reason(errno, "it cannot be made") +
+                  "): check that the folder is writable";
+        return false;
+    }
+    std::fclose(trial);
+    std::remove(temporary.c_str());
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(destination.parent_path(), error);
+    if (!error && space.available == 0) {
+        problem = std::string(std::strerror(ENOSPC)) + ": the disk holding " + pathText(destination.parent_path()) +
+                  " is full; free some space, or name another place";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string fileLabel(const CommandFile& file) {
+    return file.option.empty() ? file.path : file.option + " " + file.path;
+}
+
+bool checkInputs(const std::string& command, const std::vector<CommandFile>& inputs, std::ostream& err) {
+    const std::string who = "cinderhoof-sim " + command + ": ";
+    for (const CommandFile& input : inputs) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(utf8Path(input.path), error);
+        if (!std::filesystem::exists(status)) {
+            err << who << cutShort(fileLabel(input)) << ": there is no such file: check the path\n";
+            return false;
+        }
+        if (std::filesystem::is_directory(status)) {
+            err << who << cutShort(fileLabel(input)) << " is a folder, not " << input.what
+                << ": name the file inside it\n";
+            return false;
+        }
+        errno = 0;
+        std::FILE* file = std::fopen(input.path.c_str(), "rb");
+        if (file == nullptr) {
+            err << who << "cannot read " << cutShort(fileLabel(input)) << ": " << reason(errno, "it cannot be opened")
+                << '\n';
+            return false;
+        }
+        std::fclose(file);
+    }
+    return true;
+}
+
+bool checkOutputs(const std::string& command, const std::vector<CommandFile>& inputs,
+                  const std::vector<CommandFile>& outputs, std::ostream& err) {
+    const std::string who = "cinderhoof-sim " + command + ": ";
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const CommandFile& output = outputs[i];
+        const std::string label = cutShort(fileLabel(output));
+        const std::filesystem::path destination = destinationOf(output.path);
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(destination, error);
+        for (const CommandFile& input : inputs) {
+            if (!input.path.empty() && sameFile(output.path, input.path)) {
+                err << who << label << " is " << input.what << ", which writing it would replace: name another file\n";
+                return false;
+            }
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (sameFile(output.path, outputs[j].path)) {
+                err << who << cutShort(fileLabel(outputs[j])) << " and " << label
+                    << " are the same file, which one would write over the other: give each its own file\n";
+                return false;
+            }
+        }
+        // A named pipe is opened once, when the command writes: opening it here would wait for its reader.
+        if (std::filesystem::is_fifo(status)) continue;
+        if (std::filesystem::is_directory(status)) {
+            err << who << label << " is a directory: name a file to write\n";
+            return false;
+        }
+        std::string problem;
+        const std::filesystem::path folder = destination.parent_path();
+        if (!std::filesystem::is_directory(folder, error)) {
+            problem = std::filesystem::exists(folder, error)
+                          ? pathText(folder) + " is not a folder: name a file in a folder"
+                          : "its folder " + pathText(folder) + " does not exist: make it, or name another place";
+        } else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            if (!deviceTakesBytes(output.path, problem)) problem += ": name another place";
+        } else {
+            folderTakesFile(destination, problem);
+        }
+        if (!problem.empty()) {
+            err << who << "cannot write " << label << ": " << problem << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,160 @@
+// Reading a command's arguments against what it declares, and its usage made from the same words.
+#include "sim/cli/commandLine.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "sim/record/printableText.h"
+
+namespace sim {
+namespace {
+
+constexpr int exitHelped = 0;
+constexpr int exitUsage = 2;
+constexpr std::size_t usageWidth = 100;
+
+// How many single-character edits turn one word into the other, for "did you mean".
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string optionUsage(const OptionSpec& option) {
+    return "[" + option.name + (option.value.empty() ? "" : " " + option.value) + "]";
+}
+
+// The options the command takes, for a hint: the nearest one when a word is close to it, else all.
+std::string hintFor(const CommandSpec& command, const std::string& word) {
+    const OptionSpec* nearest = nullptr;
+    std::size_t best = 3;  // at most two edits away, or the start of an option's name
+    for (const OptionSpec& option : command.options) {
+        const std::size_t distance = option.name.starts_with(word) && word.size() > 3 ? 1
+                                                                                      : editDistance(word, option.name);
+        if (distance < best) {
+            best = distance;
+            nearest = &option;
+        }
+    }
+    if (nearest != nullptr) return "did you mean " + nearest->name + "?";
+    if (command.options.empty()) return command.name + " takes no options";
+    std::string all;
+    for (const OptionSpec& option : command.options) all += (all.empty() ? "" : ", ") + option.name;
+    return command.name + " takes " + all;
+}
+
+std::ostream& refuse(std::ostream& err, const CommandSpec& command, const std::string& what) {
+    err << "cinderhoof-sim " << command.name << ": " << cutShort(printable(what)) << " (cinderhoof-sim " << command.name
+        << " --help shows its usage)\n";
+    return err;
+}
+
+}  // namespace
+
+std::string Arguments::value(const std::string& option) const {
+    const auto found = values.find(option);
+    return found == values.end() ? std::string() : found->second;
+}
+
+std::string usageLine(const CommandSpec& command) {
+    std::string text = "  cinderhoof-sim " + command.name;
+    const std::string indent(text.size() + 1, ' ');
+    std::size_t lineStart = 0;
+    auto add = [&](const std::string& word) {
+        if (text.size() - lineStart + 1 + word.size() > usageWidth) {
+            text += "\n";
+            lineStart = text.size();
+            text += indent.substr(1);
+        }
+        text += " " + word;
+    };
+    for (std::size_t i = 0; i < command.operands.size(); ++i) {
+        add(command.operands[i] + (command.moreOperands && i + 1 == command.operands.size() ? "..." : ""));
+    }
+    for (const OptionSpec& option : command.options) add(optionUsage(option));
+    text += "\n";
+    for (const OptionSpec& option : command.alone)
+        text += "  cinderhoof-sim " + command.name + " " + option.name + "\n";
+    return text;
+}
+
+std::string usageText(const CommandSpec& command) {
+    std::string text = "usage:\n" + usageLine(command) + command.about;
+    for (const OptionSpec& option : command.options) {
+        if (!option.help.empty()) text += "      " + option.name + ": " + option.help + "\n";
+    }
+    for (const OptionSpec& option : command.alone) text += "      " + option.name + " alone: " + option.help + "\n";
+    return text;
+}
+
+std::optional<int> readArguments(const CommandSpec& command, const std::vector<std::string>& args, Arguments& read,
+                                 std::ostream& out, std::ostream& err) {
+    read = Arguments{};
+    for (const OptionSpec& option : command.alone) {
+        if (args.size() == 1 && args[0] == option.name) {
+            read.values[option.name] = "";
+            read.optionWords.push_back(option.name);
+            return std::nullopt;
+        }
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            out << usageText(command);
+            return exitHelped;
+        }
+        if (arg.starts_with("-") && arg.size() > 1) {
+            const auto option = std::find_if(command.options.begin(), command.options.end(),
+                                             [&arg](const OptionSpec& spec) { return spec.name == arg; });
+            if (option == command.options.end()) {
+                refuse(err, command, arg + " is not an option of " + command.name + ": " + hintFor(command, arg));
+                return exitUsage;
+            }
+            if (read.has(arg)) {
+                refuse(err, command, arg + " is given twice: give it once");
+                return exitUsage;
+            }
+            std::string value;
+            if (!option->value.empty()) {
+                if (i + 1 >= args.size() || (args[i + 1].starts_with("-") && args[i + 1].size() > 1)) {
+                    std::string what = arg;
+                    what.append(" needs ").append(option->needs).append(" after it, e.g. ");
+                    what.append(arg).append(" ").append(option->value);
+                    refuse(err, command, what);
+                    return exitUsage;
+                }
+                value = args[++i];
+            }
+            read.values[arg] = value;
+            read.optionWords.push_back(arg);
+            if (!option->value.empty()) read.optionWords.push_back(value);
+            continue;
+        }
+        if (read.operands.size() >= command.operands.size() && !command.moreOperands) {
+            refuse(err, command,
+                   "unexpected argument '" + arg + "': " + command.name + " takes " +
+                       std::to_string(command.operands.size()) + (command.operands.size() == 1 ? " file" : " files") +
+                       ", then its options");
+            return exitUsage;
+        }
+        read.operands.push_back(arg);
+    }
+    if (read.operands.size() < command.operands.size()) {
+        refuse(err, command, command.missing);
+        return exitUsage;
+    }
+    return std::nullopt;
+}
+
+std::string cutShort(std::string_view message) { return shortened(message, 240); }
+
+}  // namespace sim
