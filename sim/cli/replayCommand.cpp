@@ -121,8 +121,7 @@ int replayCommand(const std::vector<std::string>& args) {
         return exitUnusable;
     }
     if (trace.damaged) {
-        std::cerr << where << cutShort(trace.problem)
-                  << "; it cannot be replayed: ask for the trace again, copied whole\n";
+        std::cerr << where << cutShort(trace.problem) << "; it cannot be replayed: " << trace.advice << '\n';
         return exitUnusable;
     }
 
@@ -190,8 +189,7 @@ int convertCommand(const std::vector<std::string>& args) {
     const std::string where = "cinderhoof-sim convert: " + tracePath + ": ";
     const replay::TraceFile trace = replay::checkTraceFile(tracePath);
     if (trace.otherVersion || trace.damaged) {
-        std::cerr << where << cutShort(trace.problem)
-                  << "; nothing is converted: ask for the trace again, copied whole\n";
+        std::cerr << where << cutShort(trace.problem) << "; nothing is converted: " << trace.advice << '\n';
         return exitUnusable;
     }
     // Cut short, it is refused as report refuses it; with --partial its whole frames are converted.

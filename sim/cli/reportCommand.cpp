@@ -149,8 +149,7 @@ int reportDiagnostic(const ReportRequest& request) {
     const std::string where = "cinderhoof-sim report: " + request.tracePath + ": ";
     const replay::TraceFile trace = replay::checkTraceFile(request.tracePath);
     if (trace.otherVersion || trace.damaged) {
-        std::cerr << where << cutShort(trace.problem)
-                  << "; nothing is told from it: ask for the trace again, copied whole\n";
+        std::cerr << where << cutShort(trace.problem) << "; nothing is told from it: " << trace.advice << '\n';
         return exitUnusable;
     }
     if (!trace.whole && !request.partial) {

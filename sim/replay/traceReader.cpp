@@ -429,10 +429,10 @@ TraceFile checkTraceFile(const std::string& path) {
     if (!in) return refused(trace, "cannot open " + path + ": check that the file is readable");
     const auto size = static_cast<std::uint64_t>(in.tellg());
     if (size == 0) {
-        return refused(trace, path + " is an empty diagnostic trace (0 bytes): the recorder opened it when the game "
-                                     "started the script but could write nothing, not even its header (a full "
-                                     "disk, or the game stopped at once): there is nothing in it to tell; free some "
-                                     "space and play again");
+        trace.advice = "free some space in the game's folder and play again";
+        return refused(trace, "it is an empty diagnostic trace (0 bytes): the recorder opened it when the game "
+                              "started the script but could write nothing, not even its header (a full disk, or "
+                              "the game stopped at once), so there is nothing in it to tell");
     }
     TraceBytes bytes(in, size);
     std::uint8_t header[traceFormat::headerSize] = {};

@@ -58,6 +58,8 @@ struct TraceFile {
     bool damaged = false;
     bool otherVersion = false;
     std::string problem;  // also set, with damaged false, for a trace cut short by a crash
+    // What to do about a trace that cannot be read.
+    std::string advice = "ask for the trace again, copied whole";
     // Why the recording ended before the script did, when the trace says: a frame too large for the cap.
     std::string ended;
     // The kept blocks in reading order: one run, or two after the writing went round the cap (the
