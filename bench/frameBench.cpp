@@ -20,6 +20,7 @@
 #include "sim/platform/recordLocks.h"
 #include "sim/platform/simFiles.h"
 #include "state/scriptState.h"
+#include "tests/support/shootingScene.h"
 
 #ifdef CINDERHOOF_BENCH_RECORDED
 #include <fstream>
@@ -59,38 +60,14 @@ int pedBuffer[1024];
 // bullets land at the player's feet; the camera looks straight ahead or is turned as a player looking
 // around turns it (up and to the left, the wall still ahead, the aim ray's angles past a quarter turn).
 void setUpTransformedFrame(int peds, bool turned) {
-    sim::resetHost();
-    sim::resetFiles();
-    sim::resetPluginState();
-    scriptState.transformed = true;
-    sim::World& world = sim::world();
+    setUpShootingScene(peds);
     if (turned) {
-        world.camera.rotation = Vec3{15.0f, 0.0f, 40.0f};
-    }
-    sim::giveHorse(world);
-    sim::giveRevolver(world);
-    sim::Entity& player = sim::playerEntity(world);
-    player.shooting = true;
-    world.boxes.push_back(sim::Box{{-50, 30, 0}, {50, 31, 40}, "wall"});
-    for (int i = 0; i < peds; ++i) {
-        sim::Entity& ped = sim::addEntity(world, sim::EntityKind::Ped, sim::gameHash("cs_bandit_01"),
-                                          {static_cast<float>(i % 32), -10.0f, 1.0f});
-        ped.target = world.player;
-        ped.lastImpact = player.position;
+        sim::world().camera.rotation = Vec3{15.0f, 0.0f, 40.0f};
     }
     // The first frames start the flames; from then on every frame does the same work.
     for (int i = 0; i < 3; ++i) {
         runFrame();
     }
-}
-
-void clearFrameRecords() {
-    sim::World& world = sim::world();
-    world.explosions.clear();
-    world.bullets.clear();
-    world.texts.clear();
-    world.gameTexts.clear();
-    world.lights.clear();
 }
 
 void recordOneFrame() {

@@ -13,29 +13,9 @@
 #include "sim/natives/nativeTable.h"
 #include "sim/platform/simFiles.h"
 #include "state/scriptState.h"
+#include "tests/support/shootingScene.h"
 
 namespace {
-
-// A transformed player on horseback, armed and shooting at a wall, with `peds` peds aiming at the
-// player whose last bullets landed at its feet.
-void setUpScene(int peds) {
-    sim::resetHost();
-    sim::resetFiles();
-    sim::resetPluginState();
-    scriptState.transformed = true;
-    sim::World& world = sim::world();
-    sim::giveHorse(world);
-    sim::giveRevolver(world);
-    sim::Entity& player = sim::playerEntity(world);
-    player.triggerHeld = true;  // shooting in every frame, through the world's updates
-    world.boxes.push_back(sim::Box{{-50, 30, 0}, {50, 31, 40}, "wall"});
-    for (int i = 0; i < peds; ++i) {
-        sim::Entity& ped = sim::addEntity(world, sim::EntityKind::Ped, sim::gameHash("cs_bandit_01"),
-                                          {static_cast<float>(i % 32), -10.0f, 1.0f});
-        ped.target = world.player;
-        ped.lastImpact = player.position;
-    }
-}
 
 std::uint64_t frame = 0;
 
@@ -112,7 +92,7 @@ int main(int argc, char** argv) {
         return found == static_cast<std::size_t>(calls) ? 0 : 1;
     }
     if (mode != "--frames" || std::atoi(argv[2]) < 0) return usage();
-    setUpScene(std::atoi(argv[2]));
+    setUpShootingScene(std::atoi(argv[2]), true);
     for (int i = 0; i < 3; ++i) {
         playFrame();
     }

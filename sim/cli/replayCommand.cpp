@@ -154,12 +154,9 @@ int replayCommand(const std::vector<std::string>& args) {
         return exitUnusable;
     }
     if (!trace.whole) {
-        const std::string cut = trace.problem.empty() ? "cut short after frame " + std::to_string(trace.lastFrame)
-                                                      : trace.problem;
         if (!options.partial) {
-            std::cerr << where << cutShort(trace.ended.empty() ? cut : trace.ended)
-                      << (trace.ended.empty() ? ": the game crashed or was still running when it was copied" : "")
-                      << ". Its frames up to " << trace.lastFrame << " are whole; replay them with --partial\n";
+            std::cerr << where << cutShort(replay::whyCutShort(trace)) << ". Its frames up to " << trace.lastFrame
+                      << " are whole; replay them with --partial\n";
             return exitUnusable;
         }
         std::cout << "the trace was cut short; replaying its whole frames, up to frame " << trace.lastFrame << '\n';
@@ -194,11 +191,8 @@ int convertCommand(const std::vector<std::string>& args) {
     }
     // Cut short, it is refused as report refuses it; with --partial its whole frames are converted.
     if (!trace.whole && !read.has("--partial")) {
-        std::cerr << where
-                  << (trace.ended.empty() ? "cut short after frame " + std::to_string(trace.lastFrame) +
-                                                ": the game crashed or was still running when it was copied"
-                                          : cutShort(trace.ended))
-                  << ". Its frames up to " << trace.lastFrame << " are whole; convert them with --partial\n";
+        std::cerr << where << cutShort(replay::whyCutShort(trace)) << ". Its frames up to " << trace.lastFrame
+                  << " are whole; convert them with --partial\n";
         return exitUnusable;
     }
     OutputFile out;

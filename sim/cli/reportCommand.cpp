@@ -153,11 +153,8 @@ int reportDiagnostic(const ReportRequest& request) {
         return exitUnusable;
     }
     if (!trace.whole && !request.partial) {
-        std::cerr << where
-                  << (trace.ended.empty() ? "cut short after frame " + std::to_string(trace.lastFrame) +
-                                                ": the game crashed or was still running when it was copied"
-                                          : cutShort(trace.ended))
-                  << ". Its frames up to " << trace.lastFrame << " are whole; tell them with --partial\n";
+        std::cerr << where << cutShort(replay::whyCutShort(trace)) << ". Its frames up to " << trace.lastFrame
+                  << " are whole; tell them with --partial\n";
         return exitUnusable;
     }
     std::string changed;

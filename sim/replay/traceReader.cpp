@@ -402,6 +402,13 @@ bool checkHeader(TraceFile& trace, const std::uint8_t* header, std::uint64_t siz
 
 }  // namespace
 
+std::string whyCutShort(const TraceFile& trace) {
+    if (!trace.ended.empty()) return trace.ended;
+    return "cut short after frame " + std::to_string(trace.lastFrame) +
+           (trace.problem.empty() ? std::string() : " (" + trace.problem + ")") +
+           ": the game crashed or was still running when it was copied";
+}
+
 std::string hexDigest(const Sha256& digest) {
     std::string text;
     char pair[3];

@@ -100,6 +100,10 @@ private:
     std::string problem_;
 };
 
+// Why a trace that is not whole ends where it does, for a message: the note of a frame too large for
+// the cap, where the writing was cut, or a crash or a copy taken while the game ran.
+std::string whyCutShort(const TraceFile& trace);
+
 std::string hexDigest(const Sha256& digest);
 
 }  // namespace sim::replay

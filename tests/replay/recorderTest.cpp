@@ -19,39 +19,14 @@
 #include "sim/platform/simFiles.h"
 #include "sim/replay/traceReader.h"
 #include "state/scriptState.h"
+#include "tests/support/shootingScene.h"
 
 namespace {
-
-// A transformed player on horseback shooting at a wall, and `peds` peds whose bullets land at the
-// player's feet: each of them adds to every frame's record.
-void setUpFrames(int peds) {
-    sim::resetHost();
-    sim::resetFiles();
-    sim::resetPluginState();
-    scriptState.transformed = true;
-    sim::World& world = sim::world();
-    sim::giveHorse(world);
-    sim::giveRevolver(world);
-    sim::Entity& player = sim::playerEntity(world);
-    player.shooting = true;
-    world.boxes.push_back(sim::Box{{-50, 30, 0}, {50, 31, 40}, "wall"});
-    for (int i = 0; i < peds; ++i) {
-        sim::Entity& ped = sim::addEntity(world, sim::EntityKind::Ped, sim::gameHash("cs_bandit_01"),
-                                          {static_cast<float>(i % 32), -10.0f, 1.0f});
-        ped.target = world.player;
-        ped.lastImpact = player.position;
-    }
-}
 
 void runRecordedFrame() {
     runFrame();
     endRecordedFrame();
-    sim::World& world = sim::world();
-    world.explosions.clear();
-    world.bullets.clear();
-    world.texts.clear();
-    world.gameTexts.clear();
-    world.lights.clear();
+    clearFrameRecords();
 }
 
 class RecorderTest : public ::testing::Test {
@@ -81,7 +56,7 @@ protected:
 // A game killed right after a frame's end leaves that frame whole on disk: read while the recorder
 // still holds the file open, the trace holds every frame ended so far and nothing cut.
 TEST_F(RecorderTest, EachFrameIsOnDiskWholeAtItsEnd) {
-    setUpFrames(8);
+    setUpShootingScene(8);
     EXPECT_EQ(begin(), "");
     for (std::uint64_t frame = 0; frame < 5; ++frame) {
         runRecordedFrame();
@@ -112,7 +87,7 @@ TEST_F(RecorderTest, CapIsAtLeastTheSmallestAndEveryReplacementIsSaid) {
         {"12kb", traceFormat::defaultCapBytes, "is not a whole number of bytes"},
         {"99999999999999999999999", traceFormat::defaultCapBytes, "is not a whole number of bytes"},
     };
-    setUpFrames(0);
+    setUpShootingScene(0);
     for (const Case& c : cases) {
         resetRecorder();
         setenv(traceFormat::capVariable, c.given, 1);
@@ -131,12 +106,12 @@ TEST_F(RecorderTest, CapIsAtLeastTheSmallestAndEveryReplacementIsSaid) {
 // the frames before it stay; nothing is recorded after it, so no gap is read as a crash.
 TEST_F(RecorderTest, FrameLargerThanTheCapEndsTheTraceAndSaysSo) {
     setenv(traceFormat::capVariable, "4096", 1);
-    setUpFrames(0);
+    setUpShootingScene(0);
     begin();
     for (int i = 0; i < 3; ++i) {
         runRecordedFrame();
     }
-    setUpFrames(300);  // from here on a frame's record is several times the cap
+    setUpShootingScene(300);  // from here on a frame's record is several times the cap
     ::testing::internal::CaptureStderr();
     runRecordedFrame();
     const std::string said = ::testing::internal::GetCapturedStderr();
@@ -153,7 +128,7 @@ TEST_F(RecorderTest, FrameLargerThanTheCapEndsTheTraceAndSaysSo) {
 // recording with a word of why; the game plays on.
 TEST_F(RecorderTest, FailedOpenOrWriteEndsTheRecordingWithAWord) {
     setenv(traceFormat::fileVariable, "/no/such/folder/trace.bin", 1);
-    setUpFrames(0);
+    setUpShootingScene(0);
     const std::string notOpened = begin();
     EXPECT_FALSE(recordingActive());
     EXPECT_NE(notOpened.find("cannot open the trace /no/such/folder/trace.bin"), std::string::npos) << notOpened;
@@ -161,7 +136,7 @@ TEST_F(RecorderTest, FailedOpenOrWriteEndsTheRecordingWithAWord) {
 
     resetRecorder();
     setenv(traceFormat::fileVariable, path.c_str(), 1);
-    setUpFrames(8);
+    setUpShootingScene(8);
     EXPECT_EQ(begin(), "");
     runRecordedFrame();
     const auto written = std::filesystem::file_size(path);
