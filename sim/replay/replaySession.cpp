@@ -329,8 +329,6 @@ void startNextFrame() {
 
 }  // namespace
 
-bool replayRunning() { return session != nullptr; }
-
 ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions&, std::ostream& notes) {
     Session s;
     Cursor cursor(trace);
