@@ -113,12 +113,6 @@ struct Session {
 
 Session* session = nullptr;
 
-std::string hex(std::uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
-
 std::string quoted(const std::string& text, bool isNull) {
     return isNull ? "null" : "\"" + shortened(printable(text)) + "\"";
 }
@@ -132,14 +126,14 @@ std::string slotText(char type, std::uint64_t value) {
         return text;
     }
     if (type == 'u') {
-        return hex(value);
+        return hexText(value);
     }
     return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }
 
 std::string nativeName(std::uint64_t hash) {
     const NativeRow* row = findNative(hash);
-    return row != nullptr ? row->wrapper : "native " + hex(hash);
+    return row != nullptr ? row->wrapper : "native " + hexText(hash);
 }
 
 char argumentType(std::uint64_t hash, std::size_t index) {
@@ -194,9 +188,9 @@ std::string describeEntry(const TraceEntry& entry) {
         case Tag::scriptReturned: return "the script's return";
         case Tag::scriptStart: return "the script's start";
         case Tag::frameStart: return "the start of frame " + numbers(0, 1);
-        case Tag::keyMessage: return "a message of key " + hex(static_cast<std::uint64_t>(entry.numbers[0]));
+        case Tag::keyMessage: return "a message of key " + hexText(static_cast<std::uint64_t>(entry.numbers[0]));
         case Tag::keyNamed:
-            return "key " + hex(static_cast<std::uint64_t>(entry.numbers[0])) + " named by the settings";
+            return "key " + hexText(static_cast<std::uint64_t>(entry.numbers[0])) + " named by the settings";
         case Tag::end: return "the end of the recording";
         case Tag::frameOverCap: return "a frame too large for the trace's cap";
     }
@@ -286,7 +280,7 @@ void checkFrameStart(const TraceEntry& entry) {
         }
         if (key < keyTableSize) {
             const KeyRecord& record = keyStateTable.records[key];
-            const std::string of = "key " + hex(key) + "'s ";
+            const std::string of = "key " + hexText(key) + "'s ";
             check(of + "tick", record.tick, n[i + 1]);
             check(of + "host flag 5", record.hostFlag5, n[i + 2]);
             check(of + "host flag 6", record.hostFlag6, n[i + 3]);
@@ -417,9 +411,9 @@ void replayScriptWait(unsigned long milliseconds) {
                 const std::uint64_t wanted = found != recorded.end() ? found->second : block.seen[slot];
                 if (block.slots[slot] != wanted) {
                     throw ReplayStop{1, "diverged in frame " + std::to_string(s.frame) +
-                                            ": by its wait the plug-in wrote " + hex(block.slots[slot]) + " to slot " +
-                                            std::to_string(slot) + " of global " + std::to_string(index) +
-                                            " where the game's global held " + hex(wanted)};
+                                            ": by its wait the plug-in wrote " + hexText(block.slots[slot]) +
+                                            " to slot " + std::to_string(slot) + " of global " + std::to_string(index) +
+                                            " where the game's global held " + hexText(wanted)};
                 }
             } else if (found != recorded.end()) {
                 block.slots[slot] = found->second;
@@ -567,7 +561,7 @@ std::uint32_t replayReadProfileInt(const char* section, const char* key, std::in
         const TraceEntry& named = s.cursor->take();
         const auto code = static_cast<std::uint32_t>(named.numbers[0]);
         if (named.numbers[1] != 0) {
-            *s.notes << "frame " << s.frame << ": key " << hex(code)
+            *s.notes << "frame " << s.frame << ": key " << hexText(code)
                      << " came to be named by the settings after messages of it went unrecorded (only keys the "
                         "settings name are recorded); its state then is taken from the trace\n";
         }

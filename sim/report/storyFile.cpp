@@ -13,6 +13,7 @@
 #include "sim/natives/nativeTable.h"
 #include "sim/record/inputFile.h"
 #include "sim/record/jsonLine.h"
+#include "sim/record/printableText.h"
 
 namespace sim {
 namespace {
@@ -97,9 +98,7 @@ void writeTraceRecordJson(const TraceRecord& record, std::ostream& out) {
     writeJsonString(out, record.name());
     if (record.kind == RecordKind::native) {
         const std::size_t fixed = record.argTypes == nullptr ? 0 : std::strcspn(record.argTypes, ".");
-        char hash[24];
-        std::snprintf(hash, sizeof hash, "0x%016llX", static_cast<unsigned long long>(record.hash));
-        out << ",\"hash\":\"" << hash << "\",\"game\":";
+        out << ",\"hash\":\"" << hexText(record.hash, 16) << "\",\"game\":";
         writeJsonString(out, record.gameName != nullptr ? record.gameName : "?");
         out << ",\"args\":[";
         std::size_t pointers = 0;
