@@ -219,7 +219,7 @@ private:
         for (const TimePoint& key : timeline_.keyPresses) {
             const double cx = x(key.time);
             out_ << "<g><title>" << escape(keyNameOfCode(static_cast<unsigned long>(key.value))) << " pressed at "
-                 << seconds(key.time) << (key.label.empty() ? "" : " (" + escape(key.label) + ")") << "</title>\n";
+                 << secondsText(key.time) << (key.label.empty() ? "" : " (" + escape(key.label) + ")") << "</title>\n";
             triangle(cx, laneMiddle(lane) - 4, true, "#1f4e9c", "#1f4e9c", 4);
             out_ << "</g>\n";
         }
@@ -344,16 +344,14 @@ private:
     static constexpr double barHeight = 7;
     static double barTop(int row) { return axisY - 15 - (barHeight + 2) * row; }
 
-    static std::string seconds(double value) { return secondsText(value); }
-
     void bar(const ExpectationMark& e, int row) {
         const double left = x(e.time);
         const double right = std::max(x(*e.end), left + 2);
         out_ << "<rect x=\"" << num(left) << "\" y=\"" << num(barTop(row)) << "\" width=\"" << num(right - left)
              << "\" height=\"" << barHeight << "\" rx=\"2\" fill=\"" << (e.met ? metColour : unmetColour)
              << "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.5\"><title>line " << e.line << ": "
-             << escape(e.description) << " at every frame from " << seconds(e.time) << " to " << seconds(*e.end)
-             << (e.met ? " (met)" : " (NOT met") << (e.brokenAt ? ", first broken at " + seconds(*e.brokenAt) : "")
+             << escape(e.description) << " at every frame from " << secondsText(e.time) << " to " << secondsText(*e.end)
+             << (e.met ? " (met)" : " (NOT met") << (e.brokenAt ? ", first broken at " + secondsText(*e.brokenAt) : "")
              << (e.met ? "" : ")") << "</title></rect>\n";
     }
 
@@ -361,7 +359,7 @@ private:
         const double cx = x(*e.brokenAt);
         out_ << "<path d=\"M" << num(cx) << ' ' << num(barTop(row) - 3) << " V" << num(barTop(row) + barHeight + 3)
              << "\" stroke=\"#000\" stroke-width=\"2.5\"><title>line " << e.line << ": first broken at "
-             << seconds(*e.brokenAt) << "</title></path>\n";
+             << secondsText(*e.brokenAt) << "</title></path>\n";
     }
 
     void expectation(const ExpectationMark& e) {
