@@ -167,15 +167,24 @@ private:
     }
 
     void spans(const std::vector<TimeSpan>& list, int lane, const char* colour, bool labelled) {
-        for (const TimeSpan& span : list) {
-            const double left = x(span.start);
-            const double right = std::max(x(span.end), left + 1);
-            out_ << "<rect x=\"" << num(left) << "\" y=\"" << laneY(lane) + 2 << "\" width=\"" << num(right - left)
-                 << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << colour << "\" fill-opacity=\"0.75\"/>\n";
-            if (labelled && right - left > 7.0 * static_cast<double>(span.label.size())) {
-                out_ << "<text x=\"" << num(left + 4) << "\" y=\"" << laneMiddle(lane) + 4
-                     << "\" fill=\"#fff\" font-size=\"11\">" << escape(span.label) << "</text>\n";
-            }
+        for (const TimeSpan& span : list) spanBar(span, lane, colour, labelled, false);
+    }
+
+    // One span's bar in its lane, its label written inside where it fits (when labelled) and as its
+    // tooltip (when titled).
+    void spanBar(const TimeSpan& span, int lane, const char* colour, bool labelled, bool titled) {
+        const double left = x(span.start);
+        const double right = std::max(x(span.end), left + 1);
+        out_ << "<rect x=\"" << num(left) << "\" y=\"" << laneY(lane) + 2 << "\" width=\"" << num(right - left)
+             << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << colour << "\" fill-opacity=\"0.75\"";
+        if (titled) {
+            out_ << "><title>" << escape(span.label) << "</title></rect>\n";
+        } else {
+            out_ << "/>\n";
+        }
+        if (labelled && right - left > 7.0 * static_cast<double>(span.label.size())) {
+            out_ << "<text x=\"" << num(left + 4) << "\" y=\"" << laneMiddle(lane) + 4
+                 << "\" fill=\"#fff\" font-size=\"11\">" << escape(span.label) << "</text>\n";
         }
     }
 
@@ -294,15 +303,7 @@ private:
             if (colours.count(span.label) == 0) {
                 colours[span.label] = modelColours[colours.size() % std::size(modelColours)];
             }
-            const double left = x(span.start);
-            const double right = std::max(x(span.end), left + 1);
-            out_ << "<rect x=\"" << num(left) << "\" y=\"" << laneY(modelLane) + 2 << "\" width=\"" << num(right - left)
-                 << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << colours[span.label]
-                 << "\" fill-opacity=\"0.75\"><title>" << escape(span.label) << "</title></rect>\n";
-            if (right - left > 7.0 * static_cast<double>(span.label.size())) {
-                out_ << "<text x=\"" << num(left + 4) << "\" y=\"" << laneMiddle(modelLane) + 4
-                     << "\" fill=\"#fff\" font-size=\"11\">" << escape(span.label) << "</text>\n";
-            }
+            spanBar(span, modelLane, colours[span.label], true, true);
         }
     }
 
