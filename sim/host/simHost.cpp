@@ -10,6 +10,7 @@
 #include "sim/host/scriptDriver.h"
 #include "sim/natives/answerPadding.h"
 #include "sim/natives/nativeTable.h"
+#include "sim/record/printableText.h"
 #include "sim/world/nativeContext.h"
 
 namespace sim {
@@ -75,12 +76,6 @@ int scriptHostCodeDepth = 0;
 HINSTANCE__* const pluginModule = reinterpret_cast<HINSTANCE__*>(static_cast<std::uintptr_t>(0x180000000));
 
 bool onScriptThread() { return host().started && driver::onScript(); }
-
-std::string hex(std::uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(value));
-    return text;
-}
 
 // The script's side from its first resume: runs the plug-in's script until it returns or unwinds.
 void scriptBody() {
@@ -261,14 +256,14 @@ void pressKey(unsigned long key, bool autoRepeat) {
     if (!wasDown) {
         h.heldKeys.push_back(HeldKey{key, h.tick, h.tick, autoRepeat});
     }
-    traceEvent(Event::keyDown, "key " + hex(key).substr(14) + " down", {key, autoRepeat ? 1u : 0u});
+    traceEvent(Event::keyDown, "key " + hexText(key, 16).substr(14) + " down", {key, autoRepeat ? 1u : 0u});
     deliverKey(KeyMessage{key, 1, 0, 0, 0, wasDown ? 1 : 0, 0});
 }
 
 void releaseKey(unsigned long key) {
     Host& h = host();
     std::erase_if(h.heldKeys, [key](const HeldKey& k) { return k.key == key; });
-    traceEvent(Event::keyUp, "key " + hex(key).substr(14) + " up", {key});
+    traceEvent(Event::keyUp, "key " + hexText(key, 16).substr(14) + " up", {key});
     deliverKey(KeyMessage{key, 1, 0, 0, 0, 1, 1});
 }
 
@@ -402,7 +397,7 @@ std::uint64_t* nativeCall() {
     }
     const sim::NativeRow* row = sim::findNative(h.callHash);
     if (row == nullptr) {
-        sim::addViolation("native " + sim::hex(h.callHash) +
+        sim::addViolation("native " + sim::hexText(h.callHash, 16) +
                           " is not in the simulator's natives table: check the hash, or add its line to "
                           "src/host/nativeList.h and its handler in sim/world (docs/architecture.md)");
         return h.results;

@@ -23,8 +23,6 @@ bool isDirectory(const std::string& path);
 void failStatus(const std::string& path, std::uint32_t code);
 // The failure injected for path's status query, 0 when none.
 std::uint32_t injectedStatusFailure(const std::string& path);
-// Writes to this path are refused (a read-only file or folder).
-void refuseWrites(const std::string& path, bool refuse);
 
 // Every profile write, as "section/key=value", and how many profile reads were made.
 const std::vector<std::string>& profileWrites();

@@ -22,7 +22,6 @@ struct Node {
 struct Folder {
     std::map<std::string, Node> nodes;
     std::map<std::string, std::uint32_t> statusFailures;
-    std::map<std::string, bool> writesRefused;
     std::vector<std::string> writes;
     std::uint64_t reads = 0;
 };
@@ -73,8 +72,6 @@ std::uint32_t injectedStatusFailure(const std::string& path) {
     const auto found = folder().statusFailures.find(normalise(path));
     return found != folder().statusFailures.end() ? found->second : 0;
 }
-
-void refuseWrites(const std::string& path, bool refuse) { folder().writesRefused[normalise(path)] = refuse; }
 
 const std::vector<std::string>& profileWrites() { return folder().writes; }
 
@@ -131,8 +128,7 @@ void platformWriteProfileString(const char* section, const char* key, const char
     sim::traceEvent(sim::Event::profileWrite, std::string("write ") + section + "/" + key + "=" + value, {},
                     {section, key, value});
     f.writes.push_back(std::string(section) + "/" + key + "=" + value);
-    const auto refused = f.writesRefused.find(name);
-    if ((refused != f.writesRefused.end() && refused->second) || sim::isDirectory(path)) {
+    if (sim::isDirectory(path)) {
         return;
     }
     f.nodes[name] = sim::Node{false, sim::iniWriteString(sim::fileText(path).value_or(""), section, key, value)};

@@ -133,6 +133,31 @@ struct Parser {
         return true;
     }
 
+    // An object's fields or an array's items, from its opening bracket to its closing one, each read
+    // by readItem and followed by a ',' or the close.
+    template <typename ReadItem>
+    bool items(char close, ReadItem readItem) {
+        ++at;
+        skipSpace();
+        if (at < line.size() && line[at] == close) {
+            ++at;
+            return true;
+        }
+        while (true) {
+            if (!readItem()) return false;
+            skipSpace();
+            if (at < line.size() && line[at] == ',') {
+                ++at;
+                continue;
+            }
+            if (at < line.size() && line[at] == close) {
+                ++at;
+                return true;
+            }
+            return fail(std::string("a ',' or '") + close + "' missing");
+        }
+    }
+
     bool value(JsonValue& out, int depth) {
         if (depth > maxDepth) return fail("nesting deeper than " + std::to_string(maxDepth));
         skipSpace();
@@ -140,13 +165,7 @@ struct Parser {
         const char c = line[at];
         if (c == '{') {
             out.type = JsonValue::Type::object;
-            ++at;
-            skipSpace();
-            if (at < line.size() && line[at] == '}') {
-                ++at;
-                return true;
-            }
-            while (true) {
+            return items('}', [&] {
                 skipSpace();
                 if (at >= line.size() || line[at] != '"') return fail("a field name missing");
                 std::string name;
@@ -157,41 +176,17 @@ struct Parser {
                 JsonValue item;
                 if (!value(item, depth + 1)) return false;
                 if (!out.fields.emplace(std::move(name), std::move(item)).second) return fail("a field given twice");
-                skipSpace();
-                if (at < line.size() && line[at] == ',') {
-                    ++at;
-                    continue;
-                }
-                if (at < line.size() && line[at] == '}') {
-                    ++at;
-                    return true;
-                }
-                return fail("a ',' or '}' missing");
-            }
+                return true;
+            });
         }
         if (c == '[') {
             out.type = JsonValue::Type::array;
-            ++at;
-            skipSpace();
-            if (at < line.size() && line[at] == ']') {
-                ++at;
-                return true;
-            }
-            while (true) {
+            return items(']', [&] {
                 JsonValue item;
                 if (!value(item, depth + 1)) return false;
                 out.items.push_back(std::move(item));
-                skipSpace();
-                if (at < line.size() && line[at] == ',') {
-                    ++at;
-                    continue;
-                }
-                if (at < line.size() && line[at] == ']') {
-                    ++at;
-                    return true;
-                }
-                return fail("a ',' or ']' missing");
-            }
+                return true;
+            });
         }
         if (c == '"') {
             out.type = JsonValue::Type::text;

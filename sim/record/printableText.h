@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,7 @@ std::string clipped(std::string_view text, std::size_t longest);
 std::string describe(Vec3 point);
 // A time as the timeline and the verdicts write it: "12.34 s".
 std::string secondsText(double seconds);
+// A number in hexadecimal as the messages write it, "0x1F", or with leading zeros to `digits` digits.
+std::string hexText(std::uint64_t value, int digits = 0);
 
 }  // namespace sim

@@ -35,8 +35,6 @@ void setRecordClock(std::uint64_t frame, std::uint32_t tick) {
     run().frame = frame;
     run().tick = tick;
 }
-std::uint64_t recordFrame() { return run().frame; }
-std::uint32_t recordTick() { return run().tick; }
 
 void traceEvent(Event event, const std::string& detail, std::vector<std::uint64_t> args,
                 std::vector<std::string> texts) {

@@ -18,8 +18,6 @@ const std::vector<std::string>& violations();
 void resetRecord();
 // The frame and tick that new records carry.
 void setRecordClock(std::uint64_t frame, std::uint32_t tick);
-std::uint64_t recordFrame();
-std::uint32_t recordTick();
 
 // Something that happened, in plain words for the trace, with the event's numbers and texts for
 // the readers that need more than the words.

@@ -113,12 +113,6 @@ struct Session {
 
 Session* session = nullptr;
 
-std::string hex(std::uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
-
 std::string quoted(const std::string& text, bool isNull) {
     return isNull ? "null" : "\"" + shortened(printable(text)) + "\"";
 }
@@ -132,14 +126,14 @@ std::string slotText(char type, std::uint64_t value) {
         return text;
     }
     if (type == 'u') {
-        return hex(value);
+        return hexText(value);
     }
     return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }
 
 std::string nativeName(std::uint64_t hash) {
     const NativeRow* row = findNative(hash);
-    return row != nullptr ? row->wrapper : "native " + hex(hash);
+    return row != nullptr ? row->wrapper : "native " + hexText(hash);
 }
 
 char argumentType(std::uint64_t hash, std::size_t index) {
@@ -194,9 +188,9 @@ std::string describeEntry(const TraceEntry& entry) {
         case Tag::scriptReturned: return "the script's return";
         case Tag::scriptStart: return "the script's start";
         case Tag::frameStart: return "the start of frame " + numbers(0, 1);
-        case Tag::keyMessage: return "a message of key " + hex(static_cast<std::uint64_t>(entry.numbers[0]));
+        case Tag::keyMessage: return "a message of key " + hexText(static_cast<std::uint64_t>(entry.numbers[0]));
         case Tag::keyNamed:
-            return "key " + hex(static_cast<std::uint64_t>(entry.numbers[0])) + " named by the settings";
+            return "key " + hexText(static_cast<std::uint64_t>(entry.numbers[0])) + " named by the settings";
         case Tag::end: return "the end of the recording";
         case Tag::frameOverCap: return "a frame too large for the trace's cap";
     }
@@ -261,6 +255,16 @@ const TraceEntry& next(Tag tag, const std::string& called) {
     return s.cursor->take();
 }
 
+// The next record, which must be of this tag and match what the plug-in called.
+template <class Matches>
+const TraceEntry& next(Tag tag, const std::string& called, Matches matches) {
+    const TraceEntry& entry = next(tag, called);
+    if (!matches(entry)) {
+        diverge(called, describeEntry(entry));
+    }
+    return entry;
+}
+
 // The plug-in's state at the start of a frame against the recorded one, field by field as the
 // recorder wrote them (traceFormat.h), and the record of each key the settings named.
 void checkFrameStart(const TraceEntry& entry) {
@@ -286,7 +290,7 @@ void checkFrameStart(const TraceEntry& entry) {
         }
         if (key < keyTableSize) {
             const KeyRecord& record = keyStateTable.records[key];
-            const std::string of = "key " + hex(key) + "'s ";
+            const std::string of = "key " + hexText(key) + "'s ";
             check(of + "tick", record.tick, n[i + 1]);
             check(of + "host flag 5", record.hostFlag5, n[i + 2]);
             check(of + "host flag 6", record.hostFlag6, n[i + 3]);
@@ -328,8 +332,6 @@ void startNextFrame() {
 }
 
 }  // namespace
-
-bool replayRunning() { return session != nullptr; }
 
 ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions&, std::ostream& notes) {
     Session s;
@@ -398,10 +400,10 @@ void replayKeyboardHandlerUnregister(KeyboardHandler) { session->handler = nullp
 
 void replayScriptWait(unsigned long milliseconds) {
     Session& s = *session;
-    const TraceEntry& entry = next(Tag::wait, "scriptWait(" + std::to_string(milliseconds) + ")");
-    if (static_cast<std::uint64_t>(entry.numbers[0]) != milliseconds) {
-        diverge("scriptWait(" + std::to_string(milliseconds) + ")", describeEntry(entry));
-    }
+    const TraceEntry& entry = next(Tag::wait, "scriptWait(" + std::to_string(milliseconds) + ")",
+                                   [&](const TraceEntry& e) {
+                                       return static_cast<std::uint64_t>(e.numbers[0]) == milliseconds;
+                                   });
     // What the plug-in wrote to its globals since the last wait must be what the game's globals held
     // then; what the game changed on its own is taken over.
     std::map<std::pair<int, std::uint32_t>, std::uint64_t> recorded;
@@ -419,9 +421,9 @@ void replayScriptWait(unsigned long milliseconds) {
                 const std::uint64_t wanted = found != recorded.end() ? found->second : block.seen[slot];
                 if (block.slots[slot] != wanted) {
                     throw ReplayStop{1, "diverged in frame " + std::to_string(s.frame) +
-                                            ": by its wait the plug-in wrote " + hex(block.slots[slot]) + " to slot " +
-                                            std::to_string(slot) + " of global " + std::to_string(index) +
-                                            " where the game's global held " + hex(wanted)};
+                                            ": by its wait the plug-in wrote " + hexText(block.slots[slot]) +
+                                            " to slot " + std::to_string(slot) + " of global " + std::to_string(index) +
+                                            " where the game's global held " + hexText(wanted)};
                 }
             } else if (found != recorded.end()) {
                 block.slots[slot] = found->second;
@@ -502,10 +504,8 @@ std::uint64_t* replayNativeCall() {
 
 std::uint64_t* replayGetGlobalPtr(int index) {
     Session& s = *session;
-    const TraceEntry& entry = next(Tag::global, "getGlobalPtr(" + std::to_string(index) + ")");
-    if (entry.numbers[0] != index) {
-        diverge("getGlobalPtr(" + std::to_string(index) + ")", describeEntry(entry));
-    }
+    const TraceEntry& entry = next(Tag::global, "getGlobalPtr(" + std::to_string(index) + ")",
+                                   [&](const TraceEntry& e) { return e.numbers[0] == index; });
     GlobalBlock& block = s.globals[index];
     for (std::uint32_t slot = 0; slot < traceFormat::globalSlotCount; ++slot) {
         block.slots[slot] = static_cast<std::uint64_t>(entry.numbers[slot + 1]);
@@ -518,11 +518,8 @@ std::uint64_t* replayGetGlobalPtr(int index) {
 }
 
 int replayWorldGetAllPeds(int* handles, int capacity) {
-    const std::string called = "worldGetAllPeds(capacity " + std::to_string(capacity) + ")";
-    const TraceEntry& entry = next(Tag::peds, called);
-    if (entry.numbers[0] != capacity) {
-        diverge(called, describeEntry(entry));
-    }
+    const TraceEntry& entry = next(Tag::peds, "worldGetAllPeds(capacity " + std::to_string(capacity) + ")",
+                                   [&](const TraceEntry& e) { return e.numbers[0] == capacity; });
     for (std::size_t i = 2; i < entry.numbers.size(); ++i) {
         handles[i - 2] = static_cast<int>(entry.numbers[i]);
     }
@@ -559,17 +556,16 @@ std::uint32_t replayReadProfileInt(const char* section, const char* key, std::in
     Session& s = *session;
     const std::string called = std::string("a settings read of [") + section + "] " + key + " (default " +
                                std::to_string(fallback) + ") in " + quoted(path, false);
-    const TraceEntry& entry = next(Tag::profileRead, called);
-    if (entry.texts[0] != section || entry.texts[1] != key || entry.numbers[0] != fallback || entry.texts[2] != path) {
-        diverge(called, describeEntry(entry));
-    }
+    const TraceEntry& entry = next(Tag::profileRead, called, [&](const TraceEntry& e) {
+        return e.texts[0] == section && e.texts[1] == key && e.numbers[0] == fallback && e.texts[2] == path;
+    });
     const auto value = static_cast<std::uint32_t>(entry.numbers[1]);
     // A key the settings name afresh: its record as the plug-in's table held it then.
     while (s.cursor->at(Tag::keyNamed)) {
         const TraceEntry& named = s.cursor->take();
         const auto code = static_cast<std::uint32_t>(named.numbers[0]);
         if (named.numbers[1] != 0) {
-            *s.notes << "frame " << s.frame << ": key " << hex(code)
+            *s.notes << "frame " << s.frame << ": key " << hexText(code)
                      << " came to be named by the settings after messages of it went unrecorded (only keys the "
                         "settings name are recorded); its state then is taken from the trace\n";
         }
@@ -581,27 +577,22 @@ std::uint32_t replayReadProfileInt(const char* section, const char* key, std::in
 void replayWriteProfileString(const char* section, const char* key, const char* value, const char* path) {
     const std::string called = std::string("a settings write of [") + section + "] " + key + "=" + value + " in " +
                                quoted(path, false);
-    const TraceEntry& entry = next(Tag::profileWrite, called);
-    if (entry.texts[0] != section || entry.texts[1] != key || entry.texts[2] != value || entry.texts[3] != path) {
-        diverge(called, describeEntry(entry));
-    }
+    next(Tag::profileWrite, called, [&](const TraceEntry& e) {
+        return e.texts[0] == section && e.texts[1] == key && e.texts[2] == value && e.texts[3] == path;
+    });
 }
 
 std::uint32_t replayFileStatus(const char* path) {
-    const std::string called = "the status of " + quoted(path, false);
-    const TraceEntry& entry = next(Tag::fileStatus, called);
-    if (entry.texts[0] != path) {
-        diverge(called, describeEntry(entry));
-    }
+    const TraceEntry& entry = next(Tag::fileStatus, "the status of " + quoted(path, false),
+                                   [&](const TraceEntry& e) { return e.texts[0] == path; });
     return static_cast<std::uint32_t>(entry.numbers[0]);
 }
 
 void replayErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) {
-    const std::string called = "the text of error " + std::to_string(code);
-    const TraceEntry& entry = next(Tag::errorMessage, called);
-    if (static_cast<std::uint32_t>(entry.numbers[0]) != code || static_cast<std::uint32_t>(entry.numbers[1]) != size) {
-        diverge(called, describeEntry(entry));
-    }
+    const TraceEntry& entry =
+        next(Tag::errorMessage, "the text of error " + std::to_string(code), [&](const TraceEntry& e) {
+            return static_cast<std::uint32_t>(e.numbers[0]) == code && static_cast<std::uint32_t>(e.numbers[1]) == size;
+        });
     if (size > 0) {
         const std::string& text = entry.texts[0];
         const std::size_t length = std::min<std::size_t>(text.size(), size - 1);

@@ -30,7 +30,6 @@ struct ReplayOutcome {
 ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions& options, std::ostream& notes);
 
 // The seams in replayed form, for the simulator's seam dispatch while a replay runs.
-bool replayRunning();
 #define SEAM(name, form, result, parameters, arguments) result replay##form parameters;
 #include "diagnostic/seamList.h"
 

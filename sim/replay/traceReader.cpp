@@ -10,6 +10,7 @@
 #include "diagnostic/recordedNatives.h"
 #include "diagnostic/traceBytes.h"
 #include "sim/record/inputFile.h"
+#include "sim/record/printableText.h"
 
 namespace sim::replay {
 namespace {
@@ -30,12 +31,6 @@ std::uint32_t little32(const std::uint8_t* at) {
 
 std::uint64_t little64(const std::uint8_t* at) {
     return little32(at) | (static_cast<std::uint64_t>(little32(at + 4)) << 32);
-}
-
-std::string hex(std::uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
 }
 
 // Decodes one record's fields, keeping the first reason it does not read.
@@ -176,7 +171,7 @@ struct RecordReader {
                 }
             case 'n': native(); return;
             case 'a':
-                fail("it is a call of native " + hex(entry.hash) +
+                fail("it is a call of native " + hexText(entry.hash) +
                      ", which is in no list of this cinderhoof-sim: the trace comes from a DLL built from other "
                      "sources; replay and tell it with the cinderhoof-sim of those sources");
                 return;
@@ -197,7 +192,7 @@ bool decodeBlock(const std::uint8_t* payload, std::size_t size, std::uint64_t fr
         RecordReader reader{in, entry, {}};
         const char* fields = traceFormat::recordFields(entry.tag);
         if (fields == nullptr) {
-            reader.fail("its tag " + hex(static_cast<std::uint8_t>(entry.tag)) + " is none the recorder writes");
+            reader.fail("its tag " + hexText(static_cast<std::uint8_t>(entry.tag)) + " is none the recorder writes");
         }
         for (; fields != nullptr && *fields != '\0' && reader.sound(); ++fields) reader.field(*fields);
         if (reader.sound() && entry.tag == Tag::frameStart && static_cast<std::uint64_t>(entry.numbers[0]) != frame) {

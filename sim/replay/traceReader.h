@@ -69,7 +69,6 @@ struct TraceFile {
         std::uint64_t to = 0;
     };
     std::vector<Run> runs;
-    bool hasFrames() const { return !runs.empty(); }
 };
 
 // Checks the file through; problems are described in the result, never thrown.

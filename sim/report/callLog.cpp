@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "sim/record/printableText.h"
+
 namespace sim {
 namespace {
 
@@ -43,12 +45,6 @@ std::string floatText(std::uint64_t slot) {
     return error == std::errc{} ? std::string(buffer, end) : std::string("?");
 }
 
-std::string hexText(std::uint32_t value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(value));
-    return buffer;
-}
-
 // The arguments in the natives table's letters. An out-pointer's address differs from run to run,
 // so it reads "&out1", "&out2" in the order of first appearance within the call: the same pointer
 // passed twice shows as the same name, and a null one as "null".
@@ -66,7 +62,7 @@ std::string nativeLine(const TraceRecord& record) {
         }
         switch (type) {
             case 'f': line += floatText(slot); break;
-            case 'u': line += hexText(static_cast<std::uint32_t>(slot)); break;
+            case 'u': line += hexText(static_cast<std::uint32_t>(slot), 8); break;
             case 'b':
                 line += static_cast<std::uint32_t>(slot) == 0   ? "false"
                         : static_cast<std::uint32_t>(slot) == 1 ? "true"

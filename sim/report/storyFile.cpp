@@ -13,16 +13,22 @@
 #include "sim/natives/nativeTable.h"
 #include "sim/record/inputFile.h"
 #include "sim/record/jsonLine.h"
+#include "sim/record/printableText.h"
 
 namespace sim {
 namespace {
 
 constexpr const char* formatName = "cinderhoof-sim trace";
 
+void writeHex(std::ostream& out, std::uint64_t slot) {
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "\"0x%llX\"", static_cast<unsigned long long>(slot));
+    out << buffer;
+}
+
 void writeHexField(std::ostream& out, const char* name, std::uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "\"0x%llX\"", static_cast<unsigned long long>(value));
-    out << ",\"" << name << "\":" << text;
+    out << ",\"" << name << "\":";
+    writeHex(out, value);
 }
 
 void writeTextField(std::ostream& out, const char* name, const std::string& text) {
@@ -39,9 +45,12 @@ void writeTexts(std::ostream& out, const char* name, const std::vector<std::stri
     out << ']';
 }
 
-}  // namespace
-
-namespace {
+// A scenario's note, or its edit of the settings file, with the frame it came at.
+void writeNoteLine(std::ostream& out, const char* kind, const ScenarioNote& note) {
+    out << "{\"frame\":" << note.frame << ",\"kind\":\"" << kind << '"';
+    writeTextField(out, "text", note.text);
+    out << "}\n";
+}
 
 // A float as a number that reads back to the same bits, or its bits in hex when it is no number.
 void writeFloat(std::ostream& out, std::uint32_t bits) {
@@ -52,12 +61,6 @@ void writeFloat(std::ostream& out, std::uint32_t bits) {
     } else {
         std::snprintf(buffer, sizeof buffer, "\"0x%08X\"", static_cast<unsigned>(bits));
     }
-    out << buffer;
-}
-
-void writeHex(std::ostream& out, std::uint64_t slot) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "\"0x%llX\"", static_cast<unsigned long long>(slot));
     out << buffer;
 }
 
@@ -97,9 +100,7 @@ void writeTraceRecordJson(const TraceRecord& record, std::ostream& out) {
     writeJsonString(out, record.name());
     if (record.kind == RecordKind::native) {
         const std::size_t fixed = record.argTypes == nullptr ? 0 : std::strcspn(record.argTypes, ".");
-        char hash[24];
-        std::snprintf(hash, sizeof hash, "0x%016llX", static_cast<unsigned long long>(record.hash));
-        out << ",\"hash\":\"" << hash << "\",\"game\":";
+        out << ",\"hash\":\"" << hexText(record.hash, 16) << "\",\"game\":";
         writeJsonString(out, record.gameName != nullptr ? record.gameName : "?");
         out << ",\"args\":[";
         std::size_t pointers = 0;
@@ -133,14 +134,7 @@ void writeTraceRecordJson(const TraceRecord& record, std::ostream& out) {
             for (std::size_t i = 0; i < record.args.size(); ++i) out << (i == 0 ? "" : ",") << record.args[i];
             out << "]";
         }
-        if (!record.texts.empty()) {
-            out << ",\"texts\":[";
-            for (std::size_t i = 0; i < record.texts.size(); ++i) {
-                out << (i == 0 ? "" : ",");
-                writeJsonString(out, record.texts[i]);
-            }
-            out << "]";
-        }
+        if (!record.texts.empty()) writeTexts(out, "texts", record.texts);
     }
     out << "}\n";
 }
@@ -165,9 +159,9 @@ void StoryWriter::names(const WorldNames& names) {
     out_ << "{\"kind\":\"names\",\"player\":" << names.player << ",\"models\":[";
     bool first = true;
     for (const auto& [hash, name] : names.models) {
-        char text[16];
-        std::snprintf(text, sizeof text, "\"0x%X\"", static_cast<unsigned>(hash));
-        out_ << (first ? "" : ",") << '[' << text << ',';
+        out_ << (first ? "" : ",") << '[';
+        writeHex(out_, hash);
+        out_ << ',';
         writeJsonString(out_, name);
         out_ << ']';
         first = false;
@@ -175,26 +169,17 @@ void StoryWriter::names(const WorldNames& names) {
     out_ << "],\"entities\":[";
     first = true;
     for (const WorldNames::Named& entity : names.entities) {
-        char text[16];
-        std::snprintf(text, sizeof text, "\"0x%X\"", static_cast<unsigned>(entity.model));
-        out_ << (first ? "" : ",") << '[' << entity.handle << ',' << text << ',' << entity.mount << ','
-             << entity.lastMount << ',' << entity.weaponObject << ']';
+        out_ << (first ? "" : ",") << '[' << entity.handle << ',';
+        writeHex(out_, entity.model);
+        out_ << ',' << entity.mount << ',' << entity.lastMount << ',' << entity.weaponObject << ']';
         first = false;
     }
     out_ << "]}\n";
 }
 
-void StoryWriter::note(const ScenarioNote& note) {
-    out_ << "{\"frame\":" << note.frame << ",\"kind\":\"note\"";
-    writeTextField(out_, "text", note.text);
-    out_ << "}\n";
-}
+void StoryWriter::note(const ScenarioNote& note) { writeNoteLine(out_, "note", note); }
 
-void StoryWriter::settingsEdited(const ScenarioNote& note) {
-    out_ << "{\"frame\":" << note.frame << ",\"kind\":\"settingsEdited\"";
-    writeTextField(out_, "text", note.text);
-    out_ << "}\n";
-}
+void StoryWriter::settingsEdited(const ScenarioNote& note) { writeNoteLine(out_, "settingsEdited", note); }
 
 void StoryWriter::frameEnd(const FrameSample& sample) {
     out_ << "{\"frame\":" << sample.frame

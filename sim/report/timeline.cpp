@@ -26,8 +26,6 @@ namespace {
 // would fall within one pixel.
 constexpr double pictureSlots = 1000;
 
-std::string formatSeconds(double seconds) { return secondsText(seconds); }
-
 }  // namespace
 
 struct TimelineBuilder::State {
@@ -79,8 +77,6 @@ struct TimelineBuilder::State {
         }
         return "the mount";
     }
-
-    std::string keyName(unsigned long code) const { return keyNameOfCode(code); }
 
     // ---- what comes in ----
 
@@ -192,9 +188,9 @@ struct TimelineBuilder::State {
             if (down) {
                 keyCombination(code, time);
             } else {
-                marks_.mark(timeline_.keyReleases, TimePoint{time, keyName(code), static_cast<int>(code)}, false);
+                marks_.mark(timeline_.keyReleases, TimePoint{time, keyNameOfCode(code), static_cast<int>(code)}, false);
             }
-            story_.add(r.frame, "player", (down ? "presses " : "releases ") + keyName(code));
+            story_.add(r.frame, "player", (down ? "presses " : "releases ") + keyNameOfCode(code));
             if (down) {
                 held_.insert(code);
                 if (r.args.size() > 1 && r.args[1] == 0) {
@@ -234,9 +230,9 @@ struct TimelineBuilder::State {
     void keyCombination(unsigned long code, double time) {
         std::string label;
         for (const unsigned long held : heldInOrder_) {
-            if (held != code) label += keyName(held) + "+";
+            if (held != code) label += keyNameOfCode(held) + "+";
         }
-        label += keyName(code);
+        label += keyNameOfCode(code);
         std::vector<TimePoint>& presses = timeline_.keyPresses;
         if (!presses.empty() && std::find(heldInOrder_.begin(), heldInOrder_.end(),
                                           static_cast<unsigned long>(presses.back().value)) != heldInOrder_.end()) {
@@ -257,7 +253,7 @@ struct TimelineBuilder::State {
         const unsigned long hold = calls_.setting(holdRow.section, holdRow.key, holdRow.defaultValue);
         const unsigned long press = calls_.setting(pressRow.section, pressRow.key, pressRow.defaultValue);
         if (code == press && held_.count(hold) != 0) {
-            lostCombination_ = LostCombination{frame, keyName(hold) + "+" + keyName(press), 0};
+            lostCombination_ = LostCombination{frame, keyNameOfCode(hold) + "+" + keyNameOfCode(press), 0};
         }
     }
 
@@ -336,7 +332,7 @@ struct TimelineBuilder::State {
         if (lostCombination_ && lostCombination_->decideAfter != 0 && now.frame >= lostCombination_->decideAfter) {
             story_.add(
                 now.frame, "plug-in",
-                "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
+                "the " + lostCombination_->keys + " of " + secondsText(at(lostCombination_->frame)) +
                     " came while the sequence played and is lost: the keys are tested again only after it, and a "
                     "release counts for 100 ms");
             lostCombination_.reset();
@@ -426,7 +422,7 @@ struct TimelineBuilder::State {
                 continue;
             }
             story_.add(frame, "player",
-                       keyName(it->first) + ", pressed with no-repeat at " + formatSeconds(at(it->second)) +
+                       keyNameOfCode(it->first) + ", pressed with no-repeat at " + secondsText(at(it->second)) +
                            ", no longer counts as held: a key counts as held for " + std::to_string(heldWindowMs) +
                            " ms after its last down message");
             it = noRepeatSince_.erase(it);
@@ -451,9 +447,9 @@ struct TimelineBuilder::State {
         if (absorbing_->lastFrame == absorbing_->firstFrame) {
             entry.text = "absorbed " + bullets + ", counter " + std::to_string(counter);
         } else {
-            entry.text = "absorbed " + bullets + " in " + formatSeconds(lasting(*absorbing_)) + ", counter " +
+            entry.text = "absorbed " + bullets + " in " + secondsText(lasting(*absorbing_)) + ", counter " +
                          std::to_string(absorbing_->firstCounter) + " at its start and " + std::to_string(counter) +
-                         " at " + formatSeconds(at(absorbing_->lastFrame));
+                         " at " + secondsText(at(absorbing_->lastFrame));
         }
     }
 
@@ -471,7 +467,7 @@ struct TimelineBuilder::State {
     // not in the record: only that none was absorbed by then.
     std::string lostRollsText(bool stopped) const {
         const std::string over = losing_->lastFrame == losing_->firstFrame ? ""
-                                                                           : " in " + formatSeconds(lasting(*losing_));
+                                                                           : " in " + secondsText(lasting(*losing_));
         return "rolled for " + bulletWords(static_cast<std::int64_t>(losing_->rolls)) + " next to the player" + over +
                (losing_->full ? " but absorbed none: the counter is at its cap of " + std::to_string(bulletCap)
                 : stopped     ? " and had absorbed none when the run stopped"
@@ -486,18 +482,18 @@ struct TimelineBuilder::State {
             timeline_.sequences.push_back(*sequence_);
             if (dictionaryWait_) {
                 story_.add(last, "plug-in",
-                           "is still waiting for the animation dictionary, since " +
-                               formatSeconds(at(*dictionaryWait_)) + ": the sequence is stalled");
+                           "is still waiting for the animation dictionary, since " + secondsText(at(*dictionaryWait_)) +
+                               ": the sequence is stalled");
             }
         }
         if (assetWait_) {
             story_.add(last, "plug-in",
-                       "is still waiting for the effect asset, since " + formatSeconds(at(*assetWait_)) +
+                       "is still waiting for the effect asset, since " + secondsText(at(*assetWait_)) +
                            (sequence_ ? ": the sequence is stalled" : ": the upkeep is stalled"));
         }
         if (lostCombination_) {
             story_.add(last, "plug-in",
-                       "the " + lostCombination_->keys + " of " + formatSeconds(at(lostCombination_->frame)) +
+                       "the " + lostCombination_->keys + " of " + secondsText(at(lostCombination_->frame)) +
                            " came while the sequence played and was never acted on");
         }
         if (!run.errors.empty() && losing_ && losing_->lastFrame == last) {
@@ -627,13 +623,13 @@ void printTimeline(const Timeline& timeline, std::ostream& out) {
             out << line << "(the " << (entry.cycleLength == 1 ? "line" : std::to_string(entry.cycleLength) + " lines")
                 << " above " << (entry.cycleLength == 1 ? "happens" : "happen") << " again " << entry.repeats
                 << (entry.repeats == 1 ? " more time" : " more times") << ", until "
-                << formatSeconds(timeline.secondsAt(entry.lastFrame)) << ")\n";
+                << secondsText(timeline.secondsAt(entry.lastFrame)) << ")\n";
             continue;
         }
         std::snprintf(line, sizeof line, "%9.2f s  %-9s ", timeline.secondsAt(entry.frame), entry.who.c_str());
         out << line << entry.text;
         if (entry.repeats > 1) {
-            out << " (in " << entry.repeats << " frames, until " << formatSeconds(timeline.secondsAt(entry.lastFrame))
+            out << " (in " << entry.repeats << " frames, until " << secondsText(timeline.secondsAt(entry.lastFrame))
                 << ")";
         }
         out << '\n';

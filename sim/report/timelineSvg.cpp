@@ -167,15 +167,24 @@ private:
     }
 
     void spans(const std::vector<TimeSpan>& list, int lane, const char* colour, bool labelled) {
-        for (const TimeSpan& span : list) {
-            const double left = x(span.start);
-            const double right = std::max(x(span.end), left + 1);
-            out_ << "<rect x=\"" << num(left) << "\" y=\"" << laneY(lane) + 2 << "\" width=\"" << num(right - left)
-                 << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << colour << "\" fill-opacity=\"0.75\"/>\n";
-            if (labelled && right - left > 7.0 * static_cast<double>(span.label.size())) {
-                out_ << "<text x=\"" << num(left + 4) << "\" y=\"" << laneMiddle(lane) + 4
-                     << "\" fill=\"#fff\" font-size=\"11\">" << escape(span.label) << "</text>\n";
-            }
+        for (const TimeSpan& span : list) spanBar(span, lane, colour, labelled, false);
+    }
+
+    // One span's bar in its lane, its label written inside where it fits (when labelled) and as its
+    // tooltip (when titled).
+    void spanBar(const TimeSpan& span, int lane, const char* colour, bool labelled, bool titled) {
+        const double left = x(span.start);
+        const double right = std::max(x(span.end), left + 1);
+        out_ << "<rect x=\"" << num(left) << "\" y=\"" << laneY(lane) + 2 << "\" width=\"" << num(right - left)
+             << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << colour << "\" fill-opacity=\"0.75\"";
+        if (titled) {
+            out_ << "><title>" << escape(span.label) << "</title></rect>\n";
+        } else {
+            out_ << "/>\n";
+        }
+        if (labelled && right - left > 7.0 * static_cast<double>(span.label.size())) {
+            out_ << "<text x=\"" << num(left + 4) << "\" y=\"" << laneMiddle(lane) + 4
+                 << "\" fill=\"#fff\" font-size=\"11\">" << escape(span.label) << "</text>\n";
         }
     }
 
@@ -219,7 +228,7 @@ private:
         for (const TimePoint& key : timeline_.keyPresses) {
             const double cx = x(key.time);
             out_ << "<g><title>" << escape(keyNameOfCode(static_cast<unsigned long>(key.value))) << " pressed at "
-                 << seconds(key.time) << (key.label.empty() ? "" : " (" + escape(key.label) + ")") << "</title>\n";
+                 << secondsText(key.time) << (key.label.empty() ? "" : " (" + escape(key.label) + ")") << "</title>\n";
             triangle(cx, laneMiddle(lane) - 4, true, "#1f4e9c", "#1f4e9c", 4);
             out_ << "</g>\n";
         }
@@ -294,15 +303,7 @@ private:
             if (colours.count(span.label) == 0) {
                 colours[span.label] = modelColours[colours.size() % std::size(modelColours)];
             }
-            const double left = x(span.start);
-            const double right = std::max(x(span.end), left + 1);
-            out_ << "<rect x=\"" << num(left) << "\" y=\"" << laneY(modelLane) + 2 << "\" width=\"" << num(right - left)
-                 << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << colours[span.label]
-                 << "\" fill-opacity=\"0.75\"><title>" << escape(span.label) << "</title></rect>\n";
-            if (right - left > 7.0 * static_cast<double>(span.label.size())) {
-                out_ << "<text x=\"" << num(left + 4) << "\" y=\"" << laneMiddle(modelLane) + 4
-                     << "\" fill=\"#fff\" font-size=\"11\">" << escape(span.label) << "</text>\n";
-            }
+            spanBar(span, modelLane, colours[span.label], true, true);
         }
     }
 
@@ -344,16 +345,14 @@ private:
     static constexpr double barHeight = 7;
     static double barTop(int row) { return axisY - 15 - (barHeight + 2) * row; }
 
-    static std::string seconds(double value) { return secondsText(value); }
-
     void bar(const ExpectationMark& e, int row) {
         const double left = x(e.time);
         const double right = std::max(x(*e.end), left + 2);
         out_ << "<rect x=\"" << num(left) << "\" y=\"" << num(barTop(row)) << "\" width=\"" << num(right - left)
              << "\" height=\"" << barHeight << "\" rx=\"2\" fill=\"" << (e.met ? metColour : unmetColour)
              << "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.5\"><title>line " << e.line << ": "
-             << escape(e.description) << " at every frame from " << seconds(e.time) << " to " << seconds(*e.end)
-             << (e.met ? " (met)" : " (NOT met") << (e.brokenAt ? ", first broken at " + seconds(*e.brokenAt) : "")
+             << escape(e.description) << " at every frame from " << secondsText(e.time) << " to " << secondsText(*e.end)
+             << (e.met ? " (met)" : " (NOT met") << (e.brokenAt ? ", first broken at " + secondsText(*e.brokenAt) : "")
              << (e.met ? "" : ")") << "</title></rect>\n";
     }
 
@@ -361,7 +360,7 @@ private:
         const double cx = x(*e.brokenAt);
         out_ << "<path d=\"M" << num(cx) << ' ' << num(barTop(row) - 3) << " V" << num(barTop(row) + barHeight + 3)
              << "\" stroke=\"#000\" stroke-width=\"2.5\"><title>line " << e.line << ": first broken at "
-             << seconds(*e.brokenAt) << "</title></path>\n";
+             << secondsText(*e.brokenAt) << "</title></path>\n";
     }
 
     void expectation(const ExpectationMark& e) {

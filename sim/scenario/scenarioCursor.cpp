@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <type_traits>
 
 #include "sim/scenario/scenarioError.h"
 
@@ -164,28 +165,32 @@ double Cursor::number(const std::string& expected, double low, double high) {
     return value;
 }
 
-std::uint64_t Cursor::whole(const std::string& expected, std::uint64_t low, std::uint64_t high) {
+namespace {
+
+// A whole number within [low, high], in decimal or, for an unsigned one, also in hex after 0x.
+template <class Integer>
+Integer readWhole(Cursor& in, const std::string& expected, Integer low, Integer high) {
     const std::string range = "from " + std::to_string(low) + " to " + std::to_string(high);
-    const std::string text = word(expected + ", a whole number " + range);
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string text = in.word(expected + ", a whole number " + range);
+    const bool hex = std::is_unsigned_v<Integer> && text.size() > 2 && text[0] == '0' &&
+                     (text[1] == 'x' || text[1] == 'X');
     const char* begin = text.data() + (hex ? 2 : 0);
-    std::uint64_t value = 0;
+    Integer value = 0;
     const auto [end, status] = std::from_chars(begin, text.data() + text.size(), value, hex ? 16 : 10);
     if (status != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
-        error("expected " + expected + ", a whole number " + range + ", but found '" + text + "'");
+        in.error("expected " + expected + ", a whole number " + range + ", but found '" + text + "'");
     }
     return value;
 }
 
+}  // namespace
+
+std::uint64_t Cursor::whole(const std::string& expected, std::uint64_t low, std::uint64_t high) {
+    return readWhole(*this, expected, low, high);
+}
+
 std::int64_t Cursor::signedWhole(const std::string& expected, std::int64_t low, std::int64_t high) {
-    const std::string range = "from " + std::to_string(low) + " to " + std::to_string(high);
-    const std::string text = word(expected + ", a whole number " + range);
-    std::int64_t value = 0;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (status != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
-        error("expected " + expected + ", a whole number " + range + ", but found '" + text + "'");
-    }
-    return value;
+    return readWhole(*this, expected, low, high);
 }
 
 std::uint32_t Cursor::time(const std::string& expected, std::uint32_t lowMs, std::uint32_t highMs) {

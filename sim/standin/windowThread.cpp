@@ -90,11 +90,6 @@ void drainWindowThread() {
     waitFor(last);
 }
 
-std::uint64_t windowThreadHandled() {
-    const std::lock_guard<std::mutex> lock(window().mutex);
-    return window().handled;
-}
-
 bool onWindowThread() {
     const WindowThread& w = window();
     return w.id != 0 && GetCurrentThreadId() == w.id;

@@ -14,8 +14,6 @@ void postFromWindowThread(std::function<void()> deliver);
 void sendFromWindowThread(std::function<void()> deliver);
 // Returns once every message posted so far has been handled.
 void drainWindowThread();
-// Messages the window thread has handled since the process started.
-std::uint64_t windowThreadHandled();
 // True when the caller is the window thread.
 bool onWindowThread();
 
