@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "diagnostic/traceFormat.h"
+
 namespace {
 
 // A native's arguments in the recorder's letters, from the list's: a value slot for every number,
@@ -59,7 +61,15 @@ constexpr Table buildTable() {
     Table table{};
     for (std::size_t i = 0; i < std::size(rowTable); ++i) {
         RecordedNative& native = table.natives[i];
-        native = RecordedNative{rowTable[i].hash, rowTable[i].arguments, 0, rowTable[i].result, true, false};
+        native = RecordedNative{rowTable[i].hash,
+                                rowTable[i].arguments,
+                                0,
+                                rowTable[i].result,
+                                true,
+                                false,
+                                RecordedNative::noShortRoad,
+                                {},
+                                0};
         std::size_t count = 0;
         for (; rowTable[i].arguments[count] != '\0'; ++count) {
             const char kind = rowTable[i].arguments[count];
@@ -70,12 +80,29 @@ constexpr Table buildTable() {
             }
         }
         native.fixed = count;
+        if (native.valuesOnly && native.result != 't') {
+            native.shortRoadCount = static_cast<std::uint8_t>(count);
+        }
+        // The tag, the index as its varint (one byte or two) and the count, as the recorder writes them.
+        std::size_t at = 0;
+        native.opening[at++] = static_cast<std::uint8_t>(traceFormat::Tag::native);
+        if (i >= 0x80) {
+            native.opening[at++] = static_cast<std::uint8_t>(i | 0x80);
+            native.opening[at++] = static_cast<std::uint8_t>(i >> 7);
+        } else {
+            native.opening[at++] = static_cast<std::uint8_t>(i);
+        }
+        native.opening[at++] = static_cast<std::uint8_t>(count);
+        native.openingSize = static_cast<std::uint8_t>(at);
     }
     return table;
 }
 
 constexpr Table table = buildTable();
 static_assert(std::size(table.natives) <= 0xFFFF, "every row's index fits a slot");
+static_assert(std::size(table.natives) <= 0x4000, "every row's index is a varint of one byte or two");
+static_assert(maxArguments < 0x80 && maxArguments < RecordedNative::noShortRoad,
+              "a row's count of arguments is a varint of one byte, and never noShortRoad");
 
 constexpr std::size_t slotOf(std::uint64_t hash, std::uint64_t multiplier) {
     return static_cast<std::size_t>((hash * multiplier) >> (64 - recordedNativeSlotBits));

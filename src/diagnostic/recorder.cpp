@@ -583,6 +583,20 @@ std::uint8_t* putArguments(ByteBuffer& out, std::uint8_t* p, const RecordedNativ
     return p;
 }
 
+// The result's slots by the row's letter: none, one, or three (a vector). Inline: both roads of a
+// native's record end with it.
+[[gnu::always_inline]] inline std::uint8_t* putResult(std::uint8_t* p, char result, const std::uint64_t* slots) {
+    if (result == '1') {
+        return putVarint(p, slots[0]);
+    }
+    if (result == '3') {
+        p = putVarint(p, slots[0]);
+        p = putVarint(p, slots[1]);
+        return putVarint(p, slots[2]);
+    }
+    return p;
+}
+
 // What each present out-pointer holds after the call.
 std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std::uint64_t* arguments,
                           std::size_t count) {
@@ -632,14 +646,7 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
         unlock(r);
         return result;
     }
-    p = out.data + out.size;
-    if (row.result == '1') {
-        p = putVarint(p, result[0]);
-    } else if (row.result == '3') {
-        p = putVarint(p, result[0]);
-        p = putVarint(p, result[1]);
-        p = putVarint(p, result[2]);
-    }
+    p = putResult(out.data + out.size, row.result, result);
     p = putPointees(p, row, r.arguments, count);
     out.size = static_cast<std::size_t>(p - out.data);
     unlock(r);
@@ -648,10 +655,32 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
 
 }  // namespace
 
+namespace {
+
+// The short road's record up to the call: its opening bytes from the row, then each argument.
+// Room was made for all of it. The row's fields are read before the first byte is written: a store
+// through a byte pointer may change anything, so the compiler would read them again after it.
+[[gnu::always_inline]] inline void openValueRecord(ByteBuffer& out, const RecordedNative& row,
+                                                   const std::uint64_t* arguments, std::size_t count) {
+    const std::size_t openingSize = row.openingSize;
+    std::uint8_t* p = out.data + out.size;
+    std::memcpy(p, row.opening, sizeof row.opening);  // all four fit the room made
+    p += openingSize;
+    for (std::size_t i = 0; i < count; ++i) {
+        p = putVarint(p, arguments[i]);
+    }
+    out.size = static_cast<std::size_t>(p - out.data);
+}
+
+}  // namespace
+
 // Written straight into the frame, the lock held across the call: a keyboard message waits the
-// length of one native rather than the record being built twice. Room is made once for the whole
-// record and the bytes go through a local pointer, as this runs for every call; a native of value
-// slots alone with a value result (nearly every call) takes this short road, any other the long one.
+// length of one native rather than the record being built twice. A native of value slots alone with
+// no text for its result, called with its row's count of arguments (nearly every call), takes this
+// short road: room is made once for the whole record, its opening bytes come whole from its row, and
+// the size is kept in the buffer across the call, so that little has to live through it (each value
+// kept costs a register saved and restored, as this runs for every call). Any other takes the long
+// road.
 std::uint64_t* recordedNativeCall() {
     Recorder& r = recorderInstance;
     if (!r.active.load(std::memory_order_relaxed)) {
@@ -663,7 +692,7 @@ std::uint64_t* recordedNativeCall() {
     }
     const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
     const std::size_t count = r.argumentCount;
-    if (!row.valuesOnly || count != row.fixed || row.result == 't') {
+    if (count != row.shortRoadCount) {
         return recordShapedNative(r, row, index);
     }
     lock(r);
@@ -672,23 +701,11 @@ std::uint64_t* recordedNativeCall() {
         unlock(r);
         return realNativeCall();
     }
-    std::uint8_t* p = out.data + out.size;
-    *p++ = static_cast<std::uint8_t>(Tag::native);
-    p = putVarint(p, static_cast<std::uint64_t>(index));
-    *p++ = static_cast<std::uint8_t>(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        p = putVarint(p, r.arguments[i]);
-    }
+    openValueRecord(out, row, r.arguments, count);
+    const char resultKind = row.result;
     // No one else appends while the lock is held: the record is finished after the call.
     std::uint64_t* result = realNativeCall();
-    if (row.result == '1') {
-        p = putVarint(p, result[0]);
-    } else if (row.result == '3') {
-        p = putVarint(p, result[0]);
-        p = putVarint(p, result[1]);
-        p = putVarint(p, result[2]);
-    }
-    out.size = static_cast<std::size_t>(p - out.data);
+    out.size = static_cast<std::size_t>(putResult(out.data + out.size, resultKind, result) - out.data);
     unlock(r);
     return result;
 }
