@@ -24,6 +24,12 @@ struct RecordedNative {
     // noShortRoad, which no count equals (filled in by the table).
     std::uint8_t shortRoadCount = noShortRoad;
     static constexpr std::uint8_t noShortRoad = 0xFF;
+    // Likewise for the road of a row whose arguments are value slots and out-pointers, at least one
+    // of them, with no text for its result; and its out-pointers, a bit for each argument (bit i for
+    // argument i), to 4 bytes and to vectors (filled in by the table).
+    std::uint8_t pointerRoadCount = noShortRoad;
+    std::uint16_t fourPointers = 0;
+    std::uint16_t vectorPointers = 0;
     // The first bytes of the row's record when a call brings the row's own count of arguments: the
     // tag, the row's index as a varint and the count, so that the recorder writes them with one
     // store (filled in by the table); openingSize of the four are the record's.

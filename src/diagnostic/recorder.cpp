@@ -8,6 +8,7 @@
 #include "diagnostic/recorder.h"
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -621,10 +622,64 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
     return p;
 }
 
-// A native with a text or an out-pointer among its arguments, or a text for its result, or more
-// arguments than its row names: each argument by its kind.
+// A native of value slots and out-pointers called with its row's count of arguments (a ped's impact
+// point, a shape test's result, a point on the screen): as the long road records it, but with the
+// out-pointers found by the row's bits rather than by reading its letters, as one runs for every ped.
+std::uint64_t* recordPointingNative(Recorder& r, const RecordedNative& row, std::size_t count) {
+    const unsigned outPointers = row.fourPointers | row.vectorPointers;
+    const unsigned vectors = row.vectorPointers;
+    const char resultKind = row.result;
+    const std::size_t openingSize = row.openingSize;
+    lock(r);
+    ByteBuffer& out = r.frameRecords;
+    if (!out.reserve(out.size + nativeRecordRoom)) {
+        unlock(r);
+        return realNativeCall();
+    }
+    std::uint8_t* p = out.data + out.size;
+    std::memcpy(p, row.opening, sizeof row.opening);  // all four fit the room made
+    p += openingSize;
+    const std::uint64_t* arguments = r.arguments;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (((outPointers >> i) & 1) != 0) {
+            *p++ = arguments[i] != 0 ? 1 : 0;  // present or not
+        } else {
+            p = putVarint(p, arguments[i]);
+        }
+    }
+    std::uint64_t* result = realNativeCall();
+    p = putResult(p, resultKind, result);
+    // What each present out-pointer holds after the call, in the order of the arguments.
+    for (unsigned left = outPointers; left != 0; left &= left - 1) {
+        const auto i = static_cast<unsigned>(std::countr_zero(left));
+        const auto* pointee = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(arguments[i]));
+        if (pointee == nullptr) {
+            continue;
+        }
+        if (((vectors >> i) & 1) != 0) {
+            std::uint64_t slots[3];
+            std::memcpy(slots, pointee, sizeof slots);
+            p = putVarint(p, slots[0]);
+            p = putVarint(p, slots[1]);
+            p = putVarint(p, slots[2]);
+        } else {
+            std::uint32_t value = 0;
+            std::memcpy(&value, pointee, sizeof value);
+            p = putVarint(p, value);
+        }
+    }
+    out.size = static_cast<std::size_t>(p - out.data);
+    unlock(r);
+    return result;
+}
+
+// A native with a text among its arguments or for its result, or more arguments than its row names:
+// each argument by its kind. Those of value slots and out-pointers alone take a road of their own.
 [[gnu::noinline]] std::uint64_t* recordShapedNative(Recorder& r, const RecordedNative& row, int index) {
     const std::size_t count = r.argumentCount;
+    if (count == row.pointerRoadCount) {
+        return recordPointingNative(r, row, count);
+    }
     lock(r);
     ByteBuffer& out = r.frameRecords;
     if (!out.reserve(out.size + nativeRecordRoom)) {
@@ -674,15 +729,10 @@ namespace {
 
 }  // namespace
 
-// Written straight into the frame, the lock held across the call: a keyboard message waits the
-// length of one native rather than the record being built twice. A native of value slots alone with
-// no text for its result, called with its row's count of arguments (nearly every call), takes this
-// short road: room is made once for the whole record, its opening bytes come whole from its row, and
-// the size is kept in the buffer across the call, so that little has to live through it (each value
-// kept costs a register saved and restored, as this runs for every call). Any other takes the long
-// road.
-std::uint64_t* recordedNativeCall() {
-    Recorder& r = recorderInstance;
+namespace {
+
+// Not the short road: no recording, a native the table lacks, or one the long road takes.
+[[gnu::noinline]] std::uint64_t* recordOtherNative(Recorder& r) {
     if (!r.active.load(std::memory_order_relaxed)) {
         return realNativeCall();
     }
@@ -690,22 +740,58 @@ std::uint64_t* recordedNativeCall() {
     if (index < 0) {
         return recordUnknownNative(r);
     }
+    return recordShapedNative(r, recordedNative(static_cast<std::size_t>(index)), index);
+}
+
+constexpr int notShortRoad = -1;
+
+// The short road up to the call, with the lock taken: the record's opening bytes and arguments
+// written, and the row's result letter returned; notShortRoad, with nothing written and no lock
+// taken, for a call the short road does not take or when the frame's buffer lacks the room. Out of
+// line and calling nothing, so that what runs before the call keeps to the registers a call may
+// overwrite and recordedNativeCall keeps only the letter across it: each value kept costs a
+// register saved and restored, and this runs for every call.
+[[gnu::noinline]] int openShortRecord(Recorder& r) {
+    if (!r.active.load(std::memory_order_relaxed)) {
+        return notShortRoad;
+    }
+    const int index = recordedNativeIndex(r.hash);
+    if (index < 0) {
+        return notShortRoad;
+    }
     const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
     const std::size_t count = r.argumentCount;
     if (count != row.shortRoadCount) {
-        return recordShapedNative(r, row, index);
+        return notShortRoad;
     }
     lock(r);
     ByteBuffer& out = r.frameRecords;
-    if (out.capacity - out.size < nativeRecordRoom && !out.reserve(out.size + nativeRecordRoom)) {
+    if (out.capacity - out.size < nativeRecordRoom) {
         unlock(r);
-        return realNativeCall();
+        return notShortRoad;  // the long road makes room, writing the same bytes
     }
     openValueRecord(out, row, r.arguments, count);
-    const char resultKind = row.result;
+    return row.result;
+}
+
+}  // namespace
+
+// Written straight into the frame, the lock held across the call: a keyboard message waits the
+// length of one native rather than the record being built twice. A native of value slots alone with
+// no text for its result, called with its row's count of arguments (nearly every call), takes this
+// short road: room is made once for the whole record, its opening bytes come whole from its row, and
+// the size is kept in the buffer across the call. Any other takes the long road.
+std::uint64_t* recordedNativeCall() {
+    Recorder& r = recorderInstance;
+    const int resultKind = openShortRecord(r);
+    if (resultKind == notShortRoad) {
+        return recordOtherNative(r);
+    }
     // No one else appends while the lock is held: the record is finished after the call.
     std::uint64_t* result = realNativeCall();
-    out.size = static_cast<std::size_t>(putResult(out.data + out.size, resultKind, result) - out.data);
+    ByteBuffer& out = r.frameRecords;
+    out.size = static_cast<std::size_t>(putResult(out.data + out.size, static_cast<char>(resultKind), result) -
+                                        out.data);
     unlock(r);
     return result;
 }
