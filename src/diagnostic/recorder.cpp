@@ -830,13 +830,20 @@ std::uint64_t* recordedGetGlobalPtr(int index) {
 int recordedWorldGetAllPeds(int* handles, int capacity) {
     const int count = realWorldGetAllPeds(handles, capacity);
     appendFromScript(recorder(), [handles, capacity, count](ByteBuffer& out) {
-        out.byte(static_cast<std::uint8_t>(Tag::peds));
-        out.signedVarint(capacity);
-        out.signedVarint(count);
         const int written = count < capacity ? count : capacity;
-        for (int i = 0; i < written; ++i) {
-            out.signedVarint(handles[i]);
+        const std::size_t handleCount = written > 0 ? static_cast<std::size_t>(written) : 0;
+        // Room made once for the whole list and the bytes through a local pointer: it holds every ped.
+        if (!out.reserve(out.size + 1 + varintRoom * (2 + handleCount))) {
+            return;  // out of memory: the frame ends failed
         }
+        std::uint8_t* p = out.data + out.size;
+        *p++ = static_cast<std::uint8_t>(Tag::peds);
+        p = putVarint(p, zigzag(capacity));
+        p = putVarint(p, zigzag(count));
+        for (std::size_t i = 0; i < handleCount; ++i) {
+            p = putVarint(p, zigzag(handles[i]));
+        }
+        out.size = static_cast<std::size_t>(p - out.data);
     });
     return count;
 }
@@ -854,8 +861,7 @@ std::uint32_t recordedTickCount() {
         return tick;
     }
     appendFromScript(r, [&r, tick](ByteBuffer& out) {
-        out.byte(static_cast<std::uint8_t>(Tag::tick));
-        out.varint(tick);
+        out.byteAndVarint(static_cast<std::uint8_t>(Tag::tick), tick);
         if (!r.ticked) {
             r.ticked = true;
             r.firstTick = tick;
@@ -885,8 +891,7 @@ void recordedReleaseLock(std::atomic<bool>& word) {
 std::int64_t recordedCalendarSeconds() {
     const std::int64_t seconds = realCalendarSeconds();
     appendFromScript(recorder(), [seconds](ByteBuffer& out) {
-        out.byte(static_cast<std::uint8_t>(Tag::calendar));
-        out.signedVarint(seconds);
+        out.byteAndVarint(static_cast<std::uint8_t>(Tag::calendar), zigzag(seconds));
     });
     return seconds;
 }

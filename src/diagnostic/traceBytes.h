@@ -42,6 +42,11 @@ inline std::uint8_t* putVarint(std::uint8_t* p, std::uint64_t value) {
     return p;
 }
 
+// A signed value as the varint carries it: zigzag, so that small negative numbers stay short.
+inline std::uint64_t zigzag(std::int64_t value) {
+    return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
+}
+
 // Appends to a byte buffer that keeps its storage between frames, so recording allocates only while
 // the largest frame so far grows. It throws nothing: when memory runs out it drops what does not fit
 // and says so in failed, and the recorder then stops.
@@ -75,8 +80,14 @@ struct ByteBuffer {
         // compiler would read it back after every byte.
         size = static_cast<std::size_t>(putVarint(data + size, value) - data);
     }
-    void signedVarint(std::int64_t value) {
-        varint((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
+    void signedVarint(std::int64_t value) { varint(zigzag(value)); }
+    // A byte and a varint, room made once for both: the record of a clock read, made once a ped.
+    void byteAndVarint(std::uint8_t first, std::uint64_t value) {
+        if (capacity - size < 11 && !reserve(size + 11)) {
+            return;
+        }
+        data[size] = first;
+        size = static_cast<std::size_t>(putVarint(data + size + 1, value) - data);
     }
     void fixed32(std::uint32_t value);
     void fixed64(std::uint64_t value);
