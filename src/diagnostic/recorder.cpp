@@ -626,7 +626,7 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
 // point, a shape test's result, a point on the screen): as the long road records it, but with the
 // out-pointers found by the row's bits rather than by reading its letters, as one runs for every ped.
 std::uint64_t* recordPointingNative(Recorder& r, const RecordedNative& row, std::size_t count) {
-    const unsigned outPointers = row.fourPointers | row.vectorPointers;
+    const unsigned outPointers = static_cast<unsigned>(row.fourPointers) | row.vectorPointers;
     const unsigned vectors = row.vectorPointers;
     const char resultKind = row.result;
     const std::size_t openingSize = row.openingSize;
