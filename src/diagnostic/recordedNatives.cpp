@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "diagnostic/traceFormat.h"
+
 namespace {
 
 // A native's arguments in the recorder's letters, from the list's: a value slot for every number,
@@ -19,7 +21,8 @@ constexpr char recordedLetter(char listed) {
     }
 }
 
-// Room for the longest argument list and its end.
+// Room for the longest argument list and its end; an argument's bit in a row's masks of out-pointers
+// fits 16 bits.
 constexpr std::size_t maxArguments = 16;
 #define NATIVE(wrapper, hash, gameName, argTypes, result, handler)         \
     static_assert(std::char_traits<char>::length(argTypes) < maxArguments, \
@@ -59,23 +62,53 @@ constexpr Table buildTable() {
     Table table{};
     for (std::size_t i = 0; i < std::size(rowTable); ++i) {
         RecordedNative& native = table.natives[i];
-        native = RecordedNative{rowTable[i].hash, rowTable[i].arguments, 0, rowTable[i].result, true, false};
+        native = RecordedNative{};
+        native.hash = rowTable[i].hash;
+        native.arguments = rowTable[i].arguments;
+        native.result = rowTable[i].result;
+        native.valuesOnly = true;
         std::size_t count = 0;
+        bool texts = native.result == 't';
         for (; rowTable[i].arguments[count] != '\0'; ++count) {
             const char kind = rowTable[i].arguments[count];
             native.valuesOnly = native.valuesOnly && kind == 'v';
             native.outPointers = native.outPointers || kind == '4' || kind == 'V';
+            texts = texts || kind == 's' || kind == '.';
+            if (kind == '4') {
+                native.fourPointers = static_cast<std::uint16_t>(native.fourPointers | (1u << count));
+            } else if (kind == 'V') {
+                native.vectorPointers = static_cast<std::uint16_t>(native.vectorPointers | (1u << count));
+            }
             if (kind == '.') {
                 break;
             }
         }
         native.fixed = count;
+        if (!texts && !native.outPointers) {
+            native.shortRoadCount = static_cast<std::uint8_t>(count);
+        } else if (!texts) {
+            native.pointerRoadCount = static_cast<std::uint8_t>(count);
+        }
+        // The tag, the index as its varint (one byte or two) and the count, as the recorder writes them.
+        std::size_t at = 0;
+        native.opening[at++] = static_cast<std::uint8_t>(traceFormat::Tag::native);
+        if (i >= 0x80) {
+            native.opening[at++] = static_cast<std::uint8_t>(i | 0x80);
+            native.opening[at++] = static_cast<std::uint8_t>(i >> 7);
+        } else {
+            native.opening[at++] = static_cast<std::uint8_t>(i);
+        }
+        native.opening[at++] = static_cast<std::uint8_t>(count);
+        native.openingSize = static_cast<std::uint8_t>(at);
     }
     return table;
 }
 
 constexpr Table table = buildTable();
 static_assert(std::size(table.natives) <= 0xFFFF, "every row's index fits a slot");
+static_assert(std::size(table.natives) <= 0x4000, "every row's index is a varint of one byte or two");
+static_assert(maxArguments < 0x80 && maxArguments < RecordedNative::noShortRoad,
+              "a row's count of arguments is a varint of one byte, and never noShortRoad");
 
 constexpr std::size_t slotOf(std::uint64_t hash, std::uint64_t multiplier) {
     return static_cast<std::size_t>((hash * multiplier) >> (64 - recordedNativeSlotBits));

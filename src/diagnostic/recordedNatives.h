@@ -16,10 +16,25 @@ struct RecordedNative {
     // n no result, 1 one slot, 3 three slots (a vector), t one slot pointing at a text.
     char result = 'n';
     // Whether every argument is a value slot (no text, no out-pointer, no '.'), and whether any is an
-    // out-pointer: the recorder takes its short road for the first and skips the pointees without the
-    // second (filled in by the table).
+    // out-pointer (filled in by the table).
     bool valuesOnly = false;
     bool outPointers = false;
+    // The count of arguments a call of the row brings when the recorder takes its short road for it:
+    // the row's own count when every argument is a value slot and the result is no text, else
+    // noShortRoad, which no count equals (filled in by the table).
+    std::uint8_t shortRoadCount = noShortRoad;
+    static constexpr std::uint8_t noShortRoad = 0xFF;
+    // Likewise for the road of a row whose arguments are value slots and out-pointers, at least one
+    // of them, with no text for its result; and its out-pointers, a bit for each argument (bit i for
+    // argument i), to 4 bytes and to vectors (filled in by the table).
+    std::uint8_t pointerRoadCount = noShortRoad;
+    std::uint16_t fourPointers = 0;
+    std::uint16_t vectorPointers = 0;
+    // The first bytes of the row's record when a call brings the row's own count of arguments: the
+    // tag, the row's index as a varint and the count, so that the recorder writes them with one
+    // store (filled in by the table); openingSize of the four are the record's.
+    std::uint8_t opening[4] = {};
+    std::uint8_t openingSize = 0;
 };
 
 // The rows in the list's order, and the lookup of a row by its hash: a slot for each value of the

@@ -8,6 +8,7 @@
 #include "diagnostic/recorder.h"
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -583,6 +584,20 @@ std::uint8_t* putArguments(ByteBuffer& out, std::uint8_t* p, const RecordedNativ
     return p;
 }
 
+// The result's slots by the row's letter: none, one, or three (a vector). Inline: both roads of a
+// native's record end with it.
+[[gnu::always_inline]] inline std::uint8_t* putResult(std::uint8_t* p, char result, const std::uint64_t* slots) {
+    if (result == '1') {
+        return putVarint(p, slots[0]);
+    }
+    if (result == '3') {
+        p = putVarint(p, slots[0]);
+        p = putVarint(p, slots[1]);
+        return putVarint(p, slots[2]);
+    }
+    return p;
+}
+
 // What each present out-pointer holds after the call.
 std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std::uint64_t* arguments,
                           std::size_t count) {
@@ -607,10 +622,64 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
     return p;
 }
 
-// A native with a text or an out-pointer among its arguments, or a text for its result, or more
-// arguments than its row names: each argument by its kind.
+// A native of value slots and out-pointers called with its row's count of arguments (a ped's impact
+// point, a shape test's result, a point on the screen): as the long road records it, but with the
+// out-pointers found by the row's bits rather than by reading its letters, as one runs for every ped.
+std::uint64_t* recordPointingNative(Recorder& r, const RecordedNative& row, std::size_t count) {
+    const unsigned outPointers = static_cast<unsigned>(row.fourPointers) | row.vectorPointers;
+    const unsigned vectors = row.vectorPointers;
+    const char resultKind = row.result;
+    const std::size_t openingSize = row.openingSize;
+    lock(r);
+    ByteBuffer& out = r.frameRecords;
+    if (!out.reserve(out.size + nativeRecordRoom)) {
+        unlock(r);
+        return realNativeCall();
+    }
+    std::uint8_t* p = out.data + out.size;
+    std::memcpy(p, row.opening, sizeof row.opening);  // all four fit the room made
+    p += openingSize;
+    const std::uint64_t* arguments = r.arguments;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (((outPointers >> i) & 1) != 0) {
+            *p++ = arguments[i] != 0 ? 1 : 0;  // present or not
+        } else {
+            p = putVarint(p, arguments[i]);
+        }
+    }
+    std::uint64_t* result = realNativeCall();
+    p = putResult(p, resultKind, result);
+    // What each present out-pointer holds after the call, in the order of the arguments.
+    for (unsigned left = outPointers; left != 0; left &= left - 1) {
+        const auto i = static_cast<unsigned>(std::countr_zero(left));
+        const auto* pointee = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(arguments[i]));
+        if (pointee == nullptr) {
+            continue;
+        }
+        if (((vectors >> i) & 1) != 0) {
+            std::uint64_t slots[3];
+            std::memcpy(slots, pointee, sizeof slots);
+            p = putVarint(p, slots[0]);
+            p = putVarint(p, slots[1]);
+            p = putVarint(p, slots[2]);
+        } else {
+            std::uint32_t value = 0;
+            std::memcpy(&value, pointee, sizeof value);
+            p = putVarint(p, value);
+        }
+    }
+    out.size = static_cast<std::size_t>(p - out.data);
+    unlock(r);
+    return result;
+}
+
+// A native with a text among its arguments or for its result, or more arguments than its row names:
+// each argument by its kind. Those of value slots and out-pointers alone take a road of their own.
 [[gnu::noinline]] std::uint64_t* recordShapedNative(Recorder& r, const RecordedNative& row, int index) {
     const std::size_t count = r.argumentCount;
+    if (count == row.pointerRoadCount) {
+        return recordPointingNative(r, row, count);
+    }
     lock(r);
     ByteBuffer& out = r.frameRecords;
     if (!out.reserve(out.size + nativeRecordRoom)) {
@@ -632,14 +701,7 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
         unlock(r);
         return result;
     }
-    p = out.data + out.size;
-    if (row.result == '1') {
-        p = putVarint(p, result[0]);
-    } else if (row.result == '3') {
-        p = putVarint(p, result[0]);
-        p = putVarint(p, result[1]);
-        p = putVarint(p, result[2]);
-    }
+    p = putResult(out.data + out.size, row.result, result);
     p = putPointees(p, row, r.arguments, count);
     out.size = static_cast<std::size_t>(p - out.data);
     unlock(r);
@@ -648,12 +710,29 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
 
 }  // namespace
 
-// Written straight into the frame, the lock held across the call: a keyboard message waits the
-// length of one native rather than the record being built twice. Room is made once for the whole
-// record and the bytes go through a local pointer, as this runs for every call; a native of value
-// slots alone with a value result (nearly every call) takes this short road, any other the long one.
-std::uint64_t* recordedNativeCall() {
-    Recorder& r = recorderInstance;
+namespace {
+
+// The short road's record up to the call: its opening bytes from the row, then each argument.
+// Room was made for all of it. The row's fields are read before the first byte is written: a store
+// through a byte pointer may change anything, so the compiler would read them again after it.
+[[gnu::always_inline]] inline void openValueRecord(ByteBuffer& out, const RecordedNative& row,
+                                                   const std::uint64_t* arguments, std::size_t count) {
+    const std::size_t openingSize = row.openingSize;
+    std::uint8_t* p = out.data + out.size;
+    std::memcpy(p, row.opening, sizeof row.opening);  // all four fit the room made
+    p += openingSize;
+    for (std::size_t i = 0; i < count; ++i) {
+        p = putVarint(p, arguments[i]);
+    }
+    out.size = static_cast<std::size_t>(p - out.data);
+}
+
+}  // namespace
+
+namespace {
+
+// Not the short road: no recording, a native the table lacks, or one the long road takes.
+[[gnu::noinline]] std::uint64_t* recordOtherNative(Recorder& r) {
     if (!r.active.load(std::memory_order_relaxed)) {
         return realNativeCall();
     }
@@ -661,34 +740,58 @@ std::uint64_t* recordedNativeCall() {
     if (index < 0) {
         return recordUnknownNative(r);
     }
+    return recordShapedNative(r, recordedNative(static_cast<std::size_t>(index)), index);
+}
+
+constexpr int notShortRoad = -1;
+
+// The short road up to the call, with the lock taken: the record's opening bytes and arguments
+// written, and the row's result letter returned; notShortRoad, with nothing written and no lock
+// taken, for a call the short road does not take or when the frame's buffer lacks the room. Out of
+// line and calling nothing, so that what runs before the call keeps to the registers a call may
+// overwrite and recordedNativeCall keeps only the letter across it: each value kept costs a
+// register saved and restored, and this runs for every call.
+[[gnu::noinline]] int openShortRecord(Recorder& r) {
+    if (!r.active.load(std::memory_order_relaxed)) {
+        return notShortRoad;
+    }
+    const int index = recordedNativeIndex(r.hash);
+    if (index < 0) {
+        return notShortRoad;
+    }
     const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
     const std::size_t count = r.argumentCount;
-    if (!row.valuesOnly || count != row.fixed || row.result == 't') {
-        return recordShapedNative(r, row, index);
+    if (count != row.shortRoadCount) {
+        return notShortRoad;
     }
     lock(r);
     ByteBuffer& out = r.frameRecords;
-    if (out.capacity - out.size < nativeRecordRoom && !out.reserve(out.size + nativeRecordRoom)) {
+    if (out.capacity - out.size < nativeRecordRoom) {
         unlock(r);
-        return realNativeCall();
+        return notShortRoad;  // the long road makes room, writing the same bytes
     }
-    std::uint8_t* p = out.data + out.size;
-    *p++ = static_cast<std::uint8_t>(Tag::native);
-    p = putVarint(p, static_cast<std::uint64_t>(index));
-    *p++ = static_cast<std::uint8_t>(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        p = putVarint(p, r.arguments[i]);
+    openValueRecord(out, row, r.arguments, count);
+    return row.result;
+}
+
+}  // namespace
+
+// Written straight into the frame, the lock held across the call: a keyboard message waits the
+// length of one native rather than the record being built twice. A native of value slots alone with
+// no text for its result, called with its row's count of arguments (nearly every call), takes this
+// short road: room is made once for the whole record, its opening bytes come whole from its row, and
+// the size is kept in the buffer across the call. Any other takes the long road.
+std::uint64_t* recordedNativeCall() {
+    Recorder& r = recorderInstance;
+    const int resultKind = openShortRecord(r);
+    if (resultKind == notShortRoad) {
+        return recordOtherNative(r);
     }
     // No one else appends while the lock is held: the record is finished after the call.
     std::uint64_t* result = realNativeCall();
-    if (row.result == '1') {
-        p = putVarint(p, result[0]);
-    } else if (row.result == '3') {
-        p = putVarint(p, result[0]);
-        p = putVarint(p, result[1]);
-        p = putVarint(p, result[2]);
-    }
-    out.size = static_cast<std::size_t>(p - out.data);
+    ByteBuffer& out = r.frameRecords;
+    out.size = static_cast<std::size_t>(putResult(out.data + out.size, static_cast<char>(resultKind), result) -
+                                        out.data);
     unlock(r);
     return result;
 }
@@ -727,13 +830,20 @@ std::uint64_t* recordedGetGlobalPtr(int index) {
 int recordedWorldGetAllPeds(int* handles, int capacity) {
     const int count = realWorldGetAllPeds(handles, capacity);
     appendFromScript(recorder(), [handles, capacity, count](ByteBuffer& out) {
-        out.byte(static_cast<std::uint8_t>(Tag::peds));
-        out.signedVarint(capacity);
-        out.signedVarint(count);
         const int written = count < capacity ? count : capacity;
-        for (int i = 0; i < written; ++i) {
-            out.signedVarint(handles[i]);
+        const std::size_t handleCount = written > 0 ? static_cast<std::size_t>(written) : 0;
+        // Room made once for the whole list and the bytes through a local pointer: it holds every ped.
+        if (!out.reserve(out.size + 1 + varintRoom * (2 + handleCount))) {
+            return;  // out of memory: the frame ends failed
         }
+        std::uint8_t* p = out.data + out.size;
+        *p++ = static_cast<std::uint8_t>(Tag::peds);
+        p = putVarint(p, zigzag(capacity));
+        p = putVarint(p, zigzag(count));
+        for (std::size_t i = 0; i < handleCount; ++i) {
+            p = putVarint(p, zigzag(handles[i]));
+        }
+        out.size = static_cast<std::size_t>(p - out.data);
     });
     return count;
 }
@@ -751,8 +861,7 @@ std::uint32_t recordedTickCount() {
         return tick;
     }
     appendFromScript(r, [&r, tick](ByteBuffer& out) {
-        out.byte(static_cast<std::uint8_t>(Tag::tick));
-        out.varint(tick);
+        out.byteAndVarint(static_cast<std::uint8_t>(Tag::tick), tick);
         if (!r.ticked) {
             r.ticked = true;
             r.firstTick = tick;
@@ -782,8 +891,7 @@ void recordedReleaseLock(std::atomic<bool>& word) {
 std::int64_t recordedCalendarSeconds() {
     const std::int64_t seconds = realCalendarSeconds();
     appendFromScript(recorder(), [seconds](ByteBuffer& out) {
-        out.byte(static_cast<std::uint8_t>(Tag::calendar));
-        out.signedVarint(seconds);
+        out.byteAndVarint(static_cast<std::uint8_t>(Tag::calendar), zigzag(seconds));
     });
     return seconds;
 }

@@ -4,16 +4,47 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // Writes value as a varint at p and returns the byte after it; the caller has made room for ten.
+// The recorder writes several for every call the plug-in makes, so the lengths a trace is mostly
+// made of take roads of their own: one byte (small numbers), two (handles) and five (a float's bits,
+// any 32-bit number of 2^28 or more), the last with its first four bytes spread out of the value in
+// one 32-bit word (each step moves the upper half of every group up, leaving 7 bits a byte) rather
+// than a byte at a time. Any other length goes a byte at a time.
 inline std::uint8_t* putVarint(std::uint8_t* p, std::uint64_t value) {
+    if (value < 0x80) {
+        *p = static_cast<std::uint8_t>(value);
+        return p + 1;
+    }
+    if (value < 0x4000) {
+        p[0] = static_cast<std::uint8_t>(value | 0x80);
+        p[1] = static_cast<std::uint8_t>(value >> 7);
+        return p + 2;
+    }
+    if ((value >> 28) - 1 < 0x7F) {  // 2^28 <= value < 2^35: five bytes
+        std::uint32_t low = static_cast<std::uint32_t>(value) & 0x0FFFFFFFu;
+        low = (low & 0x3FFFu) | ((low & 0x0FFFC000u) << 2);      // two groups of 14 bits, 16 apart
+        low = (low & 0x007F007Fu) | ((low & 0x3F803F80u) << 1);  // four groups of 7 bits, 8 apart
+        low |= 0x80808080u;                                      // each followed by another
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(low >> 8),
+                                       static_cast<std::uint8_t>(low >> 16), static_cast<std::uint8_t>(low >> 24)};
+        std::memcpy(p, bytes, sizeof bytes);
+        p[4] = static_cast<std::uint8_t>(value >> 28);
+        return p + 5;
+    }
     while (value >= 0x80) {
         *p++ = static_cast<std::uint8_t>(value | 0x80);
         value >>= 7;
     }
     *p++ = static_cast<std::uint8_t>(value);
     return p;
+}
+
+// A signed value as the varint carries it: zigzag, so that small negative numbers stay short.
+inline std::uint64_t zigzag(std::int64_t value) {
+    return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
 }
 
 // Appends to a byte buffer that keeps its storage between frames, so recording allocates only while
@@ -49,8 +80,14 @@ struct ByteBuffer {
         // compiler would read it back after every byte.
         size = static_cast<std::size_t>(putVarint(data + size, value) - data);
     }
-    void signedVarint(std::int64_t value) {
-        varint((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
+    void signedVarint(std::int64_t value) { varint(zigzag(value)); }
+    // A byte and a varint, room made once for both: the record of a clock read, made once a ped.
+    void byteAndVarint(std::uint8_t first, std::uint64_t value) {
+        if (capacity - size < 11 && !reserve(size + 11)) {
+            return;
+        }
+        data[size] = first;
+        size = static_cast<std::size_t>(putVarint(data + size + 1, value) - data);
     }
     void fixed32(std::uint32_t value);
     void fixed64(std::uint64_t value);

@@ -107,8 +107,8 @@ constexpr const char* recordFields(Tag tag) {
         case Tag::wait: return "uw";           // the milliseconds asked for
         case Tag::global: return "ig";         // its index
         case Tag::peds: return "iih";          // capacity, count
-        case Tag::tick:
-        case Tag::frameOverCap: return "u";  // the tick; the bytes of the frame's record that did not fit
+        case Tag::tick:                        // the tick count
+        case Tag::frameOverCap: return "u";    // the bytes of the frame's record that did not fit
         case Tag::calendar: return "I";
         case Tag::profileRead: return "ttitu";  // section, key, default, path, value read
         case Tag::profileWrite: return "tttt";  // section, key, value, path

@@ -1,6 +1,7 @@
 // The recorder's own faults, in a build linked with it at every seam as the diagnostic DLL is: each
 // frame's block on disk at the frame's end, a failed write ending the recording with a word, the cap
-// from its variable, and a frame larger than the cap told in the trace rather than left out.
+// from its variable, a frame larger than the cap told in the trace rather than left out, and a frame
+// larger than the room the recorder makes at its start recorded whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,13 +11,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "diagnostic/recorder.h"
 #include "diagnostic/traceFormat.h"
+#include "host/sharedNatives.h"
 #include "plugin/scriptMain.h"
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
+#include "sim/record/runRecord.h"
 #include "sim/replay/traceReader.h"
 #include "state/scriptState.h"
 #include "tests/support/shootingScene.h"
@@ -122,6 +126,58 @@ TEST_F(RecorderTest, FrameLargerThanTheCapEndsTheTraceAndSaysSo) {
     EXPECT_FALSE(trace.whole);
     EXPECT_EQ(trace.lastFrame, 2u);
     EXPECT_NE(trace.ended.find("the recording stopped at frame 3: its record of"), std::string::npos) << trace.ended;
+}
+
+// A frame whose record outgrows the room the recorder makes at its start (64 KB, more than a frame
+// at the most peds the plug-in counts makes) is recorded whole: every native call the host saw, in
+// order, with its arguments and results, here a frame's own and then thirty thousand more.
+TEST_F(RecorderTest, AFrameLargerThanTheFirstRoomIsRecordedWhole) {
+    setUpShootingScene(64);
+    begin();
+    runRecordedFrame();  // the flames start
+    sim::trace().records.clear();
+    sim::trace().enabled = true;
+    const int player = sim::world().player;
+    for (int i = 0; i < 30000; ++i) {
+        entityExists(i % 2 == 0 ? player : 100000 + i);
+    }
+    runRecordedFrame();
+    sim::trace().enabled = false;
+    std::vector<const sim::TraceRecord*> seen;
+    for (const sim::TraceRecord& record : sim::trace().records) {
+        if (record.kind == sim::RecordKind::native) {
+            seen.push_back(&record);
+        }
+    }
+    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
+    ASSERT_FALSE(trace.damaged) << trace.problem;
+    ASSERT_EQ(trace.lastFrame, 1u);
+    sim::replay::TraceFrames frames(trace);
+    std::vector<sim::replay::TraceEntry> entries;
+    ASSERT_TRUE(frames.next(entries));
+    ASSERT_TRUE(frames.next(entries)) << frames.problem();
+    std::size_t at = 0;
+    for (const sim::replay::TraceEntry& entry : entries) {
+        if (entry.tag != traceFormat::Tag::native) {
+            continue;
+        }
+        ASSERT_LT(at, seen.size()) << "more natives recorded than the host saw";
+        const sim::TraceRecord& call = *seen[at++];
+        EXPECT_EQ(entry.hash, call.hash) << "native " << at;
+        ASSERT_EQ(entry.arguments.size(), call.args.size()) << "native " << at;
+        for (std::size_t i = 0; i < call.args.size(); ++i) {
+            if (entry.arguments[i].kind == 'v') {
+                EXPECT_EQ(entry.arguments[i].value, call.args[i]) << "native " << at << ", argument " << i;
+            }
+        }
+        for (std::size_t i = 0; i < entry.results.size(); ++i) {
+            EXPECT_EQ(entry.results[i], call.result.at(i)) << "native " << at << ", result " << i;
+        }
+    }
+    EXPECT_EQ(at, seen.size()) << "natives the host saw went unrecorded";
+    // Both frames' blocks, each more than the first room.
+    EXPECT_GT(std::filesystem::file_size(path), traceFormat::headerSize + 2 * (std::size_t{1} << 16))
+        << "the frames no longer outgrow the first room: add peds";
 }
 
 // A trace that cannot be opened, or a write that fails (the file may grow no further), ends the
