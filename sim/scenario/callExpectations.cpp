@@ -30,7 +30,8 @@ struct CallPattern {
 
 // An argument slot of the record as its letter reads it: 32-bit kinds are the slot's low half.
 bool matches(const TraceRecord& record, const CallPattern& pattern) {
-    if (record.args.size() < pattern.arguments.size()) return false;
+    // Every argument is given, as many as the call made: a native's further texts too.
+    if (record.args.size() != pattern.arguments.size()) return false;
     for (std::size_t i = 0; i < pattern.arguments.size(); ++i) {
         const Argument& wanted = pattern.arguments[i];
         const char letter = i < pattern.letters.size() && pattern.letters[i] != '.' ? pattern.letters[i] : 's';

@@ -82,7 +82,11 @@ void readPed(Line& line) {
     requireDeclaredPed(in, line.reading, name);
     if (what == "targets") {
         std::string target = in.word("'player', 'nobody' or another ped's name");
-        if (lower(target) == "player" || lower(target) == "nobody") target = lower(target);
+        if (lower(target) == "player" || lower(target) == "nobody") {
+            target = lower(target);
+        } else {
+            requireDeclaredPed(in, line.reading, target);
+        }
         in.end();
         line.add(pedTargets(name, target));
     } else if (what == "fires") {

@@ -5,6 +5,7 @@
 #include "sim/scenario/scenarioFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -61,6 +62,9 @@ void readStatement(Cursor& in, Reading& reading) {
                 in.error("'" + line.head + "' sets up the whole run and takes no 'at'");
             }
             // A set-up statement comes once, unless its row says otherwise (`model`).
+            if (statement->setupOnly && !statement->severalTimes && reading.repeating) {
+                in.error("'" + line.head + "' sets up the whole run once: it cannot be repeated");
+            }
             if (statement->setupOnly && !statement->severalTimes) {
                 const auto [earlier, first] = reading.setupLines.emplace(line.head, in.line());
                 if (!first) {
@@ -110,8 +114,12 @@ std::string placeholderValue(Cursor& in, std::string_view inside, std::uint64_t 
         offset = minus ? -decimal() : decimal();
     }
     if (at != inside.size()) refuse();
+    // Rounded to its decimals first, so that a value just below zero is written 0, not -0.0.
+    const long double scale = std::pow(10.0L, static_cast<long double>(decimals));
+    long double value = std::round((static_cast<long double>(n) * step + offset) * scale) / scale;
+    if (value == 0) value = 0;
     char text[64];
-    std::snprintf(text, sizeof text, "%.*Lf", static_cast<int>(decimals), static_cast<long double>(n) * step + offset);
+    std::snprintf(text, sizeof text, "%.*Lf", static_cast<int>(decimals), value);
     return text;
 }
 
@@ -134,6 +142,8 @@ std::string repetitionOf(Cursor& in, const std::string& line, std::uint64_t n) {
 // What the repeat lines of one file may make in all: far more than any scene of the game holds,
 // and few enough that a short file cannot ask the reader for millions of statements.
 constexpr std::uint64_t mostRepeated = 100'000;
+// And the bytes they may make in all: a long line repeated that often would ask for gigabytes.
+constexpr std::uint64_t mostRepeatedBytes = 16u << 20u;
 
 // `repeat N LINE`: the line read N times over, {n} counting the repetitions from 1. A mistake names
 // the repetition it was found in.
@@ -150,6 +160,12 @@ void readLine(Cursor& in, Reading& reading) {
     }
     reading.repeated += times;
     const std::string line = in.rest();
+    reading.repeatedBytes += times * (line.size() + 1);
+    if (reading.repeatedBytes > mostRepeatedBytes) {
+        in.error("the file's repeat lines would make " + std::to_string(reading.repeatedBytes) +
+                 " bytes of lines in all, more than the " + std::to_string(mostRepeatedBytes) +
+                 " a file may make so: repeat a shorter line, or fewer times");
+    }
     if (line.find("{n") == std::string::npos) {
         in.error("a repeated line says the same thing every time unless it holds {n}, the repetition's number, "
                  "e.g. 'repeat 100 ped bandit{n} position ({n*2}, 40, 0)'");
@@ -159,7 +175,14 @@ void readLine(Cursor& in, Reading& reading) {
         const std::string text = repetitionOf(in, line, n);
         Cursor repetition(in.file(), in.line(), text);
         try {
+            reading.repeating = true;
             readStatement(repetition, reading);
+            reading.repeating = false;
+            // Only the last copy would take the '|' lines below: each copy must say all it writes.
+            if (reading.pendingSettings) {
+                repetition.error("a settings block, which takes the '|' lines below it, cannot be repeated: "
+                                 "repeat 'setting [Section] Key = value' lines instead");
+            }
         } catch (const ScenarioError& error) {
             std::string message = error.what();
             if (message.starts_with(place)) {

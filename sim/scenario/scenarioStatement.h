@@ -46,6 +46,8 @@ struct Reading {
     std::set<std::string> broughtInModels;  // by `model NAME` lines so far, in lower case
     std::map<std::string, int> setupLines;  // the line of each set-up statement given so far
     std::uint64_t repeated = 0;             // the lines that `repeat` lines made so far
+    std::uint64_t repeatedBytes = 0;        // and their bytes
+    bool repeating = false;                 // a `repeat` line's repetitions are being read
 };
 
 // One statement's line, after its optional `at TIME` (or span) and its first word.

@@ -67,15 +67,27 @@ constexpr bool argumentsFit() {
     return fit;
 }
 
+// A 32-bit value or a boolean, as one slot's low half holds it.
+template <typename R>
+constexpr bool oneSlotValue() {
+    if constexpr (std::is_same_v<R, bool>) {
+        return true;
+    } else if constexpr (std::is_arithmetic_v<R>) {
+        return sizeof(R) == 4;
+    } else {
+        return false;
+    }
+}
+
 // The result a wrapper may ask for: nothing for 'n', a vector for '3', a text for 't', and one
-// slot's value for '1'.
+// slot's 32-bit value for '1' (the low half: the game may leave anything in the high half).
 template <Native native, typename R>
 constexpr bool resultFits() {
     switch (nativeShape(native).result) {
         case 'n': return std::is_void_v<R>;
         case '3': return std::is_same_v<R, Vec3>;
         case 't': return std::is_same_v<R, const char*>;
-        case '1': return std::is_arithmetic_v<R> || std::is_pointer_v<R>;
+        case '1': return oneSlotValue<R>();
         default: return false;
     }
 }

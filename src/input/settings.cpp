@@ -19,6 +19,15 @@ constexpr bool tableInOrder() {
 }
 static_assert(tableInOrder(), "settingRow finds a setting by its place in the table");
 
+// The default file writes a key code's default as two hex digits and a switch's as one digit.
+constexpr bool defaultsWritable() {
+    for (const SettingRow& row : settingTable) {
+        if (row.defaultValue < 0 || row.defaultValue > (row.keyCode ? 0xFF : 9)) return false;
+    }
+    return true;
+}
+static_assert(defaultsWritable(), "a key code's default must fit two hex digits, a switch's one digit");
+
 // The failures of the status query that mean "not there": file not found, path not found, bad
 // network path, invalid name, directory name invalid.
 bool meansAbsent(std::uint32_t code) { return code == 2 || code == 3 || code == 53 || code == 123 || code == 267; }

@@ -125,6 +125,16 @@ const BadLine badLines[] = {
     {"repeatNamesTheRepetition", "repeat 3 at {n}s camera fov {n*80}", 1,
      "in repetition 3 of 3 (n = 3): expected a vertical field of view"},
     {"repeatTwice", "repeat 2 repeat 2 ped a{n} position (0, 0, 0)", 1, "'repeat N' goes first on a line"},
+    {"repeatTooManyBytes",
+     "repeat 100000 expect text \"gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
+     "ggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg"
+     "ggggggg{n}\"",
+     1, "bytes of lines in all"},
+    {"repeatASettingsBlock", "repeat 3 at {n}s settings\n| [Settings]", 1,
+     "a settings block, which takes the '|' lines below it, cannot be repeated"},
+    {"repeatASetUpStatement", "repeat 2 run {n}s", 1, "'run' sets up the whole run once: it cannot be repeated"},
+    // A ped's target must be a ped the file has placed.
+    {"pedTargetsAnUnplacedPed", "ped a position (0, 1, 0)\nped a targets b", 2, "no ped named 'b' yet"},
 };
 
 // A megabyte-long word is echoed cut short.
@@ -376,6 +386,9 @@ TEST(ScenarioFile, RepeatsALineWithItsNumber) {
                                                       "repeat 3 at {n*0.1}s tap g\n",
                                                       "mine.txt");
     ASSERT_EQ(scenario.actions.size(), 1103u);
+    // A value rounded to zero from below is written 0, not -0.0.
+    EXPECT_EQ(sim::parseScenario("repeat 9 ped p{n*0.7-6.3} position (0, 0, 0)\n", "mine.txt").actions[8].description,
+              "p0.0 stands at (0, 0, 0)");
     EXPECT_EQ(scenario.actions[0].description, "bandit1 stands at (-0.5, 40, 0)");
     EXPECT_EQ(scenario.actions[1099].description, "bandit1100 stands at (549, 40, 0)");
     for (std::size_t i = 0; i < 3; ++i) {
