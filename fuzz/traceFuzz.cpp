@@ -91,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     sim::GameFrames frames;
     frames.scriptFirstTick = trace.scriptFirstTick;
+    frames.startsTransformed = trace.startsTransformed;
+    frames.startCounter = trace.startCounter;
     if (!sim::numberGameFrames(pass, frames)) {
         std::fprintf(stderr, "a trace found sound does not read again: %s\n", changed.c_str());
         std::abort();

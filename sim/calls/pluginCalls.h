@@ -97,6 +97,11 @@ public:
         shotUnanswered_ = false;
     }
     const PluginReading& now() const { return now_; }
+    // A trace that lost the script's start: the plug-in's state at its first kept frame, as recorded.
+    void startFrom(bool transformed, std::int32_t counter) {
+        now_.transformed = transformed;
+        now_.counter = counter;
+    }
     // A setting's value as the plug-in last read it, or its default before any read.
     std::uint32_t setting(const char* section, const char* key, std::int32_t fallback) const;
     // Why the script ended at start-up: the settings file's status query failed, or else it returned.

@@ -89,6 +89,12 @@ bool checkInputs(const std::string& command, const std::vector<CommandFile>& inp
                 << ": name the file inside it\n";
             return false;
         }
+        // A pipe or a device would be read once, or wait for a writer: the readers read a file twice.
+        if (!std::filesystem::is_regular_file(status)) {
+            err << who << cutShort(fileLabel(input)) << " is no file (a pipe or a device), not " << input.what
+                << ": save it to a file and name that\n";
+            return false;
+        }
         errno = 0;
         std::FILE* file = std::fopen(input.path.c_str(), "rb");
         if (file == nullptr) {
@@ -123,6 +129,20 @@ bool checkOutputs(const std::string& command, const std::vector<CommandFile>& in
                 return false;
             }
         }
+        if (isStreamPath(output.path)) {
+            // The command's own output holds its printed run: a file written there would garble both.
+            if (isOwnOutput(output.path)) {
+                err << who << label << " is this command's own output, where it prints what happened: name a file\n";
+                return false;
+            }
+            std::string problem;
+            if (std::filesystem::exists(status) && !std::filesystem::is_fifo(status) &&
+                !deviceTakesBytes(output.path, problem)) {
+                err << who << "cannot write " << label << ": " << cutShort(problem) << ": name another place\n";
+                return false;
+            }
+            continue;
+        }
         // A named pipe is opened once, when the command writes: opening it here would wait for its reader.
         if (std::filesystem::is_fifo(status)) continue;
         if (std::filesystem::is_directory(status)) {
@@ -141,7 +161,7 @@ bool checkOutputs(const std::string& command, const std::vector<CommandFile>& in
             folderTakesFile(destination, problem);
         }
         if (!problem.empty()) {
-            err << who << "cannot write " << label << ": " << problem << '\n';
+            err << who << "cannot write " << label << ": " << cutShort(problem) << '\n';
             return false;
         }
     }

@@ -115,6 +115,12 @@ std::optional<int> readArguments(const CommandSpec& command, const std::vector<s
         if (arg.starts_with("-") && arg.size() > 1) {
             const auto option = std::find_if(command.options.begin(), command.options.end(),
                                              [&arg](const OptionSpec& spec) { return spec.name == arg; });
+            const auto alone = std::find_if(command.alone.begin(), command.alone.end(),
+                                            [&arg](const OptionSpec& spec) { return spec.name == arg; });
+            if (alone != command.alone.end()) {
+                refuse(err, command, arg + " stands alone: cinderhoof-sim " + command.name + " " + arg);
+                return exitUsage;
+            }
             if (option == command.options.end()) {
                 refuse(err, command, arg + " is not an option of " + command.name + ": " + hintFor(command, arg));
                 return exitUsage;

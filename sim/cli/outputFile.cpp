@@ -242,7 +242,7 @@ bool OutputFile::start(const std::string& path, bool keepOpen) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(destination, error);
     // A device or a pipe cannot be replaced by a rename: it is written as it is.
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    if (isStreamPath(path) || (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))) {
         path_ = path;
         if (!keepOpen) return true;
         errno = 0;

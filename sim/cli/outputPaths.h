@@ -14,4 +14,12 @@ std::filesystem::path destinationOf(const std::string& path);
 
 bool sameFile(const std::string& a, const std::string& b);
 
+// A path in /dev or /proc (/dev/stdout, /dev/fd/63, /dev/null): a stream or a device of the process,
+// written where it is, never through a temporary file beside it; its links are not followed, since
+// they lead to descriptors, not to files.
+bool isStreamPath(const std::string& path);
+
+// Whether the path is this process's own standard output or error, by the file behind it.
+bool isOwnOutput(const std::string& path);
+
 }  // namespace sim

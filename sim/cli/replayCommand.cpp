@@ -207,6 +207,8 @@ int convertCommand(const std::vector<std::string>& args) {
     };
     GameFrames frames;
     frames.scriptFirstTick = trace.scriptFirstTick;
+    frames.startsTransformed = trace.startsTransformed;
+    frames.startCounter = trace.startCounter;
     bool told = numberGameFrames(pass, frames);
     if (told) {
         StoryWriter writer(out.stream(), StoryHeader{gameStoryName, frames.frameMs, frames.frames});

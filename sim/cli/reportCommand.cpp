@@ -163,6 +163,8 @@ int reportDiagnostic(const ReportRequest& request) {
     };
     GameFrames frames;
     frames.scriptFirstTick = trace.scriptFirstTick;
+    frames.startsTransformed = trace.startsTransformed;
+    frames.startCounter = trace.startCounter;
     if (!numberGameFrames(pass, frames)) {
         std::cerr << where << cutShort(changed) << '\n';
         return exitUnusable;

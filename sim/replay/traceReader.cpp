@@ -302,6 +302,8 @@ struct Chain {
     std::size_t blocks = 0;
     bool fromScriptStart = false;
     std::optional<std::uint32_t> scriptFirstTick;
+    bool startsTransformed = false;
+    std::int32_t startCounter = 0;
     bool endsWithEnd = false;
     // The recorder ended the chain with a block in place of a frame too large for its cap: that
     // frame, its record's size and where the block ends (the chain's frames stop before it).
@@ -312,7 +314,7 @@ struct Chain {
 
 bool follow(TraceBytes& bytes, std::uint64_t offset, Chain& chain, std::string& problem) {
     chain = Chain{};
-    chain.from = chain.to = offset;
+    chain.from = chain.to = chain.scannedTo = offset;
     std::vector<std::uint8_t> payload;
     std::vector<TraceEntry> entries;
     BlockHead block;
@@ -341,6 +343,8 @@ bool follow(TraceBytes& bytes, std::uint64_t offset, Chain& chain, std::string& 
             chain.fromScriptStart = !entries.empty() && entries.front().tag == Tag::scriptStart;
             if (!entries.empty() && entries.front().tag == Tag::frameStart) {
                 chain.scriptFirstTick = scriptFirstTick(entries.front());
+                chain.startsTransformed = entries.front().numbers.at(1) != 0;
+                chain.startCounter = static_cast<std::int32_t>(entries.front().numbers.at(5));
             }
         }
         chain.lastFrame = block.frame;
@@ -486,26 +490,42 @@ TraceFile checkTraceFile(const std::string& path) {
         const std::string frame = newer.blocks == 0 ? "its first frame"
                                                     : "frame " + std::to_string(newer.lastFrame + 1);
         BlockHead here;
-        const bool soundHere = bytes.head(newer.scannedTo, here) && bytes.crcHolds(here);
-        if (soundHere) {
+        const bool headerHere = bytes.head(newer.scannedTo, here);
+        const bool soundHere = headerHere && bytes.crcHolds(here);
+        if (newer.endsWithEnd) {
+            // The recorder writes nothing after the end of the recording.
+            trace.damaged = true;
+            trace.problem = "damaged at byte " + std::to_string(newer.scannedTo) + ": " +
+                            std::to_string(size - newer.scannedTo) +
+                            " bytes follow the end of the recording, which the recorder never writes: the file was "
+                            "joined to something else or damaged";
+        } else if (soundHere) {
             trace.damaged = true;
             // Frame numbers never go round: after the last a trace can number, none is due.
             trace.problem = "damaged at byte " + std::to_string(newer.scannedTo) + ": the block there holds frame " +
                             std::to_string(here.frame) + " where " +
                             (newer.lastFrame == ~0ull ? std::string("no further frame") : frame) + " was due";
-        } else if (bytes.findFrom(newer.scannedTo + 1, next, budget, exhausted) || exhausted) {
-            trace.damaged = true;
-            trace.problem = "damaged at byte " + std::to_string(newer.scannedTo) + ": the block of " + frame +
-                            " fails its check, and " +
-                            (exhausted ? "what follows is no run of blocks the recorder writes"
-                                       : "sound frames follow it");
         } else {
-            trace.problem = "cut short at byte " + std::to_string(newer.scannedTo) + ", in the middle of writing " +
-                            frame;
+            // A crash cuts only the block being written, the last thing in the file: a whole block
+            // that fails its check with bytes after it is damage, as are sound blocks further on.
+            const bool bytesAfter = headerHere && here.end() < size;
+            const bool soundAfter = !bytesAfter && bytes.findFrom(newer.scannedTo + 1, next, budget, exhausted);
+            if (bytesAfter || soundAfter || exhausted) {
+                trace.damaged = true;
+                trace.problem = "damaged at byte " + std::to_string(newer.scannedTo) + ": the block of " + frame +
+                                " fails its check, and " +
+                                (exhausted    ? std::string("what follows is no run of blocks the recorder writes")
+                                 : soundAfter ? std::string("sound frames follow it")
+                                              : std::to_string(size - here.end()) + " bytes follow it");
+            } else {
+                trace.problem = "cut short at byte " + std::to_string(newer.scannedTo) + ", in the middle of writing " +
+                                frame;
+            }
         }
     }
     if (newer.blocks > 0) trace.runs.push_back({newer.from, newer.to});
     if (trace.runs.empty()) {
+        if (!trace.damaged) trace.advice = "the game stopped before the plug-in's first frame ended: play again";
         trace.damaged = true;
         if (trace.problem.empty()) trace.problem = "the trace holds no whole frame";
         return trace;
@@ -514,7 +534,11 @@ TraceFile checkTraceFile(const std::string& path) {
     trace.firstFrame = first.firstFrame;
     trace.lastFrame = newer.lastFrame;
     trace.fromScriptStart = first.fromScriptStart;
-    if (!trace.fromScriptStart) trace.scriptFirstTick = first.scriptFirstTick;
+    if (!trace.fromScriptStart) {
+        trace.scriptFirstTick = first.scriptFirstTick;
+        trace.startsTransformed = first.startsTransformed;
+        trace.startCounter = first.startCounter;
+    }
     trace.whole = newer.endsWithEnd && !trace.damaged;
     return trace;
 }

@@ -52,6 +52,9 @@ struct TraceFile {
     bool fromScriptStart = false;  // the first kept record is the script's start
     // When it is not: the script's first tick count, as the first kept frame recorded it, if any.
     std::optional<std::uint32_t> scriptFirstTick;
+    // And the plug-in's state at that frame's start, as recorded: whether transformed, the counter.
+    bool startsTransformed = false;
+    std::int32_t startCounter = 0;
     bool whole = false;  // the last block ends with the end record: the plug-in was unloaded
     // Set when the trace cannot be read as a whole: what is wrong and where; the runs then hold the
     // sound frames before the damage, if any.

@@ -13,7 +13,11 @@ namespace {
 // record.
 class CallsStory {
 public:
-    explicit CallsStory(StorySink& sink) : sink_(sink) {}
+    CallsStory(StorySink& sink, const GameFrames& frames) : sink_(sink) {
+        reading_.startFrom(frames.startsTransformed, frames.startCounter);
+        sample_.transformed = frames.startsTransformed;
+        sample_.bulletCount = frames.startCounter;
+    }
     void record(const TraceRecord& record) {
         if (!started_ || record.frame != sample_.frame) endFrameBefore(record.frame);
         const PluginDeed deed = reading_.read(record);
@@ -189,7 +193,7 @@ bool numberGameFrames(const GameRecordPass& pass, GameFrames& frames) {
 }
 
 bool tellGameStory(const GameRecordPass& pass, const GameFrames& frames, StorySink& sink) {
-    CallsStory story(sink);
+    CallsStory story(sink, frames);
     GameFrameNumbering numbering(frames);
     std::size_t calls = 0;
     const bool read = pass([&](TraceRecord& record) {

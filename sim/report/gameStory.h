@@ -21,6 +21,10 @@ struct GameFrames {
     // cap): the script's first tick count, from which its frames and times are told as the run's.
     std::optional<std::uint32_t> scriptFirstTick;
     std::uint32_t firstAnswer = 0;  // the first tick count the kept records hold, 0 for none
+    // Likewise: the plug-in's state at the first kept frame's start, so that nothing of the lost part
+    // (a counter already at 5, a transformation long begun) is told as happening in the kept one.
+    bool startsTransformed = false;
+    std::int32_t startCounter = 0;
 };
 
 // One pass over a game's records from the first, each handed to the function given; false when the

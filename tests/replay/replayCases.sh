@@ -102,6 +102,10 @@ whole_end=$(grep 'turned back into' "$work/report-whole.out")
 capped_end=$(grep 'turned back into' "$work/report-cap.out")
 [ -n "$whole_end" ] && [ "$whole_end" = "$capped_end" ] ||
     fail "report-cap: the capped trace tells the way back as '$capped_end', the whole one as '$whole_end'"
+# Nothing of the part the cap lost is told as happening in the kept part: the showcase absorbs
+# before the kept frames, and its counter stands as high from the first of them.
+grep -q 'absorbed' "$work/report-cap.out" &&
+    fail "report-cap: the capped trace tells an absorb the kept frames do not hold: $(grep absorbed "$work/report-cap.out")"
 
 # A cap smaller than a frame: the recording ends at that frame with a word, and replay and report say
 # why the trace ends there rather than blame a crash.

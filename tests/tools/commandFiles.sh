@@ -158,7 +158,14 @@ for command in replay report convert; do
     out=; [ $command = convert ] && out=x.jsonl
     expect "$command-input-folder" 2 "folder is a folder, not (a|the) [a-z ]*trace" $command folder $out
     expect "$command-input-missing" 2 "nothing.bin: there is no such file" $command nothing.bin $out
+    rm -f input.pipe && mkfifo input.pipe
+    expect "$command-input-pipe" 2 "input.pipe is no file \\(a pipe or a device\\)" $command input.pipe $out
 done
+# The command's own output is no file to write: what it prints would be lost or garbled.
+expect report-own-output 2 "/dev/stdout is this command's own output" report r.jsonl --timeline /dev/stdout
+expect run-own-output 2 "/dev/stdout is this command's own output" run s.txt --trace /dev/stdout
+# A stand-alone option with others.
+expect report-rules-alone 2 "--rules stands alone" report --rules r.jsonl
 
 # Unknown, repeated and incomplete options, for every command: refused with a hint.
 for command in run record report replay convert default-ini; do
