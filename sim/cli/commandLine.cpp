@@ -118,7 +118,9 @@ std::optional<int> readArguments(const CommandSpec& command, const std::vector<s
             const auto alone = std::find_if(command.alone.begin(), command.alone.end(),
                                             [&arg](const OptionSpec& spec) { return spec.name == arg; });
             if (alone != command.alone.end()) {
-                refuse(err, command, arg + " stands alone: cinderhoof-sim " + command.name + " " + arg);
+                std::string what = arg;
+                what.append(" stands alone: cinderhoof-sim ").append(command.name).append(" ").append(arg);
+                refuse(err, command, what);
                 return exitUsage;
             }
             if (option == command.options.end()) {

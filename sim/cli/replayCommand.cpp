@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "sim/cli/commandFiles.h"
+#include "sim/cli/gameTrace.h"
 #include "sim/cli/outputFile.h"
 
 #ifndef _WIN32
@@ -202,14 +203,9 @@ int convertCommand(const std::vector<std::string>& args) {
     }
     // The story report tells of the trace, as a file: report tells it the same as the trace itself.
     std::string changed;
-    const GameRecordPass pass = [&trace, &changed](const std::function<void(TraceRecord&)>& take) {
-        return replay::eachTraceRecord(trace, take, changed);
-    };
+    const GameRecordPass pass = passOver(trace, changed);
     GameFrames frames;
-    frames.scriptFirstTick = trace.scriptFirstTick;
-    frames.startsTransformed = trace.startsTransformed;
-    frames.startCounter = trace.startCounter;
-    bool told = numberGameFrames(pass, frames);
+    bool told = gameFramesOf(trace, pass, frames);
     if (told) {
         StoryWriter writer(out.stream(), StoryHeader{gameStoryName, frames.frameMs, frames.frames});
         // A story of a trace cut short says so at its start, and report tells it.

@@ -18,6 +18,7 @@
 
 #ifndef _WIN32
 #include "diagnostic/traceFormat.h"
+#include "sim/cli/gameTrace.h"
 #include "sim/replay/traceReader.h"
 #include "sim/replay/traceRecords.h"
 #endif
@@ -158,14 +159,9 @@ int reportDiagnostic(const ReportRequest& request) {
         return exitUnusable;
     }
     std::string changed;
-    const GameRecordPass pass = [&trace, &changed](const std::function<void(TraceRecord&)>& take) {
-        return replay::eachTraceRecord(trace, take, changed);
-    };
+    const GameRecordPass pass = passOver(trace, changed);
     GameFrames frames;
-    frames.scriptFirstTick = trace.scriptFirstTick;
-    frames.startsTransformed = trace.startsTransformed;
-    frames.startCounter = trace.startCounter;
-    if (!numberGameFrames(pass, frames)) {
+    if (!gameFramesOf(trace, pass, frames)) {
         std::cerr << where << cutShort(changed) << '\n';
         return exitUnusable;
     }
