@@ -23,6 +23,7 @@
 #include <cstdint>
 #else
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -128,6 +129,32 @@ void watchInterrupts() {
 #endif
     (void)watching;
 }
+
+// Holds the interrupts back while a temporary file is made and claimed: one that came between the
+// two would end the process with the file made and not yet known to the handler, which removes it.
+class HeldInterrupts {
+public:
+    HeldInterrupts() {
+#ifndef _WIN32
+        sigset_t interrupts;
+        sigemptyset(&interrupts);
+        for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, number);
+        pthread_sigmask(SIG_BLOCK, &interrupts, &before_);
+#endif
+    }
+    ~HeldInterrupts() {
+#ifndef _WIN32
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+#endif
+    }
+    HeldInterrupts(const HeldInterrupts&) = delete;
+    HeldInterrupts& operator=(const HeldInterrupts&) = delete;
+
+private:
+#ifndef _WIN32
+    sigset_t before_{};
+#endif
+};
 
 }  // namespace
 
@@ -251,13 +278,16 @@ bool OutputFile::start(const std::string& path, bool keepOpen) {
         return file_ != nullptr;
     }
     watchInterrupts();
-    file_ = createBeside(path_, partial_);
+    {
+        const HeldInterrupts held;
+        file_ = createBeside(path_, partial_);
+        if (file_ != nullptr) slot_ = claimSlot(partial_);
+    }
     if (file_ == nullptr) {
         fail(errno);
         partial_.clear();
         return false;
     }
-    slot_ = claimSlot(partial_);
 #ifdef _WIN32
     if (slot_ >= 0) {
         partialHandles[static_cast<std::size_t>(slot_)] = reinterpret_cast<void*>(_get_osfhandle(_fileno(file_)));
