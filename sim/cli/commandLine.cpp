@@ -114,9 +114,9 @@ std::optional<int> readArguments(const CommandSpec& command, const std::vector<s
         }
         if (arg.starts_with("-") && arg.size() > 1) {
             const auto option = std::find_if(command.options.begin(), command.options.end(),
-                                             [&arg](const OptionSpec& spec) { return spec.name == arg; });
+                                             [&arg](const OptionSpec& declared) { return declared.name == arg; });
             const auto alone = std::find_if(command.alone.begin(), command.alone.end(),
-                                            [&arg](const OptionSpec& spec) { return spec.name == arg; });
+                                            [&arg](const OptionSpec& declared) { return declared.name == arg; });
             if (alone != command.alone.end()) {
                 std::string what = arg;
                 what.append(" stands alone: cinderhoof-sim ").append(command.name).append(" ").append(arg);

@@ -37,7 +37,7 @@ constexpr int exitNothingChecked = 3;  // a scenario without an 'expect' line: a
 const sim::OptionSpec quietOption{"--quiet", "", "", "prints only what failed, the summary and the verdict"};
 
 const sim::CommandSpec& runSpec() {
-    static const sim::CommandSpec spec{
+    static const sim::CommandSpec declared{
         "run",
         {"FILE"},
         true,
@@ -59,13 +59,13 @@ const sim::CommandSpec& runSpec() {
          {"--asi", "PATH", "the path of the DLL to play",
           "plays it on that Cinderhoof.asi, a DLL built for Windows, under Wine"}},
         {}};
-    return spec;
+    return declared;
 }
 
 // record takes run's options but --asi (it records the native build) and names the DLL the trace is
 // fingerprinted with.
 const sim::CommandSpec& recordSpec() {
-    static const sim::CommandSpec spec = [] {
+    static const sim::CommandSpec declared = [] {
         sim::CommandSpec record{"record",
                                 {"FILE", "TRACE"},
                                 false,
@@ -80,11 +80,11 @@ const sim::CommandSpec& recordSpec() {
         }
         return record;
     }();
-    return spec;
+    return declared;
 }
 
 const sim::CommandSpec& defaultIniSpec() {
-    static const sim::CommandSpec spec{
+    static const sim::CommandSpec declared{
         "default-ini",
         {"FILE"},
         false,
@@ -93,7 +93,7 @@ const sim::CommandSpec& defaultIniSpec() {
         "      an existing FILE is replaced only with --force\n",
         {{"--force", "", "", "replaces a FILE that is there"}},
         {}};
-    return spec;
+    return declared;
 }
 
 const char* const exitCodes =

@@ -53,7 +53,7 @@ std::string defaultDll() {
 }  // namespace
 
 const CommandSpec& replaySpec() {
-    static const CommandSpec spec{
+    static const CommandSpec declared{
         "replay",
         {"TRACE"},
         false,
@@ -65,11 +65,11 @@ const CommandSpec& replaySpec() {
           "from these sources; for a trace of record, the cinderhoof-sim that recorded it)"},
          partialOption},
         {}};
-    return spec;
+    return declared;
 }
 
 const CommandSpec& convertSpec() {
-    static const CommandSpec spec{
+    static const CommandSpec declared{
         "convert",
         {"TRACE", "OUT.jsonl"},
         false,
@@ -78,7 +78,7 @@ const CommandSpec& convertSpec() {
         "      its calls and events, one a line, the names and the state at each frame's end they give\n",
         {partialOption},
         {}};
-    return spec;
+    return declared;
 }
 
 #ifdef _WIN32

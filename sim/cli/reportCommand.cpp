@@ -190,7 +190,7 @@ int listRules() {
 }  // namespace
 
 const CommandSpec& reportSpec() {
-    static const CommandSpec spec{
+    static const CommandSpec declared{
         "report",
         {"TRACE"},
         false,
@@ -204,7 +204,7 @@ const CommandSpec& reportSpec() {
          {"--svg", "FILE.svg", "the path of the file to write", "the picture"},
          {"--partial", "", "", "tell a diagnostic trace cut short (the game crashed) up to its last whole frame"}},
         {{"--rules", "", "", "lists the rules checked, each by its id and its words"}}};
-    return spec;
+    return declared;
 }
 
 int reportCommand(const std::vector<std::string>& args) {
