@@ -286,7 +286,8 @@ int countRecordedFrames(int peds, int frames) {
     return sim::violations().empty() ? 0 : 1;
 }
 
-// A C++ string literal of a recorded text.
+// A C++ string literal of a recorded text. Unlike the call log's quoting (callLog.cpp), a byte that
+// does not print is written as three octal digits: a hex escape would take in the hex digits after it.
 std::string literal(const std::string& text) {
     std::string out = "\"";
     for (const char c : text) {
