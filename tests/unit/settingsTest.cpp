@@ -106,20 +106,34 @@ TEST_F(SettingsTest, TheSharedSettingsCasesReadTheSameThroughThePlatform) {
     }
 }
 
-// The docs show the default file as it is written: each shows it whole, line for line, in one block
-// (a ```ini block in the Markdown, an indented one in the release's README.txt).
-TEST(SettingsDocs, ShowTheDefaultFileAsThePlugInWritesIt) {
+// The players' README.txt is the one place the settings are listed (the other docs point to it). It
+// shows the default file as it is written, whole and line for line in one indented block, and gives
+// every setting its line of the list with its default: "Hold Key       0x11 (Ctrl)  the key to ...".
+TEST(SettingsDocs, ThePlayersReadmeShowsTheDefaultFileAndListsEverySetting) {
+    std::ifstream file(std::filesystem::path(CINDERHOOF_PLUGIN_SOURCES) / ".." / "docs" / "README.txt");
+    ASSERT_TRUE(file) << "cannot read docs/README.txt";
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        const std::size_t first = line.find_first_not_of(' ');
+        lines.push_back(first == std::string::npos ? "" : line.substr(first));
+    }
     const std::vector<std::string> expected = defaultFileLines();
-    for (const char* doc : {"README.md", "docs/in-game-check.md", "docs/README.txt"}) {
-        std::ifstream file(std::filesystem::path(CINDERHOOF_PLUGIN_SOURCES) / ".." / doc);
-        ASSERT_TRUE(file) << "cannot read " << doc;
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);) {
-            lines.push_back(line.substr(
-                line.find_first_not_of(' ') == std::string::npos ? line.size() : line.find_first_not_of(' ')));
-        }
-        const auto found = std::search(lines.begin(), lines.end(), expected.begin(), expected.end());
-        EXPECT_NE(found, lines.end()) << doc << " does not show the default file as the plug-in writes it:\n"
-                                      << sim::defaultSettingsFile();
+    EXPECT_NE(std::search(lines.begin(), lines.end(), expected.begin(), expected.end()), lines.end())
+        << "docs/README.txt does not show the default file as the plug-in writes it:\n"
+        << sim::defaultSettingsFile();
+    for (const SettingRow& row : settingTable) {
+        // The key, a gap of two spaces or more, then the default as the file writes it.
+        const std::string key = row.key;
+        const std::string value = defaultText(row).text;
+        const bool listed = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            const std::size_t gapEnd = line.find_first_not_of(' ', key.size());
+            if (line.rfind(key + "  ", 0) != 0 || gapEnd == std::string::npos) {
+                return false;
+            }
+            const std::string rest = line.substr(gapEnd);
+            return rest.rfind(value, 0) == 0 && (rest.size() == value.size() || rest[value.size()] == ' ');
+        });
+        EXPECT_TRUE(listed) << "docs/README.txt's list of settings has no line for " << key << " with its default "
+                            << value << " (its key, two spaces or more, then " << value << ")";
     }
 }
