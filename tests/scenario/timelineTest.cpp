@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "input/settings.h"
 #include "sim/host/simHost.h"
 #include "sim/report/storyFile.h"
 #include "sim/report/timeline.h"
@@ -70,6 +71,18 @@ const char* const toggle = "at 0.5s press ctrl\nat 0.7s tap g\nat 1s release ctr
 // On horseback, weapon out, looking at a wall a little below the screen's centre; turned at once.
 const std::string armedBeforeAWall = "calendar 1765000000\n" + mountedArmedBeforeAWall("-6.34") + toggle;
 
+// The story's line for the defaults a new settings file is written with: every row of the table as
+// section/key=default, in the table's order. The players' README.txt holds the same file word for
+// word (SettingsDocs), so the table, not a copy here, says what they are.
+std::string defaultsWrittenLine() {
+    std::string line = "plug-in   writes its defaults to the settings file: ";
+    for (const SettingRow& row : settingTable) {
+        line += std::string(&row == settingTable ? "" : ", ") + row.section + "/" + row.key + "=" +
+                defaultText(row).text;
+    }
+    return line;
+}
+
 struct StoryCase {
     const char* name;
     std::string scenario;
@@ -78,6 +91,7 @@ struct StoryCase {
 };
 
 TEST_F(TimelineTest, TellsWhatAModderNeedsToKnowInPlainWords) {
+    const std::string defaultsWritten = defaultsWrittenLine();
     const StoryCase cases[] = {
         {"the way back opens with its own line, then its fade",
          std::string("run 30s\n") + toggle + "at 15s press ctrl\nat 15.2s tap g\nat 15.5s release ctrl\n",
@@ -124,9 +138,7 @@ TEST_F(TimelineTest, TellsWhatAModderNeedsToKnowInPlainWords) {
          {"spat a bullet"}},
         {"the defaults written at start-up",
          "run 1s\nsettings none\n",
-         {"host      starts the plug-in's script",
-          "plug-in   writes its defaults to the settings file: Settings/Muzzle Fire=1, Settings/Hooves Fire=1, "
-          "Settings/Fire Ammo=1, Controls/Hold Key=0x11, Controls/Press Key=0x47, Controls/Spit Bullets=0x54"},
+         {"host      starts the plug-in's script", defaultsWritten.c_str()},
          {}},
         {"no defaults when a settings file is there",
          "run 1s\nsettings\n| [Settings]\n| Fire Ammo=0\n",
