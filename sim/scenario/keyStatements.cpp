@@ -21,21 +21,18 @@ unsigned long readKey(Cursor& in) {
 void readPress(Line& line) {
     const unsigned long key = readKey(line.in);
     const bool autoRepeat = !line.in.accept("no-repeat");
-    line.in.end();
     line.add({autoRepeat ? "" : "the key does not repeat while held",
               [key, autoRepeat](ScenarioRun&) { pressKey(key, autoRepeat); }});
 }
 
 void readRelease(Line& line) {
     const unsigned long key = readKey(line.in);
-    line.in.end();
     line.add({"", [key](ScenarioRun&) { releaseKey(key); }});
 }
 
 // Released in the next frame, which the plug-in sees as a quick tap.
 void readTap(Line& line) {
     const unsigned long key = readKey(line.in);
-    line.in.end();
     line.add({"", [key](ScenarioRun&) {
                   pressKey(key);
                   atFrame(hostFrame() + 1, [key] { releaseKey(key); });

@@ -74,7 +74,6 @@ void readPed(Line& line) {
         if (in.accept("model")) {
             model = readModel(in, line.reading);
         }
-        in.end();
         line.reading.declaredPeds.insert(name);
         line.add(pedAt(name, at, model));
         return;
@@ -87,7 +86,6 @@ void readPed(Line& line) {
         } else {
             requireDeclaredPed(in, line.reading, target);
         }
-        in.end();
         line.add(pedTargets(name, target));
     } else if (what == "fires") {
         in.require("every");
@@ -96,20 +94,16 @@ void readPed(Line& line) {
         if (in.accept("spread")) {
             spread = static_cast<float>(in.number("the spread in world units", 0, worldLimit));
         }
-        in.end();
         line.add(pedFires(name, every, spread));
     } else if (what == "stops") {
         in.require("firing");
-        in.end();
         line.add(onPed(name, name + " stops firing", [](Entity& ped) { ped.fireEveryMs = 0; }));
     } else if (what == "impact") {
         std::optional<Vec3> at;
         if (!in.accept("none")) at = in.vector("the impact point, or 'none'");
-        in.end();
         line.add(onPed(name, at ? name + "'s last bullet lands at " + formatVec(*at) : name + " has no impact point",
                        [at](Entity& ped) { ped.lastImpact = at; }));
     } else {
-        in.end();
         line.add(onPed(name, name + " dies", [](Entity& ped) {
             ped.dead = true;
             ped.fireEveryMs = 0;

@@ -73,6 +73,8 @@ void readStatement(Cursor& in, Reading& reading) {
                 }
             }
             statement->read(line);
+            // Every statement reads its line to the end: what is left over is a mistake.
+            in.end();
             return;
         }
     }

@@ -69,7 +69,8 @@ struct Line {
     void expect(Check check, std::optional<std::uint32_t> at, std::optional<std::uint32_t> until, bool always);
 };
 
-// A statement's row: the word that starts its line, and how the rest of the line reads.
+// A statement's row: the word that starts its line, and how the rest of the line reads (the reader
+// refuses whatever its `read` leaves on the line).
 struct StatementRow {
     const char* head;
     bool setupOnly;     // sets up the whole run: takes no `at`

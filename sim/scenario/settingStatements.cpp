@@ -35,18 +35,15 @@ Effect settingsText(const std::shared_ptr<const std::vector<std::string>>& lines
 void readSettings(Line& line) {
     Cursor& in = line.in;
     if (in.accept("none")) {
-        in.end();
         line.add(noSettingsFile());
         return;
     }
     if (in.accept("directory")) {
-        in.end();
         line.add(settingsDirectory());
         return;
     }
     if (in.accept("status")) {
         const auto code = static_cast<std::uint32_t>(in.whole("a Windows error code", 1, 0xFFFFFFFF));
-        in.end();
         line.add(settingsStatus(code));
         return;
     }

@@ -33,23 +33,18 @@ void readPlayer(Line& line) {
     const std::string what = in.choice("player", {"model", "position", "speed", "fires", "holds", "releases"});
     if (what == "model") {
         const std::string name = readModel(in, line.reading);
-        in.end();
         line.add(playerModel(name));
     } else if (what == "position") {
         const Vec3 at = in.vector("the player's position");
-        in.end();
         line.add({"the player moves to " + formatVec(at), [at](ScenarioRun&) { playerEntity(world()).position = at; }});
     } else if (what == "speed") {
         const auto speed = static_cast<float>(in.number("a speed in units per second", 0, 1000));
-        in.end();
         line.add({"the player moves at " + formatNumber(speed) + " units per second",
                   [speed](ScenarioRun&) { playerEntity(world()).speed = speed; }});
     } else if (what == "fires") {
-        in.end();
         line.add({"the player fires a shot", [](ScenarioRun&) { playerEntity(world()).shooting = true; }});
     } else {
         in.require("trigger");
-        in.end();
         const bool held = what == "holds";
         line.add({held ? "the player holds the trigger" : "the player lets go of the trigger", [held](ScenarioRun&) {
                       playerEntity(world()).triggerHeld = held;
@@ -126,26 +121,21 @@ void readMount(Line& line) {
         const std::string how = in.choice("mount " + what, {"position", "none", "gone"});
         if (how == "position") {
             const Vec3 at = in.vector("the horse's position");
-            in.end();
             line.add(separateMountAt(what, at));
         } else {
-            in.end();
             line.add(how == "none" ? separateMountNone(what) : separateMountGone(what));
         }
         return;
     }
     if (what == "none") {
-        in.end();
         line.add(mountNone());
         return;
     }
     const Vec3 at = in.vector("the mount's position");
-    in.end();
     line.add(mountAt(at));
 }
 
 void readDismount(Line& line) {
-    line.in.end();
     line.add({"the player gets off the mount", [](ScenarioRun&) { playerEntity(world()).mount = 0; }});
 }
 
@@ -172,12 +162,10 @@ Effect weaponOut(bool withMuzzle) {
 void readWeapon(Line& line) {
     Cursor& in = line.in;
     if (in.choice("weapon", {"out", "away"}) == "away") {
-        in.end();
         line.add({"the player puts the weapon away", [](ScenarioRun&) { playerEntity(world()).armed = false; }});
         return;
     }
     const bool noMuzzle = in.accept("no-muzzle");
-    in.end();
     line.add(weaponOut(!noMuzzle));
 }
 
@@ -192,23 +180,19 @@ void readCamera(Line& line) {
     const std::string what = in.choice("camera", {"position", "rotation", "fov", "shake"});
     if (what == "position") {
         const Vec3 at = in.vector("the camera's position");
-        in.end();
         line.add({"the camera moves to " + formatVec(at), [at](ScenarioRun&) { world().camera.position = at; }});
     } else if (what == "rotation") {
         const Vec3 rotation = in.vector("the camera's rotation (pitch, roll, heading) in degrees", -360, 360);
-        in.end();
         line.add({"the camera turns to " + turnText(rotation),
                   [rotation](ScenarioRun&) { world().camera.rotation = rotation; }});
     } else if (what == "shake") {
         // The rendered view turned from the rotation the game reports, as camera shake turns it: the
         // screen's centre no longer lies on the reported line of sight.
         const Vec3 turn = in.vector("how far the rendered view is turned (pitch, roll, heading) in degrees", -360, 360);
-        in.end();
         line.add({"the rendered view is turned by " + turnText(turn) + " from the camera's reported rotation",
                   [turn](ScenarioRun&) { world().camera.renderedTurn = turn; }});
     } else {
         const auto fov = static_cast<float>(in.number("a vertical field of view in degrees", 1, 179));
-        in.end();
         line.add({"the camera's field of view is " + formatNumber(fov) + " degrees",
                   [fov](ScenarioRun&) { world().camera.verticalFovDegrees = fov; }});
     }
@@ -217,12 +201,10 @@ void readCamera(Line& line) {
 void readGround(Line& line) {
     Cursor& in = line.in;
     if (in.accept("none")) {
-        in.end();
         line.add({"there is no ground: rays fall into the void", [](ScenarioRun&) { world().groundZ.reset(); }});
         return;
     }
     const auto z = static_cast<float>(in.number("the ground's height, or 'none'", -worldLimit, worldLimit));
-    in.end();
     line.add({"the ground lies at height " + formatNumber(z), [z](ScenarioRun&) { world().groundZ = z; }});
 }
 
@@ -231,7 +213,6 @@ void readBox(Line& line) {
     const std::string name = in.word("the box's name");
     const Vec3 a = in.vector("one corner of the box");
     const Vec3 b = in.vector("the opposite corner of the box");
-    in.end();
     const Box box{Vec3{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
                   Vec3{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}, name};
     line.add({"a box \"" + box.name + "\" stands from " + formatVec(box.min) + " to " + formatVec(box.max),
@@ -243,7 +224,6 @@ void readBox(Line& line) {
 // model NAME: the game has this model too, for a scenario's set-up (a ped, a player model, a fault).
 void readModelStatement(Line& line) {
     const std::string name = lower(line.in.word("a model name, e.g. 'model a_c_horse_morgan_bay'"));
-    line.in.end();
     line.reading.broughtInModels.insert(name);
     line.add({"the game has the model " + name, [name](ScenarioRun&) { ensureModel(world(), name); }});
 }
@@ -288,30 +268,24 @@ void readFault(Line& line) {
                                        "fault");
     if (what == "projection") {
         const bool fails = in.choice("fault projection", {"fails", "works"}) == "fails";
-        in.end();
         line.add(projectionFault(fails));
     } else if (what == "ped-count") {
         if (in.accept("normal")) {
-            in.end();
             line.add(pedCountFault(std::nullopt));
             return;
         }
         const auto count = static_cast<int>(in.signedWhole("the count the ped list answers, or 'normal'", INT32_MIN,
                                                            INT32_MAX));
-        in.end();
         line.add(pedCountFault(count));
     } else if (what == "effect-asset") {
         const bool never = in.choice("fault effect-asset", {"never-ready", "ready"}) == "never-ready";
-        in.end();
         line.add(effectAssetFault(never));
     } else if (what == "anim-dictionary") {
         const bool never = in.choice("fault anim-dictionary", {"never-loads", "loads"}) == "never-loads";
-        in.end();
         line.add(animDictionaryFault(never));
     } else {
         const std::string name = readModel(in, line.reading);
         const std::string how = in.choice("fault model " + name, {"unknown", "invalid", "never-takes", "normal"});
-        in.end();
         line.add(modelFault(name, how));
     }
 }
@@ -320,7 +294,6 @@ void readFault(Line& line) {
 // half an answer does not use (the high half of a 32-bit result or out-parameter, the slots past it).
 void readPadding(Line& line) {
     const bool junk = line.in.choice("padding", {"junk", "zero"}) == "junk";
-    line.in.end();
     line.add({junk ? "the game leaves junk in the unused halves of its answers"
                    : "the game leaves its answers' unused halves zero",
               [junk](ScenarioRun&) { world().faults.junkPadding = junk; }});
@@ -328,14 +301,12 @@ void readPadding(Line& line) {
 
 void readKill(Line& line) {
     const bool body = line.in.choice("kill", {"body-flame", "muzzle-flame"}) == "body-flame";
-    line.in.end();
     line.add({body ? "the game puts out the body's flame" : "the game puts out the muzzle's flame",
               [body](ScenarioRun&) { endEffect(world(), body ? scriptState.bodyFlame : scriptState.muzzleFlame); }});
 }
 
 void readSwitchDelay(Line& line) {
     const std::uint32_t ms = line.in.time("the delay");
-    line.in.end();
     line.add({"the game now takes " + std::to_string(ms) + " ms to switch models",
               [ms](ScenarioRun&) { world().switchDelayMs = ms; }});
 }
