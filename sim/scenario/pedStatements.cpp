@@ -12,12 +12,8 @@ constexpr const char* pedModel = "cs_bandit_01";
 Effect pedAt(const std::string& name, Vec3 at, const std::string& model) {
     return {name + " stands at " + formatVec(at), [name, at, model](ScenarioRun& run) {
                 ensureModel(world(), model);
-                auto found = run.peds.find(name);
-                if (found == run.peds.end() || findEntity(world(), found->second) == nullptr) {
-                    run.peds[name] = addEntity(world(), EntityKind::Ped, gameHash(model), at).handle;
-                } else {
-                    findEntity(world(), found->second)->position = at;
-                }
+                int& ped = run.peds[name];
+                ped = placePed(world(), ped, model, at);
             }};
 }
 

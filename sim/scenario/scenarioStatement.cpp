@@ -47,6 +47,13 @@ void ensureModel(World& world, const std::string& name) {
     }
 }
 
+int placePed(World& world, int handle, const std::string& model, Vec3 at) {
+    Entity* ped = findEntity(world, handle);
+    if (ped == nullptr) return addEntity(world, EntityKind::Ped, gameHash(model), at).handle;
+    ped->position = at;
+    return handle;
+}
+
 void requireDeclaredPed(Cursor& in, const Reading& reading, const std::string& name) {
     if (reading.declaredPeds.count(name) == 0) {
         in.error("no ped named '" + name + "' yet: bring it in first with 'ped " + name + " position (x, y, z)'");

@@ -97,6 +97,10 @@ std::string readModel(Cursor& in, const Reading& reading);
 // The game has the model, under its name (the world learns it when a statement first names it).
 void ensureModel(World& world, const std::string& name);
 
+// The ped of the handle moved to the point, or, when the world has no such ped (any longer), a new
+// one of the model there: the handle it has now.
+int placePed(World& world, int handle, const std::string& model, Vec3 at);
+
 // A ped's name that a `ped NAME position` line above brought in.
 void requireDeclaredPed(Cursor& in, const Reading& reading, const std::string& name);
 

@@ -66,10 +66,7 @@ Effect mountNone() {
 
 Effect mountAt(Vec3 at) {
     return {"the player rides a horse at " + formatVec(at), [at](ScenarioRun& run) {
-                if (findEntity(world(), run.mount) == nullptr) {
-                    run.mount = addEntity(world(), EntityKind::Ped, gameHash(horseModel), at).handle;
-                }
-                findEntity(world(), run.mount)->position = at;
+                run.mount = placePed(world(), run.mount, horseModel, at);
                 playerEntity(world()).mount = run.mount;
                 playerEntity(world()).lastMount = run.mount;
             }};
@@ -86,12 +83,8 @@ Effect separateMountAt(const std::string& which, Vec3 at) {
     const std::string description = which == "last" ? "the player's last mount is a horse at " + formatVec(at)
                                                     : "the player rides another horse, at " + formatVec(at);
     return {description, [which, at](ScenarioRun& run) {
-                int horse = separateMount(run, which);
-                if (findEntity(world(), horse) == nullptr) {
-                    horse = addEntity(world(), EntityKind::Ped, gameHash(horseModel), at).handle;
-                    run.peds[separateMountName(which)] = horse;
-                }
-                findEntity(world(), horse)->position = at;
+                const int horse = placePed(world(), separateMount(run, which), horseModel, at);
+                run.peds[separateMountName(which)] = horse;
                 setMountQuery(which, horse);
             }};
 }
@@ -119,20 +112,14 @@ void readMount(Line& line) {
     const std::string what = in.choice("mount", {"position", "none", "last", "current"});
     if (what == "last" || what == "current") {
         const std::string how = in.choice("mount " + what, {"position", "none", "gone"});
-        if (how == "position") {
-            const Vec3 at = in.vector("the horse's position");
-            line.add(separateMountAt(what, at));
-        } else {
-            line.add(how == "none" ? separateMountNone(what) : separateMountGone(what));
-        }
-        return;
-    }
-    if (what == "none") {
+        if (how == "position") line.add(separateMountAt(what, in.vector("the horse's position")));
+        if (how == "none") line.add(separateMountNone(what));
+        if (how == "gone") line.add(separateMountGone(what));
+    } else if (what == "none") {
         line.add(mountNone());
-        return;
+    } else {
+        line.add(mountAt(in.vector("the mount's position")));
     }
-    const Vec3 at = in.vector("the mount's position");
-    line.add(mountAt(at));
 }
 
 void readDismount(Line& line) {
@@ -165,8 +152,7 @@ void readWeapon(Line& line) {
         line.add({"the player puts the weapon away", [](ScenarioRun&) { playerEntity(world()).armed = false; }});
         return;
     }
-    const bool noMuzzle = in.accept("no-muzzle");
-    line.add(weaponOut(!noMuzzle));
+    line.add(weaponOut(!in.accept("no-muzzle")));
 }
 
 // ---- The camera and the geometry ----
@@ -228,29 +214,6 @@ void readModelStatement(Line& line) {
     line.add({"the game has the model " + name, [name](ScenarioRun&) { ensureModel(world(), name); }});
 }
 
-Effect projectionFault(bool fails) {
-    return {fails ? "screen projections now fail" : "screen projections work again",
-            [fails](ScenarioRun&) { world().faults.projectionFails = fails; }};
-}
-
-Effect pedCountFault(std::optional<int> count) {
-    return {count ? "the ped list now answers " + std::to_string(*count) : "the ped list is answered truly again",
-            [count](ScenarioRun&) { world().faults.pedCountOverride = count; }};
-}
-
-Effect effectAssetFault(bool neverReady) {
-    return {
-        neverReady ? "the effect asset never becomes ready" : "the effect asset is ready",
-        [neverReady](ScenarioRun&) { world().effectAssetReadyFrames[gameHash(effectAsset)] = neverReady ? -1 : 0; }};
-}
-
-Effect animDictionaryFault(bool neverLoads) {
-    return {neverLoads ? "the animation dictionary never loads" : "the animation dictionary loads",
-            [neverLoads](ScenarioRun&) {
-                for (auto& [name, dictionary] : world().animDictionaries) dictionary.loadFrames = neverLoads ? -1 : 2;
-            }};
-}
-
 // how: "unknown", "invalid", "never-takes" or "normal".
 Effect modelFault(const std::string& name, const std::string& how) {
     return {"the model " + name + " is now " + how, [name, how](ScenarioRun&) {
@@ -268,25 +231,29 @@ void readFault(Line& line) {
                                        "fault");
     if (what == "projection") {
         const bool fails = in.choice("fault projection", {"fails", "works"}) == "fails";
-        line.add(projectionFault(fails));
+        line.add({fails ? "screen projections now fail" : "screen projections work again",
+                  [fails](ScenarioRun&) { world().faults.projectionFails = fails; }});
     } else if (what == "ped-count") {
-        if (in.accept("normal")) {
-            line.add(pedCountFault(std::nullopt));
-            return;
+        std::optional<int> count;
+        if (!in.accept("normal")) {
+            count = static_cast<int>(in.signedWhole("the count the ped list answers, or 'normal'", INT32_MIN,
+                                                    INT32_MAX));
         }
-        const auto count = static_cast<int>(in.signedWhole("the count the ped list answers, or 'normal'", INT32_MIN,
-                                                           INT32_MAX));
-        line.add(pedCountFault(count));
+        line.add({count ? "the ped list now answers " + std::to_string(*count) : "the ped list is answered truly again",
+                  [count](ScenarioRun&) { world().faults.pedCountOverride = count; }});
     } else if (what == "effect-asset") {
         const bool never = in.choice("fault effect-asset", {"never-ready", "ready"}) == "never-ready";
-        line.add(effectAssetFault(never));
+        line.add({never ? "the effect asset never becomes ready" : "the effect asset is ready",
+                  [never](ScenarioRun&) { world().effectAssetReadyFrames[gameHash(effectAsset)] = never ? -1 : 0; }});
     } else if (what == "anim-dictionary") {
         const bool never = in.choice("fault anim-dictionary", {"never-loads", "loads"}) == "never-loads";
-        line.add(animDictionaryFault(never));
+        line.add({never ? "the animation dictionary never loads" : "the animation dictionary loads",
+                  [never](ScenarioRun&) {
+                      for (auto& [name, dictionary] : world().animDictionaries) dictionary.loadFrames = never ? -1 : 2;
+                  }});
     } else {
         const std::string name = readModel(in, line.reading);
-        const std::string how = in.choice("fault model " + name, {"unknown", "invalid", "never-takes", "normal"});
-        line.add(modelFault(name, how));
+        line.add(modelFault(name, in.choice("fault model " + name, {"unknown", "invalid", "never-takes", "normal"})));
     }
 }
 
