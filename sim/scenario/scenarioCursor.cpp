@@ -19,6 +19,11 @@ std::string lower(std::string_view text) {
     return result;
 }
 
+std::string trimmed(std::string_view text) {
+    const std::size_t first = std::min(text.find_first_not_of(" \t"), text.size());
+    return std::string(text.substr(first, text.find_last_not_of(" \t") + 1 - first));
+}
+
 std::string formatNumber(double value) {
     std::ostringstream out;
     out << value;
@@ -107,11 +112,9 @@ std::string Cursor::choice(const std::string& context, const std::vector<std::st
     if (next.empty()) {
         error("expected " + wordList(words) + " after '" + context + "' but the line ends");
     }
-    for (const std::string_view candidate : words) {
-        if (next == candidate) {
-            word(context);
-            return next;
-        }
+    if (std::find(words.begin(), words.end(), next) != words.end()) {
+        word(context);
+        return next;
     }
     if (!noun.empty()) {
         error("unknown " + noun + " '" + next + "': expected " + wordList(words) + nearestWordHint(next, words));
@@ -219,20 +222,12 @@ std::uint32_t Cursor::time(const std::string& expected, std::uint32_t lowMs, std
     const bool wellFormed = (ms || s) && whole.size() + fraction.size() > 0 && digitsOnly(whole) &&
                             digitsOnly(fraction) &&
                             fraction.substr(kept).find_first_not_of('0') == std::string_view::npos;
+    // Whole milliseconds in digits: a second's three decimals after its whole, zeros for those not written.
+    std::string digits = std::string(whole) + std::string(fraction.substr(0, kept)) +
+                         std::string(s ? 3 - kept : 0, '0');
     std::uint64_t milliseconds = 0;
-    bool inRange = wellFormed && whole.size() <= 12;
-    if (inRange) {
-        for (const char c : whole) milliseconds = milliseconds * 10 + static_cast<std::uint64_t>(c - '0');
-        if (s) {
-            std::uint64_t thousandths = 0;
-            for (std::size_t i = 0; i < 3; ++i) {
-                thousandths = thousandths * 10 + (i < kept ? static_cast<std::uint64_t>(fraction[i] - '0') : 0);
-            }
-            milliseconds = milliseconds * 1000 + thousandths;
-        }
-        inRange = milliseconds >= lowMs && milliseconds <= highMs;
-    }
-    if (!inRange) {
+    std::from_chars(digits.data(), digits.data() + digits.size(), milliseconds);  // 0 when there are none
+    if (!wellFormed || whole.size() > 12 || milliseconds < lowMs || milliseconds > highMs) {
         error("expected " + expected + ", " + range + ", but found '" + text + "'");
     }
     return static_cast<std::uint32_t>(milliseconds);
@@ -286,12 +281,8 @@ std::string Cursor::text(const std::string& expected) {
 }
 
 std::string Cursor::rest() {
-    skipBlanks();
-    std::string result(text_);
+    const std::string result = trimmed(text_);
     text_ = {};
-    while (!result.empty() && (result.back() == ' ' || result.back() == '\t')) {
-        result.pop_back();
-    }
     return result;
 }
 
@@ -306,10 +297,6 @@ std::string Cursor::found() {
     return next.empty() ? "the end of the line" : "'" + next + "'";
 }
 
-void Cursor::skipBlanks() {
-    while (!text_.empty() && (text_.front() == ' ' || text_.front() == '\t')) {
-        text_.remove_prefix(1);
-    }
-}
+void Cursor::skipBlanks() { text_.remove_prefix(std::min(text_.find_first_not_of(" \t"), text_.size())); }
 
 }  // namespace sim

@@ -15,6 +15,8 @@
 namespace sim {
 
 std::string lower(std::string_view text);
+// The text without the blanks and tabs at either end.
+std::string trimmed(std::string_view text);
 
 // A day of game time: it plays in a few minutes at 20 ms a frame, in flat memory.
 constexpr std::uint32_t longestRunMs = 86'400'000;

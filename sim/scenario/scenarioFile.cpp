@@ -62,10 +62,9 @@ void readStatement(Cursor& in, Reading& reading) {
                 in.error("'" + line.head + "' sets up the whole run and takes no 'at'");
             }
             // A set-up statement comes once, unless its row says otherwise (`model`).
-            if (statement->setupOnly && !statement->severalTimes && reading.repeating) {
-                in.error("'" + line.head + "' sets up the whole run once: it cannot be repeated");
-            }
             if (statement->setupOnly && !statement->severalTimes) {
+                if (reading.repeating)
+                    in.error("'" + line.head + "' sets up the whole run once: it cannot be repeated");
                 const auto [earlier, first] = reading.setupLines.emplace(line.head, in.line());
                 if (!first) {
                     in.error("'" + line.head + "' was already given on line " + std::to_string(earlier->second) +
@@ -272,21 +271,14 @@ Scenario parseScenario(const std::string& bytes, const std::string& fileName) {
     Reading reading{scenario, nullptr, nullptr, {}, {}, {}, 0};
     // Notepad starts a UTF-8 file with a byte-order mark.
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    std::string unmarked = text.starts_with(byteOrderMark) ? text.substr(byteOrderMark.size()) : text;
-    // Lines end in "\n" (Linux), "\r\n" (Windows) or a lone "\r" (old Mac editors): every form is a line end.
-    std::string lineEnds;
-    lineEnds.reserve(unmarked.size());
-    for (std::size_t i = 0; i < unmarked.size(); ++i) {
-        if (unmarked[i] != '\r') {
-            lineEnds += unmarked[i];
-        } else if (i + 1 == unmarked.size() || unmarked[i + 1] != '\n') {
-            lineEnds += '\n';
-        }
-    }
-    std::istringstream lines(lineEnds);
-    std::string raw;
+    std::string_view rest = text;
+    if (rest.starts_with(byteOrderMark)) rest.remove_prefix(byteOrderMark.size());
     int number = 0;
-    while (std::getline(lines, raw)) {
+    while (!rest.empty()) {
+        // Lines end in "\n" (Linux), "\r\n" (Windows) or a lone "\r" (old Mac editors): every form is a line end.
+        const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+        std::string raw(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + (rest.substr(end).starts_with("\r\n") ? 2 : 1), rest.size()));
         ++number;
         const std::size_t first = raw.find_first_not_of(" \t");
         if (first != std::string::npos && raw[first] == '|') {

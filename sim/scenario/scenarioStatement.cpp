@@ -2,7 +2,6 @@
 #include "sim/scenario/scenarioStatement.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "input/settings.h"
 #include "sim/natives/nativeTable.h"
@@ -68,14 +67,9 @@ SettingText readSettingText(Cursor& in, const std::string& statement) {
         in.error("expected '" + statement + " [Section] Key = value', e.g. '" + statement +
                  " [Settings] Fire Ammo = 0'");
     }
-    auto trim = [](std::string s) {
-        s.erase(0, s.find_first_not_of(" \t"));
-        s.erase(s.find_last_not_of(" \t") + 1);
-        return s;
-    };
-    const std::string section = trim(text.substr(1, close - 1));
-    const std::string key = trim(text.substr(close + 1, equals - close - 1));
-    const std::string value = trim(text.substr(equals + 1));
+    const std::string section = trimmed(text.substr(1, close - 1));
+    const std::string key = trimmed(text.substr(close + 1, equals - close - 1));
+    const std::string value = trimmed(text.substr(equals + 1));
     if (section.empty() || key.empty()) {
         in.error("a setting needs a section and a key, as in '" + statement + " [Controls] Hold Key = 0x10'");
     }
@@ -131,12 +125,10 @@ Comparison readComparison(Cursor& in, const std::string& what) {
 }
 
 Native readNative(Cursor& in, const std::string& name) {
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::vector<std::string_view> names;
     for (std::size_t i = 0; i < nativeRowCount(); ++i) {
         const NativeRow& row = nativeRows()[i];
-        if (lower(name) == lower(row.wrapper) || upper == row.gameName) return row.id;
+        if (lower(name) == lower(row.wrapper) || lower(name) == lower(row.gameName)) return row.id;
         names.emplace_back(row.wrapper);
         names.emplace_back(row.gameName);
     }
