@@ -198,8 +198,7 @@ Check expectText(Line& line, const std::string&, bool negated) {
 Check settingCheck(const std::string& section, const std::string& key, std::optional<std::uint32_t> value) {
     return {"setting [" + section + "] " + key + " = " + (value ? std::to_string(*value) : std::string("missing")),
             [section, key, value](ScenarioRun&) -> std::string {
-                const std::optional<std::string> text = isDirectory(settingsFile) ? std::nullopt
-                                                                                  : fileText(settingsFile);
+                const std::optional<std::string> text = fileText(settingsFile);  // none for a directory
                 std::optional<std::uint32_t> found;
                 // A missing key gives back the fallback: two different fallbacks tell it from a value.
                 if (text && iniReadInt(*text, section, key, 0) == iniReadInt(*text, section, key, 1)) {
