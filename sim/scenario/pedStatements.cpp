@@ -38,18 +38,6 @@ Effect pedTargets(const std::string& name, const std::string& target) {
             }};
 }
 
-Effect pedFires(const std::string& name, std::uint32_t everyMs, float spread) {
-    return {
-        name + " fires at its target every " + std::to_string(everyMs) + " ms, landing within " + formatNumber(spread),
-        [name, everyMs, spread](ScenarioRun& run) {
-            if (Entity* ped = findEntity(world(), run.pedNamed(name))) {
-                ped->fireEveryMs = everyMs;
-                ped->spread = spread;
-                ped->lastShotTick = hostTick() - everyMs;  // the first shot goes off at once
-            }
-        }};
-}
-
 // The effect on a named ped that the world still has; a ped gone by then is the run's error.
 Effect onPed(const std::string& name, std::string description, std::function<void(Entity&)> change) {
     return {std::move(description), [name, change = std::move(change)](ScenarioRun& run) {
@@ -66,10 +54,7 @@ void readPed(Line& line) {
     const std::string what = in.choice("ped " + name, {"position", "targets", "fires", "stops", "impact", "dies"});
     if (what == "position") {
         const Vec3 at = in.vector("the ped's position");
-        std::string model = pedModel;
-        if (in.accept("model")) {
-            model = readModel(in, line.reading);
-        }
+        const std::string model = in.accept("model") ? readModel(in, line.reading) : pedModel;
         line.reading.declaredPeds.insert(name);
         line.add(pedAt(name, at, model));
         return;
@@ -90,7 +75,14 @@ void readPed(Line& line) {
         if (in.accept("spread")) {
             spread = static_cast<float>(in.number("the spread in world units", 0, worldLimit));
         }
-        line.add(pedFires(name, every, spread));
+        line.add(onPed(name,
+                       name + " fires at its target every " + std::to_string(every) + " ms, landing within " +
+                           formatNumber(spread),
+                       [every, spread](Entity& ped) {
+                           ped.fireEveryMs = every;
+                           ped.spread = spread;
+                           ped.lastShotTick = hostTick() - every;  // the first shot goes off at once
+                       }));
     } else if (what == "stops") {
         in.require("firing");
         line.add(onPed(name, name + " stops firing", [](Entity& ped) { ped.fireEveryMs = 0; }));

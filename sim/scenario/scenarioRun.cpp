@@ -123,28 +123,6 @@ private:
     ScenarioRun& run_;
 };
 
-// Tells the plug-in's own writes of the settings file (its defaults at start-up) from the
-// scenario's edits, which change the file without a profile write.
-class SettingsWatch {
-public:
-    void look(FrameSample& sample) {
-        const std::uint64_t writes = profileWrites().size();
-        SettingsFileState file = settingsFileNow();
-        if (writes == writes_ && file != file_) {
-            ++edits_;
-        }
-        writes_ = writes;
-        file_ = std::move(file);
-        sample.settingsWrites = writes_;
-        sample.settingsEdits = edits_;
-    }
-
-private:
-    std::uint64_t writes_ = 0;
-    std::uint64_t edits_ = 0;
-    SettingsFileState file_{false, std::nullopt};
-};
-
 // A model switch gives the player a new ped; the peds told to aim at the player keep doing so.
 void followPlayer(ScenarioRun& run) {
     for (const int handle : run.followingPlayer) {
@@ -164,18 +142,31 @@ void takeWorldLists(ScenarioRun& run) {
     w.shapeTestAnswers.clear();
 }
 
-FrameSample sample(SettingsWatch& settings) {
-    FrameSample s;
-    s.frame = hostFrame();
-    s.transformed = scriptState.transformed;
-    s.bulletCount = scriptState.bulletCount;
-    s.player = world().player;
-    const Entity* player = findEntity(world(), world().player);
-    s.playerModel = player != nullptr ? player->model : 0;
-    s.scriptEnded = scriptEnded();
-    settings.look(s);
-    return s;
-}
+// The state at a frame's end. The settings file's writes tell the plug-in's own (its defaults at
+// start-up) from the scenario's edits, which change the file without a profile write.
+struct Sampler {
+    std::uint64_t writes = 0;
+    std::uint64_t edits = 0;
+    SettingsFileState file{false, std::nullopt};
+
+    FrameSample sample() {
+        FrameSample s;
+        s.frame = hostFrame();
+        s.transformed = scriptState.transformed;
+        s.bulletCount = scriptState.bulletCount;
+        s.player = world().player;
+        const Entity* player = findEntity(world(), world().player);
+        s.playerModel = player != nullptr ? player->model : 0;
+        s.scriptEnded = scriptEnded();
+        SettingsFileState now = settingsFileNow();
+        if (profileWrites().size() == writes && now != file) ++edits;
+        writes = profileWrites().size();
+        file = std::move(now);
+        s.settingsWrites = writes;
+        s.settingsEdits = edits;
+        return s;
+    }
+};
 
 }  // namespace
 
@@ -210,7 +201,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     record.sinks.push_back(&reader);
     record.sinks.push_back(&names);  // before the story's sinks: the names reach them before the record
     record.sinks.insert(record.sinks.end(), options.sinks.begin(), options.sinks.end());
-    SettingsWatch settings;
+    Sampler sampler;
 
     // Each statement's frame, worked out once: a long run must not scan the whole file every frame.
     std::multimap<std::uint64_t, const ScenarioAction*> timed;
@@ -228,7 +219,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
         edits.settle();
         names.look();
         run.reading.frameEnd();
-        const FrameSample now = sample(settings);
+        const FrameSample now = sampler.sample();
         if (options.onFrameEnd) options.onFrameEnd(now);
     };
     takeSample();

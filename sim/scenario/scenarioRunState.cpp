@@ -33,35 +33,29 @@ void PointTally::add(Vec3 point) {
               std::bit_cast<std::uint32_t>(point.z)}];
 }
 
-namespace {
-
-std::vector<std::pair<Vec3, std::uint64_t>> pointsOf(const PointTally& taken, const std::vector<Vec3>& listed) {
-    PointTally all = taken;
-    for (const Vec3& point : listed) all.add(point);
-    std::vector<std::pair<Vec3, std::uint64_t>> points;
-    for (const auto& [where, times] : all.points) {
-        points.emplace_back(Vec3{std::bit_cast<float>(std::get<0>(where)), std::bit_cast<float>(std::get<1>(where)),
-                                 std::bit_cast<float>(std::get<2>(where))},
-                            times);
+std::vector<std::pair<Vec3, std::uint64_t>> PointTally::list() const {
+    std::vector<std::pair<Vec3, std::uint64_t>> list;
+    for (const auto& [where, times] : points) {
+        list.emplace_back(Vec3{std::bit_cast<float>(std::get<0>(where)), std::bit_cast<float>(std::get<1>(where)),
+                               std::bit_cast<float>(std::get<2>(where))},
+                          times);
     }
-    return points;
+    return list;
 }
-
-}  // namespace
 
 std::uint64_t ScenarioRun::explosionCount() const { return explosionsTaken.total + world().explosions.size(); }
 std::uint64_t ScenarioRun::bulletCount() const { return bulletsTaken.total + world().bullets.size(); }
 
 std::vector<std::pair<Vec3, std::uint64_t>> ScenarioRun::explosionPoints() const {
-    std::vector<Vec3> listed;
-    for (const Explosion& e : world().explosions) listed.push_back(e.position);
-    return pointsOf(explosionsTaken, listed);
+    PointTally all = explosionsTaken;
+    for (const Explosion& e : world().explosions) all.add(e.position);
+    return all.list();
 }
 
 std::vector<std::pair<Vec3, std::uint64_t>> ScenarioRun::bulletPoints() const {
-    std::vector<Vec3> listed;
-    for (const Bullet& b : world().bullets) listed.push_back(b.to);
-    return pointsOf(bulletsTaken, listed);
+    PointTally all = bulletsTaken;
+    for (const Bullet& b : world().bullets) all.add(b.to);
+    return all.list();
 }
 
 }  // namespace sim

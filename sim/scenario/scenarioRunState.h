@@ -28,6 +28,8 @@ struct PointTally {
     std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::uint64_t> points;  // by the floats' bits
 
     void add(Vec3 point);
+    // Each point with how often it came.
+    std::vector<std::pair<Vec3, std::uint64_t>> list() const;
 };
 
 // The state of a run in progress, which the scenario's actions and checks work on.
