@@ -272,8 +272,8 @@ Check expectCount(Line& line, const std::string& what, bool) {
     const Comparison comparison = readComparison(line.in, "the expected " + what);
     return {what + " " + comparison.text(), [what, comparison](ScenarioRun& run) -> std::string {
                 std::int64_t found = scriptState.bulletCount;
-                if (what == "explosions") found = static_cast<std::int64_t>(run.explosionCount());
-                if (what == "bullets") found = static_cast<std::int64_t>(run.bulletCount());
+                if (what == "explosions") found = static_cast<std::int64_t>(run.explosions.total);
+                if (what == "bullets") found = static_cast<std::int64_t>(run.bullets.total);
                 return comparison.holds(found) ? "" : "found " + std::to_string(found);
             }};
 }
@@ -299,7 +299,7 @@ Check expectNear(Line& line, const std::string& what, bool negated) {
                 float nearest = INFINITY;
                 Vec3 nearestPoint{};
                 std::uint64_t count = 0;
-                for (const auto& [where, times] : explosion ? run.explosionPoints() : run.bulletPoints()) {
+                for (const auto& [where, times] : (explosion ? run.explosions : run.bullets).list()) {
                     const float distance = distanceBetween(where, point);
                     if (distance < nearest) {
                         nearest = distance;

@@ -132,14 +132,21 @@ void followPlayer(ScenarioRun& run) {
     }
 }
 
-// Long runs: the world's lists of what it saw would grow every frame; the tallies do not.
-void takeWorldLists(ScenarioRun& run) {
+// The world's explosions and bullets since the last frame into the run's tallies, which the
+// expectations read. Long runs (keep false): the world's lists would grow every frame, so they are
+// emptied; the tallies do not grow with the run.
+void tallyWorldLists(ScenarioRun& run, bool keep) {
     World& w = world();
-    for (const Explosion& e : w.explosions) run.explosionsTaken.add(e.position);
-    for (const Bullet& b : w.bullets) run.bulletsTaken.add(b.to);
-    w.explosions.clear();
-    w.bullets.clear();
-    w.shapeTestAnswers.clear();
+    for (std::size_t i = run.explosionsTallied; i < w.explosions.size(); ++i)
+        run.explosions.add(w.explosions[i].position);
+    for (std::size_t i = run.bulletsTallied; i < w.bullets.size(); ++i) run.bullets.add(w.bullets[i].to);
+    if (!keep) {
+        w.explosions.clear();
+        w.bullets.clear();
+        w.shapeTestAnswers.clear();
+    }
+    run.explosionsTallied = w.explosions.size();
+    run.bulletsTallied = w.bullets.size();
 }
 
 // The state at a frame's end. The settings file's writes tell the plug-in's own (its defaults at
@@ -248,7 +255,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
             followPlayer(run);
         });
         runFrames(1);
-        if (!options.keepWorldLists) takeWorldLists(run);
+        tallyWorldLists(run, options.keepWorldLists);
         takeSample();
         const auto [first, last] = due.equal_range(frame);
         for (auto it = first; it != last; ++it) {

@@ -43,19 +43,4 @@ std::vector<std::pair<Vec3, std::uint64_t>> PointTally::list() const {
     return list;
 }
 
-std::uint64_t ScenarioRun::explosionCount() const { return explosionsTaken.total + world().explosions.size(); }
-std::uint64_t ScenarioRun::bulletCount() const { return bulletsTaken.total + world().bullets.size(); }
-
-std::vector<std::pair<Vec3, std::uint64_t>> ScenarioRun::explosionPoints() const {
-    PointTally all = explosionsTaken;
-    for (const Explosion& e : world().explosions) all.add(e.position);
-    return all.list();
-}
-
-std::vector<std::pair<Vec3, std::uint64_t>> ScenarioRun::bulletPoints() const {
-    PointTally all = bulletsTaken;
-    for (const Bullet& b : world().bullets) all.add(b.to);
-    return all.list();
-}
-
 }  // namespace sim

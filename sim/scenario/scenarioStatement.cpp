@@ -138,11 +138,8 @@ Native readNative(Cursor& in, const std::string& name) {
              nearestWordHint(name, names));
 }
 
-std::string separateMountName(const std::string& which) { return which + " mount"; }
-
-int separateMount(ScenarioRun& run, const std::string& which) {
-    const auto found = run.peds.find(separateMountName(which));
-    return found == run.peds.end() ? 0 : found->second;
+int& separateMount(ScenarioRun& run, const std::string& which) {
+    return which == "last" ? run.lastMount : run.currentMount;
 }
 
 }  // namespace sim

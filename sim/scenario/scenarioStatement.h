@@ -129,8 +129,7 @@ void refuseJoinedComparison(Cursor& in, const std::string& written);
 
 // The scenario's handle of one of the two separate horses (`mount last|current position`): which
 // is "last" or "current"; 0 when there is none.
-int separateMount(ScenarioRun& run, const std::string& which);
-std::string separateMountName(const std::string& which);
+int& separateMount(ScenarioRun& run, const std::string& which);
 
 // A native by its row of the natives list, named by its wrapper's name or the game's, in any case.
 Native readNative(Cursor& in, const std::string& name);

@@ -73,7 +73,7 @@ Effect mountAt(Vec3 at) {
 }
 
 // One of two different horses: the player's last mount (which) is "last", the one it rides now
-// "current". The two live among the scenario's peds under names a scenario cannot write.
+// "current".
 void setMountQuery(const std::string& which, int handle) {
     Entity& player = playerEntity(world());
     (which == "last" ? player.lastMount : player.mount) = handle;
@@ -83,8 +83,8 @@ Effect separateMountAt(const std::string& which, Vec3 at) {
     const std::string description = which == "last" ? "the player's last mount is a horse at " + formatVec(at)
                                                     : "the player rides another horse, at " + formatVec(at);
     return {description, [which, at](ScenarioRun& run) {
-                const int horse = placePed(world(), separateMount(run, which), horseModel, at);
-                run.peds[separateMountName(which)] = horse;
+                int& horse = separateMount(run, which);
+                horse = placePed(world(), horse, horseModel, at);
                 setMountQuery(which, horse);
             }};
 }
