@@ -219,21 +219,11 @@ std::string fromUtf16(std::string_view bytes, bool bigEndian, const std::string&
             code = 0x10000 + ((code - 0xD800) << 10u) + (low - 0xDC00);
             at += 2;
         }
-        if (code < 0x80) {
-            text += static_cast<char>(code);
-        } else if (code < 0x800) {
-            text += static_cast<char>(0xC0 | code >> 6u);
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            text += static_cast<char>(0xE0 | code >> 12u);
-            text += static_cast<char>(0x80 | (code >> 6u & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | code >> 18u);
-            text += static_cast<char>(0x80 | (code >> 12u & 0x3F));
-            text += static_cast<char>(0x80 | (code >> 6u & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        // In UTF-8: a lead byte that says how many bytes follow (none below 0x80), then six bits a byte.
+        constexpr std::uint32_t lead[] = {0x00, 0xC0, 0xE0, 0xF0};
+        const unsigned following = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+        text += static_cast<char>(lead[following] | code >> (6 * following));
+        for (unsigned i = following; i > 0; --i) text += static_cast<char>(0x80u | (code >> (6 * (i - 1)) & 0x3Fu));
     }
     return text;
 }

@@ -114,12 +114,8 @@ void refuseJoinedComparison(Cursor& in, const std::string& written) {
 Comparison readComparison(Cursor& in, const std::string& what) {
     Comparison comparison;
     refuseJoinedComparison(in, in.peek());
-    for (const char* op : {"=", "!=", "<", "<=", ">", ">="}) {
-        if (in.peek() == op) {
-            comparison.op = in.word("a comparison");
-            break;
-        }
-    }
+    const std::vector<std::string> ops = {"=", "!=", "<", "<=", ">", ">="};
+    if (std::find(ops.begin(), ops.end(), in.peek()) != ops.end()) comparison.op = in.word("a comparison");
     comparison.value = in.signedWhole(what + " (after an optional =, !=, <, <=, > or >=)", INT64_MIN, INT64_MAX);
     return comparison;
 }
