@@ -30,12 +30,6 @@ std::string formatNumber(double value) {
     return out.str();
 }
 
-std::string rangeText(double low, double high) {
-    char text[64];
-    std::snprintf(text, sizeof text, "from %.10g to %.10g", low, high);
-    return text;
-}
-
 std::string formatVec(Vec3 v) {
     return "(" + formatNumber(v.x) + ", " + formatNumber(v.y) + ", " + formatNumber(v.z) + ")";
 }
@@ -49,6 +43,13 @@ std::string wordList(const std::vector<std::string_view>& words) {
 }
 
 namespace {
+
+// "from 1 to 179", for the errors that state a number's accepted range.
+std::string rangeText(double low, double high) {
+    char text[64];
+    std::snprintf(text, sizeof text, "from %.10g to %.10g", low, high);
+    return text;
+}
 
 // A hint offers a word at most this many edits away, and only for a typed word of reasonable
 // length: a line may hold a megabyte in one word, which no accepted word is near.
@@ -207,18 +208,17 @@ std::uint32_t Cursor::time(const std::string& expected, std::uint32_t lowMs, std
     const std::size_t point = std::min(number.find('.'), number.size());
     const std::string_view whole = number.substr(0, point);
     const std::string_view fraction = number.substr(std::min(point + 1, number.size()));
-    const auto digitsOnly = [](std::string_view part) {
-        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
+    constexpr std::string_view digit = "0123456789";
     // Beyond the unit's whole milliseconds (three decimals of a second, none of a millisecond) only
     // zeros may follow.
     const std::size_t kept = std::min<std::size_t>(fraction.size(), s ? 3 : 0);
-    const bool wellFormed = (ms || s) && whole.size() + fraction.size() > 0 && digitsOnly(whole) &&
-                            digitsOnly(fraction) &&
+    const bool wellFormed = (ms || s) && whole.size() + fraction.size() > 0 &&
+                            whole.find_first_not_of(digit) == std::string_view::npos &&
+                            fraction.find_first_not_of(digit) == std::string_view::npos &&
                             fraction.substr(kept).find_first_not_of('0') == std::string_view::npos;
     // Whole milliseconds in digits: a second's three decimals after its whole, zeros for those not written.
-    std::string digits = std::string(whole) + std::string(fraction.substr(0, kept)) +
-                         std::string(s ? 3 - kept : 0, '0');
+    const std::string digits = std::string(whole) + std::string(fraction.substr(0, kept)) +
+                               std::string(s ? 3 - kept : 0, '0');
     std::uint64_t milliseconds = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), milliseconds);  // 0 when there are none
     if (!wellFormed || whole.size() > 12 || milliseconds < lowMs || milliseconds > highMs) {

@@ -24,8 +24,6 @@ constexpr std::uint32_t longestRunMs = 86'400'000;
 // beyond any map, and well inside what a float holds.
 constexpr double worldLimit = 1'000'000;
 
-// "from 1 to 179", for the errors that state a number's accepted range.
-std::string rangeText(double low, double high);
 std::string formatNumber(double value);
 std::string formatVec(Vec3 v);
 

@@ -63,8 +63,9 @@ void readStatement(Cursor& in, Reading& reading) {
             }
             // A set-up statement comes once, unless its row says otherwise (`model`).
             if (statement->setupOnly && !statement->severalTimes) {
-                if (reading.repeating)
+                if (reading.repeating) {
                     in.error("'" + line.head + "' sets up the whole run once: it cannot be repeated");
+                }
                 const auto [earlier, first] = reading.setupLines.emplace(line.head, in.line());
                 if (!first) {
                     in.error("'" + line.head + "' was already given on line " + std::to_string(earlier->second) +

@@ -94,16 +94,14 @@ public:
     }
     void look() {
         stale_ = false;
-        if (!options_.onNames || (told_ && sameNames(world(), names_))) return;
+        if (!options_.onNames || (names_ && sameNames(world(), *names_))) return;
         names_ = namesOf(world());
-        told_ = true;
-        options_.onNames(names_);
+        options_.onNames(*names_);
     }
 
 private:
     const RunOptions& options_;
-    WorldNames names_;
-    bool told_ = false;
+    std::optional<WorldNames> names_;  // as last told
     bool stale_ = false;
 };
 
