@@ -9,14 +9,6 @@ namespace {
 
 constexpr const char* pedModel = "cs_bandit_01";
 
-Effect pedAt(const std::string& name, Vec3 at, const std::string& model) {
-    return {name + " stands at " + formatVec(at), [name, at, model](ScenarioRun& run) {
-                ensureModel(world(), model);
-                int& ped = run.peds[name];
-                ped = placePed(world(), ped, model, at);
-            }};
-}
-
 // target: "player" (whoever the player's ped is now, across model switches), "nobody" or another
 // ped's name.
 Effect pedTargets(const std::string& name, const std::string& target) {
@@ -56,7 +48,11 @@ void readPed(Line& line) {
         const Vec3 at = in.vector("the ped's position");
         const std::string model = in.accept("model") ? readModel(in, line.reading) : pedModel;
         line.reading.declaredPeds.insert(name);
-        line.add(pedAt(name, at, model));
+        line.add({name + " stands at " + formatVec(at), [name, at, model](ScenarioRun& run) {
+                      ensureModel(world(), model);
+                      int& ped = run.peds[name];
+                      ped = placePed(world(), ped, model, at);
+                  }});
         return;
     }
     requireDeclaredPed(in, line.reading, name);

@@ -8,17 +8,6 @@
 namespace sim {
 namespace {
 
-// The lines are filled in after the statement is read, from the '|' lines under it.
-Effect settingsText(const std::shared_ptr<const std::vector<std::string>>& lines) {
-    return {"the settings file is rewritten", [lines](ScenarioRun&) {
-                std::string text;
-                for (const std::string& line : *lines) {
-                    text += line + "\r\n";  // as a Windows editor saves it
-                }
-                putFile(settingsFile, text);
-            }};
-}
-
 void readSettings(Line& line) {
     Cursor& in = line.in;
     if (in.accept("none")) {
@@ -34,8 +23,15 @@ void readSettings(Line& line) {
                  "after 'settings' but found " +
                  in.found() + nearestWordHint(in.peek(), {"none", "directory", "status"}));
     } else {
+        // The lines are filled in after the statement is read, from the '|' lines under it.
         line.reading.pendingSettings = std::make_shared<std::vector<std::string>>();
-        line.add(settingsText(line.reading.pendingSettings));
+        line.add({"the settings file is rewritten", [lines = line.reading.pendingSettings](ScenarioRun&) {
+                      std::string text;
+                      for (const std::string& one : *lines) {
+                          text += one + "\r\n";  // as a Windows editor saves it
+                      }
+                      putFile(settingsFile, text);
+                  }});
     }
 }
 

@@ -17,23 +17,19 @@ constexpr const char* weaponModel = "w_revolver_cattleman01";
 
 // ---- The player ----
 
-Effect playerModel(const std::string& name) {
-    return {"the player is " + name, [name](ScenarioRun& run) {
-                ensureModel(world(), name);
-                if (Entity* player = findEntity(world(), world().player)) {
-                    player->model = gameHash(name);
-                } else {
-                    run.fail("there is no player ped");
-                }
-            }};
-}
-
 void readPlayer(Line& line) {
     Cursor& in = line.in;
     const std::string what = in.choice("player", {"model", "position", "speed", "fires", "holds", "releases"});
     if (what == "model") {
         const std::string name = readModel(in, line.reading);
-        line.add(playerModel(name));
+        line.add({"the player is " + name, [name](ScenarioRun& run) {
+                      ensureModel(world(), name);
+                      if (Entity* player = findEntity(world(), world().player)) {
+                          player->model = gameHash(name);
+                      } else {
+                          run.fail("there is no player ped");
+                      }
+                  }});
     } else if (what == "position") {
         const Vec3 at = in.vector("the player's position");
         line.add({"the player moves to " + formatVec(at), [at](ScenarioRun&) { playerEntity(world()).position = at; }});
@@ -89,12 +85,6 @@ Effect separateMountAt(const std::string& which, Vec3 at) {
             }};
 }
 
-// none: that query answers 0.
-Effect separateMountNone(const std::string& which) {
-    return {which == "last" ? "the player has no last mount" : "the player rides no horse",
-            [which](ScenarioRun&) { setMountQuery(which, 0); }};
-}
-
 // gone: the query answers the handle of a horse that no longer exists.
 Effect separateMountGone(const std::string& which) {
     return {
@@ -113,7 +103,10 @@ void readMount(Line& line) {
     if (what == "last" || what == "current") {
         const std::string how = in.choice("mount " + what, {"position", "none", "gone"});
         if (how == "position") line.add(separateMountAt(what, in.vector("the horse's position")));
-        if (how == "none") line.add(separateMountNone(what));
+        if (how == "none") {  // that query answers 0
+            line.add({what == "last" ? "the player has no last mount" : "the player rides no horse",
+                      [what](ScenarioRun&) { setMountQuery(what, 0); }});
+        }
         if (how == "gone") line.add(separateMountGone(what));
     } else if (what == "none") {
         line.add(mountNone());
@@ -214,17 +207,6 @@ void readModelStatement(Line& line) {
     line.add({"the game has the model " + name, [name](ScenarioRun&) { ensureModel(world(), name); }});
 }
 
-// how: "unknown", "invalid", "never-takes" or "normal".
-Effect modelFault(const std::string& name, const std::string& how) {
-    return {"the model " + name + " is now " + how, [name, how](ScenarioRun&) {
-                ensureModel(world(), name);
-                ModelInfo& model = world().models[gameHash(name)];
-                model.inImage = how != "unknown";
-                model.valid = how != "invalid";
-                model.takes = how != "never-takes";
-            }};
-}
-
 void readFault(Line& line) {
     Cursor& in = line.in;
     const std::string what = in.choice("fault", {"projection", "ped-count", "effect-asset", "anim-dictionary", "model"},
@@ -253,7 +235,14 @@ void readFault(Line& line) {
                   }});
     } else {
         const std::string name = readModel(in, line.reading);
-        line.add(modelFault(name, in.choice("fault model " + name, {"unknown", "invalid", "never-takes", "normal"})));
+        const std::string how = in.choice("fault model " + name, {"unknown", "invalid", "never-takes", "normal"});
+        line.add({"the model " + name + " is now " + how, [name, how](ScenarioRun&) {
+                      ensureModel(world(), name);
+                      ModelInfo& model = world().models[gameHash(name)];
+                      model.inImage = how != "unknown";
+                      model.valid = how != "invalid";
+                      model.takes = how != "never-takes";
+                  }});
     }
 }
 
