@@ -212,12 +212,9 @@ Check settingCheck(const std::string& section, const std::string& key, std::opti
 
 // Every setting of the plug-in's table reads as its default.
 Check settingDefaults(bool negated) {
-    std::vector<Check> each;
-    for (const SettingRow& row : settingTable) {
-        each.push_back(settingCheck(row.section, row.key, static_cast<std::uint32_t>(row.defaultValue)));
-    }
-    return {negated ? "not settings defaults" : "settings defaults", [each, negated](ScenarioRun& run) -> std::string {
-                for (const Check& one : each) {
+    return {negated ? "not settings defaults" : "settings defaults", [negated](ScenarioRun& run) -> std::string {
+                for (const SettingRow& row : settingTable) {
+                    const Check one = settingCheck(row.section, row.key, static_cast<std::uint32_t>(row.defaultValue));
                     const std::string found = one.check(run);
                     if (!found.empty()) return negated ? "" : one.description + ": " + found;
                 }

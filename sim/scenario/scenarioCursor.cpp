@@ -81,8 +81,7 @@ std::string nearestWordHint(std::string_view word, const std::vector<std::string
     std::size_t bestDistance = 0;
     for (const std::string_view candidate : words) {
         // Words whose lengths differ by more than the edits allowed cannot be near.
-        const std::size_t apart = typed.size() > candidate.size() ? typed.size() - candidate.size()
-                                                                  : candidate.size() - typed.size();
+        const std::size_t apart = std::max(typed.size(), candidate.size()) - std::min(typed.size(), candidate.size());
         if (apart > mostEdits) continue;
         const std::size_t distance = editDistance(typed, lower(candidate));
         if (best.empty() || distance < bestDistance) {
@@ -275,7 +274,7 @@ std::string Cursor::text(const std::string& expected) {
 }
 
 std::string Cursor::rest() {
-    const std::string result = trimmed(text_);
+    std::string result = trimmed(text_);
     text_ = {};
     return result;
 }

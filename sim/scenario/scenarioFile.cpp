@@ -99,7 +99,7 @@ std::string placeholderValue(Cursor& in, std::string_view inside, std::uint64_t 
         const std::string_view digits = inside.substr(start, at - start);
         const std::size_t point = digits.find('.');
         if (digits.empty() || digits == "." || digits.size() > 16 ||
-            (point != std::string_view::npos && digits.find('.', point + 1) != std::string_view::npos)) {
+            std::count(digits.begin(), digits.end(), '.') > 1) {
             refuse();
         }
         if (point != std::string_view::npos) decimals = std::max(decimals, digits.size() - point - 1);
