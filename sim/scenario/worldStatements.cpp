@@ -69,10 +69,10 @@ Effect mountAt(Vec3 at) {
 }
 
 // One of two different horses: the player's last mount (which) is "last", the one it rides now
-// "current".
-void setMountQuery(const std::string& which, int handle) {
+// "current". What the game answers when asked for that one.
+int& mountQuery(const std::string& which) {
     Entity& player = playerEntity(world());
-    (which == "last" ? player.lastMount : player.mount) = handle;
+    return which == "last" ? player.lastMount : player.mount;
 }
 
 Effect separateMountAt(const std::string& which, Vec3 at) {
@@ -81,7 +81,7 @@ Effect separateMountAt(const std::string& which, Vec3 at) {
     return {description, [which, at](ScenarioRun& run) {
                 int& horse = separateMount(run, which);
                 horse = placePed(world(), horse, horseModel, at);
-                setMountQuery(which, horse);
+                mountQuery(which) = horse;
             }};
 }
 
@@ -90,8 +90,7 @@ Effect separateMountGone(const std::string& which) {
     return {
         which == "last" ? "the player's last mount no longer exists" : "the horse the player rides no longer exists",
         [which](ScenarioRun& run) {
-            const Entity& player = playerEntity(world());
-            const int horse = which == "last" ? player.lastMount : player.mount;
+            const int horse = mountQuery(which);
             world().entities.erase(horse);
             if (horse == 0) run.fail("there is no " + which + " mount to take away: give it a position first");
         }};
@@ -105,7 +104,7 @@ void readMount(Line& line) {
         if (how == "position") line.add(separateMountAt(what, in.vector("the horse's position")));
         if (how == "none") {  // that query answers 0
             line.add({what == "last" ? "the player has no last mount" : "the player rides no horse",
-                      [what](ScenarioRun&) { setMountQuery(what, 0); }});
+                      [what](ScenarioRun&) { mountQuery(what) = 0; }});
         }
         if (how == "gone") line.add(separateMountGone(what));
     } else if (what == "none") {
