@@ -280,7 +280,7 @@ Check expectCalls(Line& line, const std::string&, bool) {
     const Comparison comparison = readComparison(line.in, "the expected number of calls");
     return {"calls " + std::string(nativeRow(native).wrapper) + " " + comparison.text(),
             [native, comparison](ScenarioRun& run) -> std::string {
-                const auto found = static_cast<std::int64_t>(run.callsOf(native));
+                const auto found = static_cast<std::int64_t>(run.calls[static_cast<std::size_t>(native)]);
                 return comparison.holds(found) ? "" : "found " + std::to_string(found) + " calls";
             }};
 }

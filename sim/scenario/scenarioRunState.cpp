@@ -21,11 +21,6 @@ void ScenarioRun::fail(const std::string& message) {
     errors.push_back(scenario->fileName + ":" + std::to_string(line) + ": " + message);
 }
 
-std::uint64_t ScenarioRun::callsOf(Native native) const {
-    const auto row = static_cast<std::size_t>(native);
-    return row < calls.size() ? calls[row] : 0;
-}
-
 void PointTally::add(Vec3 point) {
     ++total;
     // By the bits: a point that is not a number still counts, and once.

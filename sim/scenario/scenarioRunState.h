@@ -14,7 +14,6 @@
 
 #include "host/vec3.h"
 #include "sim/calls/pluginCalls.h"
-#include "sim/record/recordKinds.h"
 #include "sim/scenario/scenario.h"
 
 namespace sim {
@@ -61,8 +60,6 @@ struct ScenarioRun {
     // The handle of a named ped, or 0 after recording an error that names the line.
     int pedNamed(const std::string& name);
     void fail(const std::string& message);
-    // Native calls made so far of one row of the natives table.
-    std::uint64_t callsOf(Native native) const;
 };
 
 }  // namespace sim
