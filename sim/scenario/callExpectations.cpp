@@ -172,8 +172,7 @@ CallPattern readPattern(Cursor& in) {
                  "setPedOption(player, 0)' (_ for any value), but found '" +
                  text + "'");
     }
-    std::string name = text.substr(0, open);
-    name.erase(name.find_last_not_of(" \t") + 1);
+    const std::string name = trimmed(text.substr(0, open));
     CallPattern pattern;
     pattern.native = readNative(in, name);
     const NativeRow& row = nativeRow(pattern.native);
@@ -202,10 +201,8 @@ CallPattern readPattern(Cursor& in) {
                  std::to_string(written.size()) + "; write _ for any value");
     }
     for (std::size_t i = 0; i < written.size(); ++i) {
-        std::string& one = written[i];
-        one.erase(0, one.find_first_not_of(" \t"));
-        one.erase(one.find_last_not_of(" \t") + 1);
-        pattern.arguments.push_back(readArgument(in, one, i < fixed ? pattern.letters[i] : 's', i, row.wrapper));
+        pattern.arguments.push_back(readArgument(in, trimmed(written[i]), i < fixed ? pattern.letters[i] : 's', i,
+                                                 row.wrapper));
     }
     return pattern;
 }

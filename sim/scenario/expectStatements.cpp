@@ -46,7 +46,7 @@ float readWithin(Cursor& in, float byDefault, const std::string& what = "a dista
 }
 
 // what: "transformed", "invincible", "running" or "ended" (the script).
-Check flag(const std::string& what, bool negated) {
+Check expectFlag(Line&, const std::string& what, bool negated) {
     const std::string subject = what == "running" || what == "ended" ? "script " + what : what;
     return {(negated ? "not " : "") + subject, [what, subject, negated](ScenarioRun&) -> std::string {
                 bool value = false;
@@ -59,15 +59,8 @@ Check flag(const std::string& what, bool negated) {
             }};
 }
 
-Check expectFlag(Line& line, const std::string& what, bool negated) {
-    line.in.end();
-    return flag(what, negated);
-}
-
 Check expectScript(Line& line, const std::string&, bool negated) {
-    const std::string what = line.in.choice("expect script", {"running", "ended"});
-    line.in.end();
-    return flag(what, negated);
+    return expectFlag(line, line.in.choice("expect script", {"running", "ended"}), negated);
 }
 
 Check expectScriptWord(Line& line, const std::string& what, bool) {
@@ -78,7 +71,6 @@ Check expectScriptWord(Line& line, const std::string& what, bool) {
 // begun and not yet ended with its fade-in.
 Check expectSequence(Line& line, const std::string&, bool negated) {
     line.in.require("running");
-    line.in.end();
     return {std::string(negated ? "not " : "") + "sequence running", [negated](ScenarioRun& run) -> std::string {
                 const bool running = run.inSequence();
                 if (running != negated) return "";
@@ -98,7 +90,6 @@ struct ToggleWatch {
 
 Check expectToggles(Line& line, const std::string&, bool) {
     const Comparison comparison = readComparison(line.in, "the expected number of sequences begun");
-    line.in.end();
     if (!line.reading.toggles) {
         line.reading.toggles = std::make_shared<ToggleCount>();
         line.addAtSetUp({"", [count = line.reading.toggles](ScenarioRun& run) {
@@ -114,8 +105,7 @@ Check expectToggles(Line& line, const std::string&, bool) {
 }
 
 // The player's flames: lit when the plug-in's effect handle is live.
-Check expectFlame(Line& line, const std::string& what, bool negated) {
-    line.in.end();
+Check expectFlame(Line&, const std::string& what, bool negated) {
     const bool body = what == "body-flame";
     const std::string subject = body ? "the body's flame" : "the muzzle's flame";
     return {(negated ? "not " : "") + what, [body, subject, negated](ScenarioRun&) -> std::string {
@@ -132,7 +122,6 @@ Check expectFlame(Line& line, const std::string& what, bool negated) {
 Check expectHooves(Line& line, const std::string&, bool negated) {
     std::string which = "mount";
     if (!line.in.atEnd()) which = line.in.choice("expect hooves", {"last", "current"});
-    line.in.end();
     const std::string horse = which == "mount" ? "the mount" : "the " + which + " mount";
     return {std::string(negated ? "not " : "") + "hooves" + (which == "mount" ? "" : " " + which),
             [which, horse, negated](ScenarioRun& run) -> std::string {
@@ -159,7 +148,6 @@ Check expectLight(Line& line, const std::string&, bool negated) {
         near = line.in.vector("the point");
         radius = readWithin(line.in, radius);
     }
-    line.in.end();
     std::string description = std::string(negated ? "no " : "") + "light";
     if (near) description += " near " + formatVec(*near) + " within " + formatNumber(radius);
     return {description, [near, radius, negated](ScenarioRun&) -> std::string {
@@ -187,7 +175,6 @@ Check expectText(Line& line, const std::string&, bool negated) {
         at = in.screenPoint("the text's place on screen (fractions, 0.5 the centre)");
         tolerance = readWithin(in, tolerance, "a distance in fractions of the screen", 1);
     }
-    in.end();
     std::string description = std::string(negated ? "no " : "") + "text";
     if (wanted) description += " \"" + *wanted + "\"";
     if (at) description += " at (" + formatNumber(at->first) + ", " + formatNumber(at->second) + ")";
@@ -211,8 +198,7 @@ Check expectText(Line& line, const std::string&, bool negated) {
 Check settingCheck(const std::string& section, const std::string& key, std::optional<std::uint32_t> value) {
     return {"setting [" + section + "] " + key + " = " + (value ? std::to_string(*value) : std::string("missing")),
             [section, key, value](ScenarioRun&) -> std::string {
-                const std::optional<std::string> text = isDirectory(settingsFile) ? std::nullopt
-                                                                                  : fileText(settingsFile);
+                const std::optional<std::string> text = fileText(settingsFile);  // none for a directory
                 std::optional<std::uint32_t> found;
                 // A missing key gives back the fallback: two different fallbacks tell it from a value.
                 if (text && iniReadInt(*text, section, key, 0) == iniReadInt(*text, section, key, 1)) {
@@ -226,12 +212,9 @@ Check settingCheck(const std::string& section, const std::string& key, std::opti
 
 // Every setting of the plug-in's table reads as its default.
 Check settingDefaults(bool negated) {
-    std::vector<Check> each;
-    for (const SettingRow& row : settingTable) {
-        each.push_back(settingCheck(row.section, row.key, static_cast<std::uint32_t>(row.defaultValue)));
-    }
-    return {negated ? "not settings defaults" : "settings defaults", [each, negated](ScenarioRun& run) -> std::string {
-                for (const Check& one : each) {
+    return {negated ? "not settings defaults" : "settings defaults", [negated](ScenarioRun& run) -> std::string {
+                for (const SettingRow& row : settingTable) {
+                    const Check one = settingCheck(row.section, row.key, static_cast<std::uint32_t>(row.defaultValue));
                     const std::string found = one.check(run);
                     if (!found.empty()) return negated ? "" : one.description + ": " + found;
                 }
@@ -258,7 +241,6 @@ Check expectSetting(Line& line, const std::string&, bool) {
 
 Check expectModel(Line& line, const std::string&, bool negated) {
     const std::string name = readModel(line.in, line.reading);
-    line.in.end();
     return {(negated ? "not model " : "model ") + name, [name, negated](ScenarioRun&) -> std::string {
                 const Entity* player = findEntity(world(), world().player);
                 const std::uint32_t model = player != nullptr ? player->model : 0;
@@ -272,7 +254,6 @@ Check expectModel(Line& line, const std::string&, bool negated) {
 // kind: "file", "none", "directory" or "defaults" (every setting of the table reads as its default).
 Check expectSettings(Line& line, const std::string&, bool negated) {
     const std::string kind = line.in.choice("expect settings", {"file", "none", "directory", "defaults"});
-    line.in.end();
     if (kind == "defaults") return settingDefaults(negated);
     return {(negated ? "not settings " : "settings ") + kind, [kind, negated](ScenarioRun&) -> std::string {
                 const std::string found = isDirectory(settingsFile) ? "directory"
@@ -286,11 +267,10 @@ Check expectSettings(Line& line, const std::string&, bool negated) {
 // what: "counter", "explosions" or "bullets".
 Check expectCount(Line& line, const std::string& what, bool) {
     const Comparison comparison = readComparison(line.in, "the expected " + what);
-    line.in.end();
     return {what + " " + comparison.text(), [what, comparison](ScenarioRun& run) -> std::string {
                 std::int64_t found = scriptState.bulletCount;
-                if (what == "explosions") found = static_cast<std::int64_t>(run.explosionCount());
-                if (what == "bullets") found = static_cast<std::int64_t>(run.bulletCount());
+                if (what == "explosions") found = static_cast<std::int64_t>(run.explosions.total);
+                if (what == "bullets") found = static_cast<std::int64_t>(run.bullets.total);
                 return comparison.holds(found) ? "" : "found " + std::to_string(found);
             }};
 }
@@ -298,10 +278,9 @@ Check expectCount(Line& line, const std::string& what, bool) {
 Check expectCalls(Line& line, const std::string&, bool) {
     const Native native = readNative(line.in, line.in.word("a native's name, e.g. addExplosion or ADD_EXPLOSION"));
     const Comparison comparison = readComparison(line.in, "the expected number of calls");
-    line.in.end();
     return {"calls " + std::string(nativeRow(native).wrapper) + " " + comparison.text(),
             [native, comparison](ScenarioRun& run) -> std::string {
-                const auto found = static_cast<std::int64_t>(run.callsOf(native));
+                const auto found = static_cast<std::int64_t>(run.calls[static_cast<std::size_t>(native)]);
                 return comparison.holds(found) ? "" : "found " + std::to_string(found) + " calls";
             }};
 }
@@ -311,14 +290,13 @@ Check expectNear(Line& line, const std::string& what, bool negated) {
     line.in.require("near");
     const Vec3 point = line.in.vector("the point");
     const float radius = readWithin(line.in, 1.0f);
-    line.in.end();
     const bool explosion = what == "explosion";
     return {std::string(negated ? "no " : "") + what + " near " + formatVec(point) + " within " + formatNumber(radius),
             [explosion, kind = what, point, radius, negated](ScenarioRun& run) -> std::string {
                 float nearest = INFINITY;
                 Vec3 nearestPoint{};
                 std::uint64_t count = 0;
-                for (const auto& [where, times] : explosion ? run.explosionPoints() : run.bulletPoints()) {
+                for (const auto& [where, times] : (explosion ? run.explosions : run.bullets).list()) {
                     const float distance = distanceBetween(where, point);
                     if (distance < nearest) {
                         nearest = distance;
@@ -376,33 +354,29 @@ void readExpect(Line& line) {
     Cursor& in = line.in;
     const std::string negation = in.accept("not") ? "not" : in.accept("no") ? "no" : "";
     const std::string what = lower(in.word("what to expect"));
-    std::vector<std::string_view> words;
-    for (const Subject& subject : subjects) {
-        if (what == subject.word) {
-            if (!negation.empty() && !subject.negatable) {
-                std::string message = "'expect ";
-                message.append(negation).append(" ").append(what);
-                message.append("' is not a check: a count takes a comparison instead, e.g. 'expect ").append(what);
-                message.append(" != 3' or 'expect ").append(what).append(" < 3'");
-                in.error(message);
-            }
-            // A reader that places its check itself (a call over a span) hands back none.
-            Check check = subject.read(line, what, !negation.empty());
-            if (check.check) line.expect(std::move(check));
-            return;
+    const Subject* subject = std::find_if(std::begin(subjects), std::end(subjects),
+                                          [&what](const Subject& one) { return what == one.word; });
+    if (subject == std::end(subjects)) {
+        const std::vector<std::string_view> words = expectationWords();
+        const std::size_t joined = what.find_first_of("=!<>");
+        if (joined != std::string::npos && joined > 0 &&
+            std::find(words.begin(), words.end(), what.substr(0, joined)) != words.end()) {
+            refuseJoinedComparison(in, what);
         }
-        if (subject.shown != nullptr) words.push_back(subject.word);
+        std::string accepted;
+        for (const Subject& one : subjects) {
+            if (one.shown != nullptr) accepted += std::string(accepted.empty() ? "" : ", ") + one.shown;
+        }
+        in.error("expected one of " + accepted + " after 'expect' but found '" + what + "'" +
+                 nearestWordHint(what, words));
     }
-    std::string accepted;
-    for (const Subject& subject : subjects) {
-        if (subject.shown != nullptr) accepted += std::string(accepted.empty() ? "" : ", ") + subject.shown;
+    if (!negation.empty() && !subject->negatable) {
+        in.error("'expect " + negation + " " + what + "' is not a check: a count takes a comparison instead, e.g. " +
+                 "'expect " + what + " != 3' or 'expect " + what + " < 3'");
     }
-    const std::size_t joined = what.find_first_of("=!<>");
-    if (joined != std::string::npos && joined > 0) {
-        const std::string subject = what.substr(0, joined);
-        if (std::find(words.begin(), words.end(), subject) != words.end()) refuseJoinedComparison(in, what);
-    }
-    in.error("expected one of " + accepted + " after 'expect' but found '" + what + "'" + nearestWordHint(what, words));
+    // A reader that places its check itself (a call over a span) hands back none.
+    Check check = subject->read(line, what, !negation.empty());
+    if (check.check) line.expect(std::move(check));
 }
 
 constexpr StatementRow rows[] = {

@@ -9,18 +9,6 @@ namespace {
 
 constexpr const char* pedModel = "cs_bandit_01";
 
-Effect pedAt(const std::string& name, Vec3 at, const std::string& model) {
-    return {name + " stands at " + formatVec(at), [name, at, model](ScenarioRun& run) {
-                ensureModel(world(), model);
-                auto found = run.peds.find(name);
-                if (found == run.peds.end() || findEntity(world(), found->second) == nullptr) {
-                    run.peds[name] = addEntity(world(), EntityKind::Ped, gameHash(model), at).handle;
-                } else {
-                    findEntity(world(), found->second)->position = at;
-                }
-            }};
-}
-
 // target: "player" (whoever the player's ped is now, across model switches), "nobody" or another
 // ped's name.
 Effect pedTargets(const std::string& name, const std::string& target) {
@@ -42,18 +30,6 @@ Effect pedTargets(const std::string& name, const std::string& target) {
             }};
 }
 
-Effect pedFires(const std::string& name, std::uint32_t everyMs, float spread) {
-    return {
-        name + " fires at its target every " + std::to_string(everyMs) + " ms, landing within " + formatNumber(spread),
-        [name, everyMs, spread](ScenarioRun& run) {
-            if (Entity* ped = findEntity(world(), run.pedNamed(name))) {
-                ped->fireEveryMs = everyMs;
-                ped->spread = spread;
-                ped->lastShotTick = hostTick() - everyMs;  // the first shot goes off at once
-            }
-        }};
-}
-
 // The effect on a named ped that the world still has; a ped gone by then is the run's error.
 Effect onPed(const std::string& name, std::string description, std::function<void(Entity&)> change) {
     return {std::move(description), [name, change = std::move(change)](ScenarioRun& run) {
@@ -70,13 +46,13 @@ void readPed(Line& line) {
     const std::string what = in.choice("ped " + name, {"position", "targets", "fires", "stops", "impact", "dies"});
     if (what == "position") {
         const Vec3 at = in.vector("the ped's position");
-        std::string model = pedModel;
-        if (in.accept("model")) {
-            model = readModel(in, line.reading);
-        }
-        in.end();
+        const std::string model = in.accept("model") ? readModel(in, line.reading) : pedModel;
         line.reading.declaredPeds.insert(name);
-        line.add(pedAt(name, at, model));
+        line.add({name + " stands at " + formatVec(at), [name, at, model](ScenarioRun& run) {
+                      ensureModel(world(), model);
+                      int& ped = run.peds[name];
+                      ped = placePed(world(), ped, model, at);
+                  }});
         return;
     }
     requireDeclaredPed(in, line.reading, name);
@@ -87,7 +63,6 @@ void readPed(Line& line) {
         } else {
             requireDeclaredPed(in, line.reading, target);
         }
-        in.end();
         line.add(pedTargets(name, target));
     } else if (what == "fires") {
         in.require("every");
@@ -96,20 +71,23 @@ void readPed(Line& line) {
         if (in.accept("spread")) {
             spread = static_cast<float>(in.number("the spread in world units", 0, worldLimit));
         }
-        in.end();
-        line.add(pedFires(name, every, spread));
+        line.add(onPed(name,
+                       name + " fires at its target every " + std::to_string(every) + " ms, landing within " +
+                           formatNumber(spread),
+                       [every, spread](Entity& ped) {
+                           ped.fireEveryMs = every;
+                           ped.spread = spread;
+                           ped.lastShotTick = hostTick() - every;  // the first shot goes off at once
+                       }));
     } else if (what == "stops") {
         in.require("firing");
-        in.end();
         line.add(onPed(name, name + " stops firing", [](Entity& ped) { ped.fireEveryMs = 0; }));
     } else if (what == "impact") {
         std::optional<Vec3> at;
         if (!in.accept("none")) at = in.vector("the impact point, or 'none'");
-        in.end();
         line.add(onPed(name, at ? name + "'s last bullet lands at " + formatVec(*at) : name + " has no impact point",
                        [at](Entity& ped) { ped.lastImpact = at; }));
     } else {
-        in.end();
         line.add(onPed(name, name + " dies", [](Entity& ped) {
             ped.dead = true;
             ped.fireEveryMs = 0;

@@ -19,16 +19,15 @@ std::string lower(std::string_view text) {
     return result;
 }
 
+std::string trimmed(std::string_view text) {
+    const std::size_t first = std::min(text.find_first_not_of(" \t"), text.size());
+    return std::string(text.substr(first, text.find_last_not_of(" \t") + 1 - first));
+}
+
 std::string formatNumber(double value) {
     std::ostringstream out;
     out << value;
     return out.str();
-}
-
-std::string rangeText(double low, double high) {
-    char text[64];
-    std::snprintf(text, sizeof text, "from %.10g to %.10g", low, high);
-    return text;
 }
 
 std::string formatVec(Vec3 v) {
@@ -45,31 +44,32 @@ std::string wordList(const std::vector<std::string_view>& words) {
 
 namespace {
 
+// "from 1 to 179", for the errors that state a number's accepted range.
+std::string rangeText(double low, double high) {
+    char text[64];
+    std::snprintf(text, sizeof text, "from %.10g to %.10g", low, high);
+    return text;
+}
+
 // A hint offers a word at most this many edits away, and only for a typed word of reasonable
 // length: a line may hold a megabyte in one word, which no accepted word is near.
 constexpr std::size_t mostEdits = 2;
 constexpr std::size_t longestHinted = 200;
 
-// Levenshtein's distance with a swap of two neighbouring letters counting as one edit, kept in three
-// rows (the swap looks two rows back) rather than a whole table.
+// Levenshtein's distance with a swap of two neighbouring letters counting as one edit.
 std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> twoBack(b.size() + 1);
-    std::vector<std::size_t> previous(b.size() + 1);
-    std::vector<std::size_t> current(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
-        current[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
-                                   previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-                current[j] = std::min(current[j], twoBack[j - 2] + 1);
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
             }
         }
-        std::swap(twoBack, previous);
-        std::swap(previous, current);
     }
-    return previous[b.size()];
+    return d[a.size()][b.size()];
 }
 
 }  // namespace
@@ -81,8 +81,7 @@ std::string nearestWordHint(std::string_view word, const std::vector<std::string
     std::size_t bestDistance = 0;
     for (const std::string_view candidate : words) {
         // Words whose lengths differ by more than the edits allowed cannot be near.
-        const std::size_t apart = typed.size() > candidate.size() ? typed.size() - candidate.size()
-                                                                  : candidate.size() - typed.size();
+        const std::size_t apart = std::max(typed.size(), candidate.size()) - std::min(typed.size(), candidate.size());
         if (apart > mostEdits) continue;
         const std::size_t distance = editDistance(typed, lower(candidate));
         if (best.empty() || distance < bestDistance) {
@@ -107,11 +106,9 @@ std::string Cursor::choice(const std::string& context, const std::vector<std::st
     if (next.empty()) {
         error("expected " + wordList(words) + " after '" + context + "' but the line ends");
     }
-    for (const std::string_view candidate : words) {
-        if (next == candidate) {
-            word(context);
-            return next;
-        }
+    if (std::find(words.begin(), words.end(), next) != words.end()) {
+        word(context);
+        return next;
     }
     if (!noun.empty()) {
         error("unknown " + noun + " '" + next + "': expected " + wordList(words) + nearestWordHint(next, words));
@@ -210,29 +207,20 @@ std::uint32_t Cursor::time(const std::string& expected, std::uint32_t lowMs, std
     const std::size_t point = std::min(number.find('.'), number.size());
     const std::string_view whole = number.substr(0, point);
     const std::string_view fraction = number.substr(std::min(point + 1, number.size()));
-    const auto digitsOnly = [](std::string_view part) {
-        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
+    constexpr std::string_view digit = "0123456789";
     // Beyond the unit's whole milliseconds (three decimals of a second, none of a millisecond) only
     // zeros may follow.
     const std::size_t kept = std::min<std::size_t>(fraction.size(), s ? 3 : 0);
-    const bool wellFormed = (ms || s) && whole.size() + fraction.size() > 0 && digitsOnly(whole) &&
-                            digitsOnly(fraction) &&
+    const bool wellFormed = (ms || s) && whole.size() + fraction.size() > 0 &&
+                            whole.find_first_not_of(digit) == std::string_view::npos &&
+                            fraction.find_first_not_of(digit) == std::string_view::npos &&
                             fraction.substr(kept).find_first_not_of('0') == std::string_view::npos;
+    // Whole milliseconds in digits: a second's three decimals after its whole, zeros for those not written.
+    const std::string digits = std::string(whole) + std::string(fraction.substr(0, kept)) +
+                               std::string(s ? 3 - kept : 0, '0');
     std::uint64_t milliseconds = 0;
-    bool inRange = wellFormed && whole.size() <= 12;
-    if (inRange) {
-        for (const char c : whole) milliseconds = milliseconds * 10 + static_cast<std::uint64_t>(c - '0');
-        if (s) {
-            std::uint64_t thousandths = 0;
-            for (std::size_t i = 0; i < 3; ++i) {
-                thousandths = thousandths * 10 + (i < kept ? static_cast<std::uint64_t>(fraction[i] - '0') : 0);
-            }
-            milliseconds = milliseconds * 1000 + thousandths;
-        }
-        inRange = milliseconds >= lowMs && milliseconds <= highMs;
-    }
-    if (!inRange) {
+    std::from_chars(digits.data(), digits.data() + digits.size(), milliseconds);  // 0 when there are none
+    if (!wellFormed || whole.size() > 12 || milliseconds < lowMs || milliseconds > highMs) {
         error("expected " + expected + ", " + range + ", but found '" + text + "'");
     }
     return static_cast<std::uint32_t>(milliseconds);
@@ -286,12 +274,8 @@ std::string Cursor::text(const std::string& expected) {
 }
 
 std::string Cursor::rest() {
-    skipBlanks();
-    std::string result(text_);
+    std::string result = trimmed(text_);
     text_ = {};
-    while (!result.empty() && (result.back() == ' ' || result.back() == '\t')) {
-        result.pop_back();
-    }
     return result;
 }
 
@@ -306,10 +290,6 @@ std::string Cursor::found() {
     return next.empty() ? "the end of the line" : "'" + next + "'";
 }
 
-void Cursor::skipBlanks() {
-    while (!text_.empty() && (text_.front() == ' ' || text_.front() == '\t')) {
-        text_.remove_prefix(1);
-    }
-}
+void Cursor::skipBlanks() { text_.remove_prefix(std::min(text_.find_first_not_of(" \t"), text_.size())); }
 
 }  // namespace sim

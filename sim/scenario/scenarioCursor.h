@@ -15,6 +15,8 @@
 namespace sim {
 
 std::string lower(std::string_view text);
+// The text without the blanks and tabs at either end.
+std::string trimmed(std::string_view text);
 
 // A day of game time: it plays in a few minutes at 20 ms a frame, in flat memory.
 constexpr std::uint32_t longestRunMs = 86'400'000;
@@ -22,8 +24,6 @@ constexpr std::uint32_t longestRunMs = 86'400'000;
 // beyond any map, and well inside what a float holds.
 constexpr double worldLimit = 1'000'000;
 
-// "from 1 to 179", for the errors that state a number's accepted range.
-std::string rangeText(double low, double high);
 std::string formatNumber(double value);
 std::string formatVec(Vec3 v);
 

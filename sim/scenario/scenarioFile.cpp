@@ -62,10 +62,10 @@ void readStatement(Cursor& in, Reading& reading) {
                 in.error("'" + line.head + "' sets up the whole run and takes no 'at'");
             }
             // A set-up statement comes once, unless its row says otherwise (`model`).
-            if (statement->setupOnly && !statement->severalTimes && reading.repeating) {
-                in.error("'" + line.head + "' sets up the whole run once: it cannot be repeated");
-            }
             if (statement->setupOnly && !statement->severalTimes) {
+                if (reading.repeating) {
+                    in.error("'" + line.head + "' sets up the whole run once: it cannot be repeated");
+                }
                 const auto [earlier, first] = reading.setupLines.emplace(line.head, in.line());
                 if (!first) {
                     in.error("'" + line.head + "' was already given on line " + std::to_string(earlier->second) +
@@ -73,6 +73,8 @@ void readStatement(Cursor& in, Reading& reading) {
                 }
             }
             statement->read(line);
+            // Every statement reads its line to the end: what is left over is a mistake.
+            in.end();
             return;
         }
     }
@@ -97,7 +99,7 @@ std::string placeholderValue(Cursor& in, std::string_view inside, std::uint64_t 
         const std::string_view digits = inside.substr(start, at - start);
         const std::size_t point = digits.find('.');
         if (digits.empty() || digits == "." || digits.size() > 16 ||
-            (point != std::string_view::npos && digits.find('.', point + 1) != std::string_view::npos)) {
+            std::count(digits.begin(), digits.end(), '.') > 1) {
             refuse();
         }
         if (point != std::string_view::npos) decimals = std::max(decimals, digits.size() - point - 1);
@@ -218,21 +220,11 @@ std::string fromUtf16(std::string_view bytes, bool bigEndian, const std::string&
             code = 0x10000 + ((code - 0xD800) << 10u) + (low - 0xDC00);
             at += 2;
         }
-        if (code < 0x80) {
-            text += static_cast<char>(code);
-        } else if (code < 0x800) {
-            text += static_cast<char>(0xC0 | code >> 6u);
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            text += static_cast<char>(0xE0 | code >> 12u);
-            text += static_cast<char>(0x80 | (code >> 6u & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | code >> 18u);
-            text += static_cast<char>(0x80 | (code >> 12u & 0x3F));
-            text += static_cast<char>(0x80 | (code >> 6u & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        // In UTF-8: a lead byte that says how many bytes follow (none below 0x80), then six bits a byte.
+        constexpr std::uint32_t lead[] = {0x00, 0xC0, 0xE0, 0xF0};
+        const unsigned following = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+        text += static_cast<char>(lead[following] | code >> (6 * following));
+        for (unsigned i = following; i > 0; --i) text += static_cast<char>(0x80u | (code >> (6 * (i - 1)) & 0x3Fu));
     }
     return text;
 }
@@ -270,21 +262,14 @@ Scenario parseScenario(const std::string& bytes, const std::string& fileName) {
     Reading reading{scenario, nullptr, nullptr, {}, {}, {}, 0};
     // Notepad starts a UTF-8 file with a byte-order mark.
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    std::string unmarked = text.starts_with(byteOrderMark) ? text.substr(byteOrderMark.size()) : text;
-    // Lines end in "\n" (Linux), "\r\n" (Windows) or a lone "\r" (old Mac editors): every form is a line end.
-    std::string lineEnds;
-    lineEnds.reserve(unmarked.size());
-    for (std::size_t i = 0; i < unmarked.size(); ++i) {
-        if (unmarked[i] != '\r') {
-            lineEnds += unmarked[i];
-        } else if (i + 1 == unmarked.size() || unmarked[i + 1] != '\n') {
-            lineEnds += '\n';
-        }
-    }
-    std::istringstream lines(lineEnds);
-    std::string raw;
+    std::string_view rest = text;
+    if (rest.starts_with(byteOrderMark)) rest.remove_prefix(byteOrderMark.size());
     int number = 0;
-    while (std::getline(lines, raw)) {
+    while (!rest.empty()) {
+        // Lines end in "\n" (Linux), "\r\n" (Windows) or a lone "\r" (old Mac editors): every form is a line end.
+        const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+        std::string raw(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + (rest.substr(end).starts_with("\r\n") ? 2 : 1), rest.size()));
         ++number;
         const std::size_t first = raw.find_first_not_of(" \t");
         if (first != std::string::npos && raw[first] == '|') {

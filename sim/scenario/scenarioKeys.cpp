@@ -65,12 +65,6 @@ std::vector<std::string_view> keyNames() {
     return names;
 }
 
-std::string keyNameList() {
-    std::string list;
-    for (const NamedKey& named : namedKeys) list += std::string(list.empty() ? "" : ", ") + named.name;
-    return list;
-}
-
 std::string keyNameOfCode(unsigned long code) {
     for (const NamedKey& named : namedKeys) {
         if (code == named.code) return named.display;

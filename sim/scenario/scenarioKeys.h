@@ -13,8 +13,7 @@ namespace sim {
 // digit's key), and back.
 std::optional<unsigned long> keyCodeOfName(const std::string& name);
 std::string keyNameOfCode(unsigned long code);
-// The key names besides letters, digits and f1 to f12, as a list and for a message.
+// The key names besides letters, digits and f1 to f12.
 std::vector<std::string_view> keyNames();
-std::string keyNameList();
 
 }  // namespace sim

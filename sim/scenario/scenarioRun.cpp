@@ -3,7 +3,7 @@
 #include "sim/scenario/scenarioRun.h"
 
 #include <algorithm>
-#include <bit>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -55,24 +55,20 @@ private:
     SettingsFileState before_;
 };
 
+WorldNames::Named namedOf(int handle, const Entity& entity) {
+    return {handle, entity.model, entity.mount, entity.lastMount, entity.weaponObject};
+}
+
 bool sameNames(const World& world, const WorldNames& names) {
-    if (world.player != names.player || world.models.size() != names.models.size() ||
-        world.entities.size() != names.entities.size()) {
-        return false;
-    }
-    auto model = names.models.begin();
-    for (const auto& [hash, info] : world.models) {
-        if (model->first != hash || model->second != info.name) return false;
-        ++model;
-    }
-    auto named = names.entities.begin();
-    for (const auto& [handle, entity] : world.entities) {
-        if (*named != WorldNames::Named{handle, entity.model, entity.mount, entity.lastMount, entity.weaponObject}) {
-            return false;
-        }
-        ++named;
-    }
-    return true;
+    return world.player == names.player &&
+           std::equal(world.models.begin(), world.models.end(), names.models.begin(), names.models.end(),
+                      [](const auto& own, const auto& told) {
+                          return own.first == told.first && own.second.name == told.second;
+                      }) &&
+           std::equal(world.entities.begin(), world.entities.end(), names.entities.begin(), names.entities.end(),
+                      [](const auto& own, const WorldNames::Named& told) {
+                          return namedOf(own.first, own.second) == told;
+                      });
 }
 
 WorldNames namesOf(const World& world) {
@@ -80,9 +76,7 @@ WorldNames namesOf(const World& world) {
     names.player = world.player;
     for (const auto& [hash, info] : world.models) names.models.emplace_hint(names.models.end(), hash, info.name);
     names.entities.reserve(world.entities.size());
-    for (const auto& [handle, entity] : world.entities) {
-        names.entities.push_back({handle, entity.model, entity.mount, entity.lastMount, entity.weaponObject});
-    }
+    for (const auto& [handle, entity] : world.entities) names.entities.push_back(namedOf(handle, entity));
     return names;
 }
 
@@ -100,88 +94,31 @@ public:
     }
     void look() {
         stale_ = false;
-        if (!options_.onNames || (told_ && sameNames(world(), names_))) return;
+        if (!options_.onNames || (names_ && sameNames(world(), *names_))) return;
         names_ = namesOf(world());
-        told_ = true;
-        options_.onNames(names_);
+        options_.onNames(*names_);
     }
 
 private:
     const RunOptions& options_;
-    WorldNames names_;
-    bool told_ = false;
+    std::optional<WorldNames> names_;  // as last told
     bool stale_ = false;
 };
 
-// What the statements do that the story tells: the settings file edited, the world's names changed.
-struct StatementWatch {
-    EditWatch& edits;
-    NamesWatch& names;
-};
-
-// The note goes first: what the statement makes happen (a key's event) follows it in the timeline.
-void apply(ScenarioRun& run, const ScenarioAction& action, std::uint64_t frame, const RunOptions& options,
-           const StatementWatch& watch) {
-    run.line = action.line;
-    if (!action.description.empty() && options.onNote) {
-        const ScenarioNote note{frame, action.description};
-        watch.edits.noteComing(note);
-        options.onNote(note);
-    }
-    action.apply(run);
-    watch.names.statementApplied();
-}
-
 // Counts the native calls by their row, for `expect calls` and the summary, whether or not the
-// trace keeps its records.
-class CallCounter : public TraceSink {
-public:
-    explicit CallCounter(std::vector<std::uint64_t>& calls) : calls_(calls) { calls_.assign(nativeRowCount(), 0); }
-    void record(const TraceRecord& record) override {
-        if (record.kind != RecordKind::native) return;
-        ++total;
-        ++calls_[static_cast<std::size_t>(record.native)];
-    }
-    std::size_t total = 0;
-
-private:
-    std::vector<std::uint64_t>& calls_;
-};
-
-// Reads every record of the run through the one reading of the plug-in's calls, and shows it to the
-// checks' watches.
+// trace keeps its records; reads every record through the one reading of the plug-in's calls, and
+// shows it to the checks' watches.
 class CallReader : public TraceSink {
 public:
-    explicit CallReader(ScenarioRun& run) : run_(run) {}
+    explicit CallReader(ScenarioRun& run) : run_(run) { run_.calls.assign(nativeRowCount(), 0); }
     void record(const TraceRecord& record) override {
+        if (record.kind == RecordKind::native) ++run_.calls[static_cast<std::size_t>(record.native)];
         run_.reading.read(record);
         for (const auto& watch : run_.recordWatches) watch(record);
     }
 
 private:
     ScenarioRun& run_;
-};
-
-// Tells the plug-in's own writes of the settings file (its defaults at start-up) from the
-// scenario's edits, which change the file without a profile write.
-class SettingsWatch {
-public:
-    void look(FrameSample& sample) {
-        const std::uint64_t writes = profileWrites().size();
-        SettingsFileState file = settingsFileNow();
-        if (writes == writes_ && file != file_) {
-            ++edits_;
-        }
-        writes_ = writes;
-        file_ = std::move(file);
-        sample.settingsWrites = writes_;
-        sample.settingsEdits = edits_;
-    }
-
-private:
-    std::uint64_t writes_ = 0;
-    std::uint64_t edits_ = 0;
-    SettingsFileState file_{false, std::nullopt};
 };
 
 // A model switch gives the player a new ped; the peds told to aim at the player keep doing so.
@@ -193,28 +130,48 @@ void followPlayer(ScenarioRun& run) {
     }
 }
 
-// Long runs: the world's lists of what it saw would grow every frame; the tallies do not.
-void takeWorldLists(ScenarioRun& run) {
+// The world's explosions and bullets since the last frame into the run's tallies, which the
+// expectations read. Long runs (keep false): the world's lists would grow every frame, so they are
+// emptied; the tallies do not grow with the run.
+void tallyWorldLists(ScenarioRun& run, bool keep) {
     World& w = world();
-    for (const Explosion& e : w.explosions) run.explosionsTaken.add(e.position);
-    for (const Bullet& b : w.bullets) run.bulletsTaken.add(b.to);
-    w.explosions.clear();
-    w.bullets.clear();
-    w.shapeTestAnswers.clear();
+    for (std::size_t i = run.explosionsTallied; i < w.explosions.size(); ++i)
+        run.explosions.add(w.explosions[i].position);
+    for (std::size_t i = run.bulletsTallied; i < w.bullets.size(); ++i) run.bullets.add(w.bullets[i].to);
+    if (!keep) {
+        w.explosions.clear();
+        w.bullets.clear();
+        w.shapeTestAnswers.clear();
+    }
+    run.explosionsTallied = w.explosions.size();
+    run.bulletsTallied = w.bullets.size();
 }
 
-FrameSample sample(SettingsWatch& settings) {
-    FrameSample s;
-    s.frame = hostFrame();
-    s.transformed = scriptState.transformed;
-    s.bulletCount = scriptState.bulletCount;
-    s.player = world().player;
-    const Entity* player = findEntity(world(), world().player);
-    s.playerModel = player != nullptr ? player->model : 0;
-    s.scriptEnded = scriptEnded();
-    settings.look(s);
-    return s;
-}
+// The state at a frame's end. The settings file's writes tell the plug-in's own (its defaults at
+// start-up) from the scenario's edits, which change the file without a profile write.
+struct Sampler {
+    std::uint64_t writes = 0;
+    std::uint64_t edits = 0;
+    SettingsFileState file{false, std::nullopt};
+
+    FrameSample sample() {
+        FrameSample s;
+        s.frame = hostFrame();
+        s.transformed = scriptState.transformed;
+        s.bulletCount = scriptState.bulletCount;
+        s.player = world().player;
+        const Entity* player = findEntity(world(), world().player);
+        s.playerModel = player != nullptr ? player->model : 0;
+        s.scriptEnded = scriptEnded();
+        SettingsFileState now = settingsFileNow();
+        if (profileWrites().size() == writes && now != file) ++edits;
+        writes = profileWrites().size();
+        file = std::move(now);
+        s.settingsWrites = writes;
+        s.settingsEdits = edits;
+        return s;
+    }
+};
 
 }  // namespace
 
@@ -230,24 +187,32 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
 
     ScenarioRun run;
     run.scenario = &scenario;
-    CallCounter counter(run.calls);
     CallReader reader(run);
     NamesWatch names(options);
     EditWatch edits(options);
-    const StatementWatch watch{edits, names};
+    // The note goes first: what the statement makes happen (a key's event) follows it in the timeline.
+    const auto apply = [&run, &options, &edits, &names](const ScenarioAction& action, std::uint64_t frame) {
+        run.line = action.line;
+        if (!action.description.empty() && options.onNote) {
+            const ScenarioNote note{frame, action.description};
+            edits.noteComing(note);
+            options.onNote(note);
+        }
+        action.apply(run);
+        names.statementApplied();
+    };
     Trace& record = trace();
     record.keepRecords = options.keepRecords;
-    record.sinks.push_back(&counter);
     record.sinks.push_back(&reader);
     record.sinks.push_back(&names);  // before the story's sinks: the names reach them before the record
     record.sinks.insert(record.sinks.end(), options.sinks.begin(), options.sinks.end());
-    SettingsWatch settings;
+    Sampler sampler;
 
     // Each statement's frame, worked out once: a long run must not scan the whole file every frame.
     std::multimap<std::uint64_t, const ScenarioAction*> timed;
     for (const ScenarioAction& action : scenario.actions) {
         if (!action.timeMs) {
-            apply(run, action, 0, options, watch);
+            apply(action, 0);
         } else {
             timed.emplace(frameAt(*action.timeMs, scenario.frameMs), &action);
         }
@@ -259,7 +224,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
         edits.settle();
         names.look();
         run.reading.frameEnd();
-        const FrameSample now = sample(settings);
+        const FrameSample now = sampler.sample();
         if (options.onFrameEnd) options.onFrameEnd(now);
     };
     takeSample();
@@ -280,15 +245,15 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     std::vector<ExpectationResult> results;
     std::uint64_t played = frames;
     for (std::uint64_t frame = 1; frame <= frames; ++frame) {
-        atFrame(frame, [&run, &timed, &options, &watch, frame] {
+        atFrame(frame, [&run, &timed, &apply, frame] {
             const auto [first, last] = timed.equal_range(frame);
             for (auto it = first; it != last; ++it) {
-                apply(run, *it->second, frame, options, watch);
+                apply(*it->second, frame);
             }
             followPlayer(run);
         });
         runFrames(1);
-        if (!options.keepWorldLists) takeWorldLists(run);
+        tallyWorldLists(run, options.keepWorldLists);
         takeSample();
         const auto [first, last] = due.equal_range(frame);
         for (auto it = first; it != last; ++it) {
@@ -327,14 +292,14 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
         }
     }
     options.build ? options.build->unload() : unloadPlugin();
-    // The sinks belong to the caller and the counter to this call: none outlives the run.
+    // The sinks belong to the caller and the reader to this call: none outlives the run.
     record.sinks.clear();
 
     RunResult result;
     result.frames = played;
     result.frameMs = scenario.frameMs;
     result.lengthMs = static_cast<std::uint32_t>(played * scenario.frameMs);
-    result.nativeCalls = counter.total;
+    result.nativeCalls = std::accumulate(run.calls.begin(), run.calls.end(), std::size_t{0});
     result.expectations = std::move(results);
     result.violations = violations();
     result.errors = std::move(run.errors);

@@ -21,11 +21,6 @@ void ScenarioRun::fail(const std::string& message) {
     errors.push_back(scenario->fileName + ":" + std::to_string(line) + ": " + message);
 }
 
-std::uint64_t ScenarioRun::callsOf(Native native) const {
-    const auto row = static_cast<std::size_t>(native);
-    return row < calls.size() ? calls[row] : 0;
-}
-
 void PointTally::add(Vec3 point) {
     ++total;
     // By the bits: a point that is not a number still counts, and once.
@@ -33,35 +28,14 @@ void PointTally::add(Vec3 point) {
               std::bit_cast<std::uint32_t>(point.z)}];
 }
 
-namespace {
-
-std::vector<std::pair<Vec3, std::uint64_t>> pointsOf(const PointTally& taken, const std::vector<Vec3>& listed) {
-    PointTally all = taken;
-    for (const Vec3& point : listed) all.add(point);
-    std::vector<std::pair<Vec3, std::uint64_t>> points;
-    for (const auto& [where, times] : all.points) {
-        points.emplace_back(Vec3{std::bit_cast<float>(std::get<0>(where)), std::bit_cast<float>(std::get<1>(where)),
-                                 std::bit_cast<float>(std::get<2>(where))},
-                            times);
+std::vector<std::pair<Vec3, std::uint64_t>> PointTally::list() const {
+    std::vector<std::pair<Vec3, std::uint64_t>> list;
+    for (const auto& [where, times] : points) {
+        list.emplace_back(Vec3{std::bit_cast<float>(std::get<0>(where)), std::bit_cast<float>(std::get<1>(where)),
+                               std::bit_cast<float>(std::get<2>(where))},
+                          times);
     }
-    return points;
-}
-
-}  // namespace
-
-std::uint64_t ScenarioRun::explosionCount() const { return explosionsTaken.total + world().explosions.size(); }
-std::uint64_t ScenarioRun::bulletCount() const { return bulletsTaken.total + world().bullets.size(); }
-
-std::vector<std::pair<Vec3, std::uint64_t>> ScenarioRun::explosionPoints() const {
-    std::vector<Vec3> listed;
-    for (const Explosion& e : world().explosions) listed.push_back(e.position);
-    return pointsOf(explosionsTaken, listed);
-}
-
-std::vector<std::pair<Vec3, std::uint64_t>> ScenarioRun::bulletPoints() const {
-    std::vector<Vec3> listed;
-    for (const Bullet& b : world().bullets) listed.push_back(b.to);
-    return pointsOf(bulletsTaken, listed);
+    return list;
 }
 
 }  // namespace sim

@@ -14,7 +14,6 @@
 
 #include "host/vec3.h"
 #include "sim/calls/pluginCalls.h"
-#include "sim/record/recordKinds.h"
 #include "sim/scenario/scenario.h"
 
 namespace sim {
@@ -28,6 +27,8 @@ struct PointTally {
     std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::uint64_t> points;  // by the floats' bits
 
     void add(Vec3 point);
+    // Each point with how often it came.
+    std::vector<std::pair<Vec3, std::uint64_t>> list() const;
 };
 
 // The state of a run in progress, which the scenario's actions and checks work on.
@@ -37,11 +38,18 @@ struct ScenarioRun {
     std::map<std::string, int> peds;  // the scenario's names for peds
     std::set<int> followingPlayer;    // peds that aim at whatever ped the player is now
     int mount = 0;
+    // The two separate horses of `mount last|current position`.
+    int lastMount = 0;
+    int currentMount = 0;
     int weapon = 0;
     std::vector<std::string> errors;   // statements that could not be applied
     std::vector<std::uint64_t> calls;  // native calls so far, by the natives table's row
-    PointTally explosionsTaken;        // explosions and bullets moved out of the world's lists so far
-    PointTally bulletsTaken;
+    // Every explosion (its position) and bullet (where it landed) so far, whether or not the world
+    // still lists it, and how many of the world's list each tally holds already.
+    PointTally explosions;
+    PointTally bullets;
+    std::size_t explosionsTallied = 0;
+    std::size_t bulletsTallied = 0;
     PluginCalls reading;  // the plug-in's calls so far, as the one reading tells them
     // Watches that checks set up before the plug-in loads, each shown every record of the trace.
     std::vector<std::function<void(const TraceRecord&)>> recordWatches;
@@ -52,14 +60,6 @@ struct ScenarioRun {
     // The handle of a named ped, or 0 after recording an error that names the line.
     int pedNamed(const std::string& name);
     void fail(const std::string& message);
-    // Native calls made so far of one row of the natives table.
-    std::uint64_t callsOf(Native native) const;
-    // Every explosion (its position) and bullet (where it landed) so far, each distinct point once
-    // with how often it came, whether or not the world still lists it.
-    std::uint64_t explosionCount() const;
-    std::uint64_t bulletCount() const;
-    std::vector<std::pair<Vec3, std::uint64_t>> explosionPoints() const;
-    std::vector<std::pair<Vec3, std::uint64_t>> bulletPoints() const;
 };
 
 }  // namespace sim

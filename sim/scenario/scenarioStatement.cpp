@@ -2,7 +2,6 @@
 #include "sim/scenario/scenarioStatement.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "input/settings.h"
 #include "sim/natives/nativeTable.h"
@@ -47,6 +46,13 @@ void ensureModel(World& world, const std::string& name) {
     }
 }
 
+int placePed(World& world, int handle, const std::string& model, Vec3 at) {
+    Entity* ped = findEntity(world, handle);
+    if (ped == nullptr) return addEntity(world, EntityKind::Ped, gameHash(model), at).handle;
+    ped->position = at;
+    return handle;
+}
+
 void requireDeclaredPed(Cursor& in, const Reading& reading, const std::string& name) {
     if (reading.declaredPeds.count(name) == 0) {
         in.error("no ped named '" + name + "' yet: bring it in first with 'ped " + name + " position (x, y, z)'");
@@ -61,14 +67,9 @@ SettingText readSettingText(Cursor& in, const std::string& statement) {
         in.error("expected '" + statement + " [Section] Key = value', e.g. '" + statement +
                  " [Settings] Fire Ammo = 0'");
     }
-    auto trim = [](std::string s) {
-        s.erase(0, s.find_first_not_of(" \t"));
-        s.erase(s.find_last_not_of(" \t") + 1);
-        return s;
-    };
-    const std::string section = trim(text.substr(1, close - 1));
-    const std::string key = trim(text.substr(close + 1, equals - close - 1));
-    const std::string value = trim(text.substr(equals + 1));
+    const std::string section = trimmed(text.substr(1, close - 1));
+    const std::string key = trimmed(text.substr(close + 1, equals - close - 1));
+    const std::string value = trimmed(text.substr(equals + 1));
     if (section.empty() || key.empty()) {
         in.error("a setting needs a section and a key, as in '" + statement + " [Controls] Hold Key = 0x10'");
     }
@@ -113,23 +114,17 @@ void refuseJoinedComparison(Cursor& in, const std::string& written) {
 Comparison readComparison(Cursor& in, const std::string& what) {
     Comparison comparison;
     refuseJoinedComparison(in, in.peek());
-    for (const char* op : {"=", "!=", "<", "<=", ">", ">="}) {
-        if (in.peek() == op) {
-            comparison.op = in.word("a comparison");
-            break;
-        }
-    }
+    const std::vector<std::string> ops = {"=", "!=", "<", "<=", ">", ">="};
+    if (std::find(ops.begin(), ops.end(), in.peek()) != ops.end()) comparison.op = in.word("a comparison");
     comparison.value = in.signedWhole(what + " (after an optional =, !=, <, <=, > or >=)", INT64_MIN, INT64_MAX);
     return comparison;
 }
 
 Native readNative(Cursor& in, const std::string& name) {
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::vector<std::string_view> names;
     for (std::size_t i = 0; i < nativeRowCount(); ++i) {
         const NativeRow& row = nativeRows()[i];
-        if (lower(name) == lower(row.wrapper) || upper == row.gameName) return row.id;
+        if (lower(name) == lower(row.wrapper) || lower(name) == lower(row.gameName)) return row.id;
         names.emplace_back(row.wrapper);
         names.emplace_back(row.gameName);
     }
@@ -139,11 +134,8 @@ Native readNative(Cursor& in, const std::string& name) {
              nearestWordHint(name, names));
 }
 
-std::string separateMountName(const std::string& which) { return which + " mount"; }
-
-int separateMount(ScenarioRun& run, const std::string& which) {
-    const auto found = run.peds.find(separateMountName(which));
-    return found == run.peds.end() ? 0 : found->second;
+int& separateMount(ScenarioRun& run, const std::string& which) {
+    return which == "last" ? run.lastMount : run.currentMount;
 }
 
 }  // namespace sim

@@ -69,7 +69,8 @@ struct Line {
     void expect(Check check, std::optional<std::uint32_t> at, std::optional<std::uint32_t> until, bool always);
 };
 
-// A statement's row: the word that starts its line, and how the rest of the line reads.
+// A statement's row: the word that starts its line, and how the rest of the line reads (the reader
+// refuses whatever its `read` leaves on the line).
 struct StatementRow {
     const char* head;
     bool setupOnly;     // sets up the whole run: takes no `at`
@@ -95,6 +96,10 @@ std::vector<std::string_view> expectationWords();
 std::string readModel(Cursor& in, const Reading& reading);
 // The game has the model, under its name (the world learns it when a statement first names it).
 void ensureModel(World& world, const std::string& name);
+
+// The ped of the handle moved to the point, or, when the world has no such ped (any longer), a new
+// one of the model there: the handle it has now.
+int placePed(World& world, int handle, const std::string& model, Vec3 at);
 
 // A ped's name that a `ped NAME position` line above brought in.
 void requireDeclaredPed(Cursor& in, const Reading& reading, const std::string& name);
@@ -124,8 +129,7 @@ void refuseJoinedComparison(Cursor& in, const std::string& written);
 
 // The scenario's handle of one of the two separate horses (`mount last|current position`): which
 // is "last" or "current"; 0 when there is none.
-int separateMount(ScenarioRun& run, const std::string& which);
-std::string separateMountName(const std::string& which);
+int& separateMount(ScenarioRun& run, const std::string& which);
 
 // A native by its row of the natives list, named by its wrapper's name or the game's, in any case.
 Native readNative(Cursor& in, const std::string& name);

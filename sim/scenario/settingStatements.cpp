@@ -8,71 +8,45 @@
 namespace sim {
 namespace {
 
-Effect noSettingsFile() {
-    return {"there is no settings file", [](ScenarioRun&) { removePath(settingsFile); }};
-}
-
-Effect settingsDirectory() {
-    return {"a directory takes the settings file's place", [](ScenarioRun&) { putDirectory(settingsFile); }};
-}
-
-Effect settingsStatus(std::uint32_t code) {
-    return {"querying the settings file now fails with error " + std::to_string(code),
-            [code](ScenarioRun&) { failStatus(settingsFile, code); }};
-}
-
-// The lines are filled in after the statement is read, from the '|' lines under it.
-Effect settingsText(const std::shared_ptr<const std::vector<std::string>>& lines) {
-    return {"the settings file is rewritten", [lines](ScenarioRun&) {
-                std::string text;
-                for (const std::string& line : *lines) {
-                    text += line + "\r\n";  // as a Windows editor saves it
-                }
-                putFile(settingsFile, text);
-            }};
-}
-
 void readSettings(Line& line) {
     Cursor& in = line.in;
     if (in.accept("none")) {
-        in.end();
-        line.add(noSettingsFile());
-        return;
-    }
-    if (in.accept("directory")) {
-        in.end();
-        line.add(settingsDirectory());
-        return;
-    }
-    if (in.accept("status")) {
+        line.add({"there is no settings file", [](ScenarioRun&) { removePath(settingsFile); }});
+    } else if (in.accept("directory")) {
+        line.add({"a directory takes the settings file's place", [](ScenarioRun&) { putDirectory(settingsFile); }});
+    } else if (in.accept("status")) {
         const auto code = static_cast<std::uint32_t>(in.whole("a Windows error code", 1, 0xFFFFFFFF));
-        in.end();
-        line.add(settingsStatus(code));
-        return;
-    }
-    if (!in.atEnd()) {
+        line.add({"querying the settings file now fails with error " + std::to_string(code),
+                  [code](ScenarioRun&) { failStatus(settingsFile, code); }});
+    } else if (!in.atEnd()) {
         in.error("expected 'none', 'directory', 'status CODE', or nothing (then '|' lines with the file's text) "
                  "after 'settings' but found " +
                  in.found() + nearestWordHint(in.peek(), {"none", "directory", "status"}));
+    } else {
+        // The lines are filled in after the statement is read, from the '|' lines under it.
+        line.reading.pendingSettings = std::make_shared<std::vector<std::string>>();
+        line.add({"the settings file is rewritten", [lines = line.reading.pendingSettings](ScenarioRun&) {
+                      std::string text;
+                      for (const std::string& one : *lines) {
+                          text += one + "\r\n";  // as a Windows editor saves it
+                      }
+                      putFile(settingsFile, text);
+                  }});
     }
-    line.reading.pendingSettings = std::make_shared<std::vector<std::string>>();
-    line.add(settingsText(line.reading.pendingSettings));
 }
 
 // setting [Section] Key = value: one key written as the game's profile writer would.
 void readSetting(Line& line) {
     const SettingText setting = readSettingText(line.in, "setting");
     noteUnknownSetting(line, setting);
-    const std::string section = setting.section;
-    const std::string key = setting.key;
-    const std::string value = setting.value;
-    line.add({"the settings file now says [" + section + "] " + key + "=" + value,
-              [section, key, value](ScenarioRun& run) {
+    line.add({"the settings file now says [" + setting.section + "] " + setting.key + "=" + setting.value,
+              [setting](ScenarioRun& run) {
                   if (isDirectory(settingsFile)) {
                       run.fail("cannot edit the settings file: a directory is in its place");
                       return;
                   }
-                  putFile(settingsFile, iniWriteString(fileText(settingsFile).value_or(""), section, key, value));
+                  putFile(settingsFile, iniWriteString(fileText(settingsFile).value_or(""), setting.section,
+                                                       setting.key, setting.value));
               }});
 }
 

@@ -7,27 +7,19 @@ namespace {
 
 constexpr std::int64_t lastCalendarSecond = 253'402'300'799;  // the end of the year 9999
 
-void readFrame(Line& line) {
-    line.scenario().frameMs = line.in.time("the frame length", 1, 1000);
-    line.in.end();
-}
+void readFrame(Line& line) { line.scenario().frameMs = line.in.time("the frame length", 1, 1000); }
 
 void readStartTick(Line& line) {
     const std::uint64_t tick = line.in.whole("the tick count at the start", 0, 0xFFFFFFFF);
     line.scenario().startTick = static_cast<std::uint32_t>(tick);
-    line.in.end();
 }
 
 void readCalendar(Line& line) {
     line.scenario().calendarStartSeconds =
         line.in.signedWhole("the calendar time at the start, in seconds since 1970 UTC", 0, lastCalendarSecond);
-    line.in.end();
 }
 
-void readRun(Line& line) {
-    line.scenario().lengthMs = line.in.time("how long the run lasts", 1);
-    line.in.end();
-}
+void readRun(Line& line) { line.scenario().lengthMs = line.in.time("how long the run lasts", 1); }
 
 constexpr StatementRow rows[] = {
     {"frame", true, false, readFrame},

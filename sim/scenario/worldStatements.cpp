@@ -17,39 +17,30 @@ constexpr const char* weaponModel = "w_revolver_cattleman01";
 
 // ---- The player ----
 
-Effect playerModel(const std::string& name) {
-    return {"the player is " + name, [name](ScenarioRun& run) {
-                ensureModel(world(), name);
-                if (Entity* player = findEntity(world(), world().player)) {
-                    player->model = gameHash(name);
-                } else {
-                    run.fail("there is no player ped");
-                }
-            }};
-}
-
 void readPlayer(Line& line) {
     Cursor& in = line.in;
     const std::string what = in.choice("player", {"model", "position", "speed", "fires", "holds", "releases"});
     if (what == "model") {
         const std::string name = readModel(in, line.reading);
-        in.end();
-        line.add(playerModel(name));
+        line.add({"the player is " + name, [name](ScenarioRun& run) {
+                      ensureModel(world(), name);
+                      if (Entity* player = findEntity(world(), world().player)) {
+                          player->model = gameHash(name);
+                      } else {
+                          run.fail("there is no player ped");
+                      }
+                  }});
     } else if (what == "position") {
         const Vec3 at = in.vector("the player's position");
-        in.end();
         line.add({"the player moves to " + formatVec(at), [at](ScenarioRun&) { playerEntity(world()).position = at; }});
     } else if (what == "speed") {
         const auto speed = static_cast<float>(in.number("a speed in units per second", 0, 1000));
-        in.end();
         line.add({"the player moves at " + formatNumber(speed) + " units per second",
                   [speed](ScenarioRun&) { playerEntity(world()).speed = speed; }});
     } else if (what == "fires") {
-        in.end();
         line.add({"the player fires a shot", [](ScenarioRun&) { playerEntity(world()).shooting = true; }});
     } else {
         in.require("trigger");
-        in.end();
         const bool held = what == "holds";
         line.add({held ? "the player holds the trigger" : "the player lets go of the trigger", [held](ScenarioRun&) {
                       playerEntity(world()).triggerHeld = held;
@@ -71,40 +62,27 @@ Effect mountNone() {
 
 Effect mountAt(Vec3 at) {
     return {"the player rides a horse at " + formatVec(at), [at](ScenarioRun& run) {
-                if (findEntity(world(), run.mount) == nullptr) {
-                    run.mount = addEntity(world(), EntityKind::Ped, gameHash(horseModel), at).handle;
-                }
-                findEntity(world(), run.mount)->position = at;
+                run.mount = placePed(world(), run.mount, horseModel, at);
                 playerEntity(world()).mount = run.mount;
                 playerEntity(world()).lastMount = run.mount;
             }};
 }
 
 // One of two different horses: the player's last mount (which) is "last", the one it rides now
-// "current". The two live among the scenario's peds under names a scenario cannot write.
-void setMountQuery(const std::string& which, int handle) {
+// "current". What the game answers when asked for that one.
+int& mountQuery(const std::string& which) {
     Entity& player = playerEntity(world());
-    (which == "last" ? player.lastMount : player.mount) = handle;
+    return which == "last" ? player.lastMount : player.mount;
 }
 
 Effect separateMountAt(const std::string& which, Vec3 at) {
     const std::string description = which == "last" ? "the player's last mount is a horse at " + formatVec(at)
                                                     : "the player rides another horse, at " + formatVec(at);
     return {description, [which, at](ScenarioRun& run) {
-                int horse = separateMount(run, which);
-                if (findEntity(world(), horse) == nullptr) {
-                    horse = addEntity(world(), EntityKind::Ped, gameHash(horseModel), at).handle;
-                    run.peds[separateMountName(which)] = horse;
-                }
-                findEntity(world(), horse)->position = at;
-                setMountQuery(which, horse);
+                int& horse = separateMount(run, which);
+                horse = placePed(world(), horse, horseModel, at);
+                mountQuery(which) = horse;
             }};
-}
-
-// none: that query answers 0.
-Effect separateMountNone(const std::string& which) {
-    return {which == "last" ? "the player has no last mount" : "the player rides no horse",
-            [which](ScenarioRun&) { setMountQuery(which, 0); }};
 }
 
 // gone: the query answers the handle of a horse that no longer exists.
@@ -112,8 +90,7 @@ Effect separateMountGone(const std::string& which) {
     return {
         which == "last" ? "the player's last mount no longer exists" : "the horse the player rides no longer exists",
         [which](ScenarioRun& run) {
-            const Entity& player = playerEntity(world());
-            const int horse = which == "last" ? player.lastMount : player.mount;
+            const int horse = mountQuery(which);
             world().entities.erase(horse);
             if (horse == 0) run.fail("there is no " + which + " mount to take away: give it a position first");
         }};
@@ -124,28 +101,20 @@ void readMount(Line& line) {
     const std::string what = in.choice("mount", {"position", "none", "last", "current"});
     if (what == "last" || what == "current") {
         const std::string how = in.choice("mount " + what, {"position", "none", "gone"});
-        if (how == "position") {
-            const Vec3 at = in.vector("the horse's position");
-            in.end();
-            line.add(separateMountAt(what, at));
-        } else {
-            in.end();
-            line.add(how == "none" ? separateMountNone(what) : separateMountGone(what));
+        if (how == "position") line.add(separateMountAt(what, in.vector("the horse's position")));
+        if (how == "none") {  // that query answers 0
+            line.add({what == "last" ? "the player has no last mount" : "the player rides no horse",
+                      [what](ScenarioRun&) { mountQuery(what) = 0; }});
         }
-        return;
-    }
-    if (what == "none") {
-        in.end();
+        if (how == "gone") line.add(separateMountGone(what));
+    } else if (what == "none") {
         line.add(mountNone());
-        return;
+    } else {
+        line.add(mountAt(in.vector("the mount's position")));
     }
-    const Vec3 at = in.vector("the mount's position");
-    in.end();
-    line.add(mountAt(at));
 }
 
 void readDismount(Line& line) {
-    line.in.end();
     line.add({"the player gets off the mount", [](ScenarioRun&) { playerEntity(world()).mount = 0; }});
 }
 
@@ -172,13 +141,10 @@ Effect weaponOut(bool withMuzzle) {
 void readWeapon(Line& line) {
     Cursor& in = line.in;
     if (in.choice("weapon", {"out", "away"}) == "away") {
-        in.end();
         line.add({"the player puts the weapon away", [](ScenarioRun&) { playerEntity(world()).armed = false; }});
         return;
     }
-    const bool noMuzzle = in.accept("no-muzzle");
-    in.end();
-    line.add(weaponOut(!noMuzzle));
+    line.add(weaponOut(!in.accept("no-muzzle")));
 }
 
 // ---- The camera and the geometry ----
@@ -192,23 +158,19 @@ void readCamera(Line& line) {
     const std::string what = in.choice("camera", {"position", "rotation", "fov", "shake"});
     if (what == "position") {
         const Vec3 at = in.vector("the camera's position");
-        in.end();
         line.add({"the camera moves to " + formatVec(at), [at](ScenarioRun&) { world().camera.position = at; }});
     } else if (what == "rotation") {
         const Vec3 rotation = in.vector("the camera's rotation (pitch, roll, heading) in degrees", -360, 360);
-        in.end();
         line.add({"the camera turns to " + turnText(rotation),
                   [rotation](ScenarioRun&) { world().camera.rotation = rotation; }});
     } else if (what == "shake") {
         // The rendered view turned from the rotation the game reports, as camera shake turns it: the
         // screen's centre no longer lies on the reported line of sight.
         const Vec3 turn = in.vector("how far the rendered view is turned (pitch, roll, heading) in degrees", -360, 360);
-        in.end();
         line.add({"the rendered view is turned by " + turnText(turn) + " from the camera's reported rotation",
                   [turn](ScenarioRun&) { world().camera.renderedTurn = turn; }});
     } else {
         const auto fov = static_cast<float>(in.number("a vertical field of view in degrees", 1, 179));
-        in.end();
         line.add({"the camera's field of view is " + formatNumber(fov) + " degrees",
                   [fov](ScenarioRun&) { world().camera.verticalFovDegrees = fov; }});
     }
@@ -217,12 +179,10 @@ void readCamera(Line& line) {
 void readGround(Line& line) {
     Cursor& in = line.in;
     if (in.accept("none")) {
-        in.end();
         line.add({"there is no ground: rays fall into the void", [](ScenarioRun&) { world().groundZ.reset(); }});
         return;
     }
     const auto z = static_cast<float>(in.number("the ground's height, or 'none'", -worldLimit, worldLimit));
-    in.end();
     line.add({"the ground lies at height " + formatNumber(z), [z](ScenarioRun&) { world().groundZ = z; }});
 }
 
@@ -231,7 +191,6 @@ void readBox(Line& line) {
     const std::string name = in.word("the box's name");
     const Vec3 a = in.vector("one corner of the box");
     const Vec3 b = in.vector("the opposite corner of the box");
-    in.end();
     const Box box{Vec3{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
                   Vec3{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}, name};
     line.add({"a box \"" + box.name + "\" stands from " + formatVec(box.min) + " to " + formatVec(box.max),
@@ -243,43 +202,8 @@ void readBox(Line& line) {
 // model NAME: the game has this model too, for a scenario's set-up (a ped, a player model, a fault).
 void readModelStatement(Line& line) {
     const std::string name = lower(line.in.word("a model name, e.g. 'model a_c_horse_morgan_bay'"));
-    line.in.end();
     line.reading.broughtInModels.insert(name);
     line.add({"the game has the model " + name, [name](ScenarioRun&) { ensureModel(world(), name); }});
-}
-
-Effect projectionFault(bool fails) {
-    return {fails ? "screen projections now fail" : "screen projections work again",
-            [fails](ScenarioRun&) { world().faults.projectionFails = fails; }};
-}
-
-Effect pedCountFault(std::optional<int> count) {
-    return {count ? "the ped list now answers " + std::to_string(*count) : "the ped list is answered truly again",
-            [count](ScenarioRun&) { world().faults.pedCountOverride = count; }};
-}
-
-Effect effectAssetFault(bool neverReady) {
-    return {
-        neverReady ? "the effect asset never becomes ready" : "the effect asset is ready",
-        [neverReady](ScenarioRun&) { world().effectAssetReadyFrames[gameHash(effectAsset)] = neverReady ? -1 : 0; }};
-}
-
-Effect animDictionaryFault(bool neverLoads) {
-    return {neverLoads ? "the animation dictionary never loads" : "the animation dictionary loads",
-            [neverLoads](ScenarioRun&) {
-                for (auto& [name, dictionary] : world().animDictionaries) dictionary.loadFrames = neverLoads ? -1 : 2;
-            }};
-}
-
-// how: "unknown", "invalid", "never-takes" or "normal".
-Effect modelFault(const std::string& name, const std::string& how) {
-    return {"the model " + name + " is now " + how, [name, how](ScenarioRun&) {
-                ensureModel(world(), name);
-                ModelInfo& model = world().models[gameHash(name)];
-                model.inImage = how != "unknown";
-                model.valid = how != "invalid";
-                model.takes = how != "never-takes";
-            }};
 }
 
 void readFault(Line& line) {
@@ -288,31 +212,36 @@ void readFault(Line& line) {
                                        "fault");
     if (what == "projection") {
         const bool fails = in.choice("fault projection", {"fails", "works"}) == "fails";
-        in.end();
-        line.add(projectionFault(fails));
+        line.add({fails ? "screen projections now fail" : "screen projections work again",
+                  [fails](ScenarioRun&) { world().faults.projectionFails = fails; }});
     } else if (what == "ped-count") {
-        if (in.accept("normal")) {
-            in.end();
-            line.add(pedCountFault(std::nullopt));
-            return;
+        std::optional<int> count;
+        if (!in.accept("normal")) {
+            count = static_cast<int>(in.signedWhole("the count the ped list answers, or 'normal'", INT32_MIN,
+                                                    INT32_MAX));
         }
-        const auto count = static_cast<int>(in.signedWhole("the count the ped list answers, or 'normal'", INT32_MIN,
-                                                           INT32_MAX));
-        in.end();
-        line.add(pedCountFault(count));
+        line.add({count ? "the ped list now answers " + std::to_string(*count) : "the ped list is answered truly again",
+                  [count](ScenarioRun&) { world().faults.pedCountOverride = count; }});
     } else if (what == "effect-asset") {
         const bool never = in.choice("fault effect-asset", {"never-ready", "ready"}) == "never-ready";
-        in.end();
-        line.add(effectAssetFault(never));
+        line.add({never ? "the effect asset never becomes ready" : "the effect asset is ready",
+                  [never](ScenarioRun&) { world().effectAssetReadyFrames[gameHash(effectAsset)] = never ? -1 : 0; }});
     } else if (what == "anim-dictionary") {
         const bool never = in.choice("fault anim-dictionary", {"never-loads", "loads"}) == "never-loads";
-        in.end();
-        line.add(animDictionaryFault(never));
+        line.add({never ? "the animation dictionary never loads" : "the animation dictionary loads",
+                  [never](ScenarioRun&) {
+                      for (auto& [name, dictionary] : world().animDictionaries) dictionary.loadFrames = never ? -1 : 2;
+                  }});
     } else {
         const std::string name = readModel(in, line.reading);
         const std::string how = in.choice("fault model " + name, {"unknown", "invalid", "never-takes", "normal"});
-        in.end();
-        line.add(modelFault(name, how));
+        line.add({"the model " + name + " is now " + how, [name, how](ScenarioRun&) {
+                      ensureModel(world(), name);
+                      ModelInfo& model = world().models[gameHash(name)];
+                      model.inImage = how != "unknown";
+                      model.valid = how != "invalid";
+                      model.takes = how != "never-takes";
+                  }});
     }
 }
 
@@ -320,7 +249,6 @@ void readFault(Line& line) {
 // half an answer does not use (the high half of a 32-bit result or out-parameter, the slots past it).
 void readPadding(Line& line) {
     const bool junk = line.in.choice("padding", {"junk", "zero"}) == "junk";
-    line.in.end();
     line.add({junk ? "the game leaves junk in the unused halves of its answers"
                    : "the game leaves its answers' unused halves zero",
               [junk](ScenarioRun&) { world().faults.junkPadding = junk; }});
@@ -328,14 +256,12 @@ void readPadding(Line& line) {
 
 void readKill(Line& line) {
     const bool body = line.in.choice("kill", {"body-flame", "muzzle-flame"}) == "body-flame";
-    line.in.end();
     line.add({body ? "the game puts out the body's flame" : "the game puts out the muzzle's flame",
               [body](ScenarioRun&) { endEffect(world(), body ? scriptState.bodyFlame : scriptState.muzzleFlame); }});
 }
 
 void readSwitchDelay(Line& line) {
     const std::uint32_t ms = line.in.time("the delay");
-    line.in.end();
     line.add({"the game now takes " + std::to_string(ms) + " ms to switch models",
               [ms](ScenarioRun&) { world().switchDelayMs = ms; }});
 }

@@ -433,7 +433,7 @@ TEST(ScenarioFile, ReadsAScenarioThroughALink) {
 
 // Notepad's "Unicode" is UTF-16 with a byte-order mark, little- or big-endian: read as its text.
 TEST(ScenarioFile, ReadsUtf16WithAByteOrderMark) {
-    const std::u16string text = u"run 2s\r\nped b\u00E9 position (0, 0, 0)\r\nexpect text \"\U0001F525\"\r\n";
+    const std::u16string text = u"run 2s\r\nped b\u00E9\u20AC position (0, 0, 0)\r\nexpect text \"\U0001F525\"\r\n";
     for (const bool bigEndian : {false, true}) {
         std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
         for (const char16_t unit : text) {
@@ -445,7 +445,7 @@ TEST(ScenarioFile, ReadsUtf16WithAByteOrderMark) {
             const sim::Scenario scenario = sim::parseScenario(bytes, "mine.txt");
             EXPECT_EQ(scenario.lengthMs, 2000u);
             ASSERT_EQ(scenario.actions.size(), 1u);
-            EXPECT_EQ(scenario.actions[0].description, "b\xC3\xA9 stands at (0, 0, 0)");
+            EXPECT_EQ(scenario.actions[0].description, "b\xC3\xA9\xE2\x82\xAC stands at (0, 0, 0)");
             ASSERT_EQ(scenario.expectations.size(), 1u);
             EXPECT_EQ(scenario.expectations[0].description, "text \"\xF0\x9F\x94\xA5\"");
         } catch (const sim::ScenarioError& error) {
