@@ -20,11 +20,7 @@ namespace {
 
 constexpr const char* formatName = "cinderhoof-sim trace";
 
-void writeHex(std::ostream& out, std::uint64_t slot) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "\"0x%llX\"", static_cast<unsigned long long>(slot));
-    out << buffer;
-}
+void writeHex(std::ostream& out, std::uint64_t slot, int digits = 0) { out << '"' << hexText(slot, digits) << '"'; }
 
 void writeHexField(std::ostream& out, const char* name, std::uint64_t value) {
     out << ",\"" << name << "\":";
@@ -54,13 +50,10 @@ void writeNoteLine(std::ostream& out, const char* kind, const ScenarioNote& note
 
 // A float as a number that reads back to the same bits, or its bits in hex when it is no number.
 void writeFloat(std::ostream& out, std::uint32_t bits) {
-    char buffer[40];
     const float value = std::bit_cast<float>(bits);
-    if (std::isfinite(value)) {
-        std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
-    } else {
-        std::snprintf(buffer, sizeof buffer, "\"0x%08X\"", static_cast<unsigned>(bits));
-    }
+    if (!std::isfinite(value)) return writeHex(out, bits, 8);
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
     out << buffer;
 }
 
@@ -432,9 +425,8 @@ FrameSample readSample(Fields& f) {
     return sample;
 }
 
-StoryRead problem(StoryRead read, StoryRead::Problem kind, std::uint64_t line, std::string message) {
-    read.problem = kind;
-    read.line = line;
+StoryRead refused(StoryRead read, std::string message) {
+    read.refused = true;
     read.message = std::move(message);
     return read;
 }
@@ -443,12 +435,11 @@ StoryRead problem(StoryRead read, StoryRead::Problem kind, std::uint64_t line, s
 
 StoryRead readStoryFile(const std::string& path, StorySink* sink) {
     if (inputKind(path) == InputKind::directory) {
-        return problem(StoryRead{}, StoryRead::Problem::unreadable, 0, "is a folder: name the trace file in it");
+        return refused(StoryRead{}, "is a folder: name the trace file in it");
     }
     std::ifstream in(utf8Path(path), std::ios::binary);
     if (!in) {
-        return problem(StoryRead{}, StoryRead::Problem::unreadable, 0,
-                       "cannot be opened: check the path and that the file is readable");
+        return refused(StoryRead{}, "cannot be opened: check the path and that the file is readable");
     }
     return readStory(in, sink);
 }
@@ -459,24 +450,22 @@ StoryRead readStory(std::istream& in, StorySink* sink) {
     std::uint64_t number = 0;
     std::string error;
     if (!std::getline(in, text)) {
-        return problem(read, StoryRead::Problem::notATrace, 1,
-                       "is empty: a trace of `cinderhoof-sim run --trace` opens with its header line");
+        return refused(read, "is empty: a trace of `cinderhoof-sim run --trace` opens with its header line");
     }
     number = 1;
     const std::optional<JsonValue> header = parseJsonLine(text, error);
     const JsonValue* format = header ? header->field("trace") : nullptr;
     if (format == nullptr || format->text != formatName) {
-        return problem(read, StoryRead::Problem::notATrace, 1,
-                       "is not a trace of `cinderhoof-sim run --trace`: its first line is no header naming \"" +
-                           std::string(formatName) +
-                           "\" (a diagnostic trace Cinderhoof-trace.bin is told with "
-                           "`cinderhoof-sim report` too, by its own first bytes)");
+        return refused(read, "is not a trace of `cinderhoof-sim run --trace`: its first line is no header naming \"" +
+                                 std::string(formatName) +
+                                 "\" (a diagnostic trace Cinderhoof-trace.bin is told with "
+                                 "`cinderhoof-sim report` too, by its own first bytes)");
     }
     {
         Fields f(*header);
         const auto version = f.integer<std::uint32_t>("version");
         if (f.problem.empty() && version != storyFormatVersion) {
-            return problem(read, StoryRead::Problem::otherVersion, 1,
+            return refused(read,
                            "is of format version " + std::to_string(version) + ", and this cinderhoof-sim reads " +
                                std::to_string(storyFormatVersion) +
                                ": make the trace again with this cinderhoof-sim (`run FILE --trace TRACE.jsonl`)");
@@ -486,7 +475,7 @@ StoryRead readStory(std::istream& in, StorySink* sink) {
         read.header.frames = f.integer<std::uint64_t>("frames");
         if (f.problem.empty() && read.header.frameMs == 0) f.fail("its frame length is 0 ms");
         if (!f.problem.empty()) {
-            return problem(read, StoryRead::Problem::damaged, 1, "is damaged: its header line: " + f.problem);
+            return refused(read, "is damaged: its header line: " + f.problem);
         }
     }
     read.run.frameMs = read.header.frameMs;
@@ -495,9 +484,8 @@ StoryRead readStory(std::istream& in, StorySink* sink) {
     while (std::getline(in, text)) {
         ++number;
         const auto damaged = [&](const std::string& why) {
-            return problem(read, StoryRead::Problem::damaged, number,
-                           "is damaged at line " + std::to_string(number) + ": " + why +
-                               ": make the trace again, or tell it from an undamaged copy");
+            return refused(read, "is damaged at line " + std::to_string(number) + ": " + why +
+                                     ": make the trace again, or tell it from an undamaged copy");
         };
         if (ended) return damaged("a line follows the run's end");
         const std::optional<JsonValue> line = parseJsonLine(text, error);
@@ -561,10 +549,9 @@ StoryRead readStory(std::istream& in, StorySink* sink) {
         }
     }
     if (!ended) {
-        return problem(read, StoryRead::Problem::cutShort, number,
-                       "is cut short after line " + std::to_string(number) +
-                           ": the run's end is missing (the run was stopped, or the file cut); nothing is told "
-                           "from half a trace: make it again with a run that ends");
+        return refused(read, "is cut short after line " + std::to_string(number) +
+                                 ": the run's end is missing (the run was stopped, or the file cut); nothing is told "
+                                 "from half a trace: make it again with a run that ends");
     }
     if (sink != nullptr) sink->end(read.run);
     return read;
