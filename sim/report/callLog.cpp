@@ -76,10 +76,8 @@ std::string nativeLine(const TraceRecord& record) {
                     line += "null";
                     break;
                 }
-                std::size_t index = 0;
-                while (index < pointers.size() && pointers[index] != slot) {
-                    ++index;
-                }
+                const auto index = static_cast<std::size_t>(std::find(pointers.begin(), pointers.end(), slot) -
+                                                            pointers.begin());
                 if (index == pointers.size()) {
                     pointers.push_back(slot);
                 }
@@ -91,6 +89,12 @@ std::string nativeLine(const TraceRecord& record) {
         }
     }
     return line + ")";
+}
+
+// "frame 7", "frames 8-57": how a heading names its frames, and an entry told against it names them.
+std::string framesText(std::uint64_t firstFrame, std::uint64_t lastFrame) {
+    if (firstFrame == lastFrame) return "frame " + std::to_string(firstFrame);
+    return "frames " + std::to_string(firstFrame) + "-" + std::to_string(lastFrame);
 }
 
 }  // namespace
@@ -171,10 +175,10 @@ std::string callLogHeading(std::uint64_t firstFrame, std::uint64_t lastFrame, st
         return std::string(buffer);
     };
     if (firstFrame == lastFrame) {
-        return "frame " + std::to_string(firstFrame) + " at " + time(firstFrame) + " s";
+        return framesText(firstFrame, lastFrame) + " at " + time(firstFrame) + " s";
     }
-    return "frames " + std::to_string(firstFrame) + "-" + std::to_string(lastFrame) + " at " + time(firstFrame) + "-" +
-           time(lastFrame) + " s (" + std::to_string(lastFrame - firstFrame + 1) + " frames)";
+    return framesText(firstFrame, lastFrame) + " at " + time(firstFrame) + "-" + time(lastFrame) + " s (" +
+           std::to_string(lastFrame - firstFrame + 1) + " frames)";
 }
 
 bool isCallLogHeading(const std::string& line) { return !line.empty() && line[0] != ' ' && line[0] != '#'; }
@@ -253,13 +257,10 @@ void CallLog::writeEntry(const Entry& entry) {
     }
     linesWritten_ += 1 + lines.size();
 
-    const std::string frames = entry.firstFrame == entry.lastFrame ? "frame " + std::to_string(entry.firstFrame)
-                                                                   : "frames " + std::to_string(entry.firstFrame) +
-                                                                         "-" + std::to_string(entry.lastFrame);
     if (recent_.size() == entriesCompared) {
         recent_.pop_front();
     }
-    recent_.push_back(Written{frames, entry.lines});
+    recent_.push_back(Written{framesText(entry.firstFrame, entry.lastFrame), entry.lines});
 }
 
 void CallLog::finish() {
