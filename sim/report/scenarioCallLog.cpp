@@ -1,7 +1,6 @@
 // Writing, checking and approving a scenario's call log around one run.
 #include "sim/report/scenarioCallLog.h"
 
-#include <cstdio>
 #include <ostream>
 
 namespace sim {

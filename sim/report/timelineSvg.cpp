@@ -406,16 +406,17 @@ private:
 
     void violations() {
         for (const TimePoint& end : timeline_.scriptEnds) {
-            out_ << "<line x1=\"" << num(x(end.time)) << "\" y1=\"" << laneTop << "\" x2=\"" << num(x(end.time))
-                 << "\" y2=\"" << axisY << "\" stroke=\"" << scriptEndColour
-                 << "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"><title>" << escape(end.label)
-                 << "</title></line>\n";
+            across(end, std::string("stroke=\"") + scriptEndColour + "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"");
         }
         for (const TimePoint& violation : timeline_.violations) {
-            out_ << "<line x1=\"" << num(x(violation.time)) << "\" y1=\"" << laneTop << "\" x2=\""
-                 << num(x(violation.time)) << "\" y2=\"" << axisY << "\" stroke=\"#ff0000\" stroke-width=\"2\"><title>"
-                 << escape(violation.label) << "</title></line>\n";
+            across(violation, "stroke=\"#ff0000\" stroke-width=\"2\"");
         }
+    }
+
+    // A line across the lanes and the chart at the point's time, its label as the tooltip.
+    void across(const TimePoint& point, const std::string& stroke) {
+        out_ << "<line x1=\"" << num(x(point.time)) << "\" y1=\"" << laneTop << "\" x2=\"" << num(x(point.time))
+             << "\" y2=\"" << axisY << "\" " << stroke << "><title>" << escape(point.label) << "</title></line>\n";
     }
 
     void legend() {
@@ -472,16 +473,13 @@ private:
                      << "\" width=\"18\" height=\"12\" fill=\"url(#fadeOut)\"/>\n";
             } else if (shape == "down" || shape == "up" || shape == "hollow") {
                 triangle(left + 9, middle, shape == "down", shape == "hollow" ? "#fff" : item.colour, item.colour);
-            } else if (shape == "circle") {
-                out_ << "<circle cx=\"" << left + 9 << "\" cy=\"" << middle << "\" r=\"4.5\" fill=\"" << item.colour
-                     << "\"/>\n";
+            } else if (shape == "circle" || shape == "dot") {
+                out_ << "<circle cx=\"" << left + 9 << "\" cy=\"" << middle << "\" r=\""
+                     << (shape == "dot" ? "5" : "4.5") << "\" fill=\"" << item.colour << "\"/>\n";
             } else if (shape == "cross") {
                 cross(left + 9, middle, item.label);
             } else if (shape == "diamond") {
                 diamond(left + 9, middle, item.colour, item.label);
-            } else if (shape == "dot") {
-                out_ << "<circle cx=\"" << left + 9 << "\" cy=\"" << middle << "\" r=\"5\" fill=\"" << item.colour
-                     << "\"/>\n";
             } else if (shape == "line") {
                 out_ << "<line x1=\"" << left << "\" y1=\"" << middle << "\" x2=\"" << left + 18 << "\" y2=\"" << middle
                      << "\" stroke=\"" << item.colour << "\" stroke-width=\"2\"/>\n";
