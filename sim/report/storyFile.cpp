@@ -434,12 +434,11 @@ StoryRead readStoryFile(const std::string& path, StorySink* sink) {
 StoryRead readStory(std::istream& in, StorySink* sink) {
     StoryRead read;
     std::string text;
-    std::uint64_t number = 0;
     std::string error;
     if (!std::getline(in, text)) {
         return refused(read, "is empty: a trace of `cinderhoof-sim run --trace` opens with its header line");
     }
-    number = 1;
+    std::uint64_t number = 1;
     const std::optional<JsonValue> header = parseJsonLine(text, error);
     const JsonValue* format = header ? header->field("trace") : nullptr;
     if (format == nullptr || format->text != formatName) {
@@ -461,9 +460,7 @@ StoryRead readStory(std::istream& in, StorySink* sink) {
         read.header.frameMs = f.integer<std::uint32_t>("frameMs");
         read.header.frames = f.integer<std::uint64_t>("frames");
         if (f.problem.empty() && read.header.frameMs == 0) f.fail("its frame length is 0 ms");
-        if (!f.problem.empty()) {
-            return refused(read, "is damaged: its header line: " + f.problem);
-        }
+        if (!f.problem.empty()) return refused(read, "is damaged: its header line: " + f.problem);
     }
     read.run.frameMs = read.header.frameMs;
     bool ended = false;

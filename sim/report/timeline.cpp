@@ -311,7 +311,6 @@ struct TimelineBuilder::State {
             editNotes_.clear();
             previous_ = now;
             timeline_.counter.push_back(TimePoint{0, "", now.bulletCount});
-            modelSince_ = 0;
             story_.settle(now.frame);
             return;
         }
@@ -343,10 +342,8 @@ struct TimelineBuilder::State {
         if (now.transformed != before.transformed) {
             if (now.transformed) {
                 transformedSince_ = time;
-                if (!sequence_) {
-                    // The flag is set as the way in starts.
-                    beginSequence(now.frame, true, before.playerModel);
-                }
+                // The flag is set as the way in starts.
+                if (!sequence_) beginSequence(now.frame, true, before.playerModel);
             } else {
                 TimelineMarks::closeSpan(timeline_.transformed, transformedSince_, time, "transformed");
             }
@@ -388,10 +385,9 @@ struct TimelineBuilder::State {
 
     void settings(const FrameSample& now, double time) {
         if (now.settingsWrites > previous_.settingsWrites) {
-            const std::vector<std::string>& writes = writes_;
             std::string written;
-            for (std::size_t i = previous_.settingsWrites; i < now.settingsWrites && i < writes.size(); ++i) {
-                written += (written.empty() ? "" : ", ") + writes[i];
+            for (std::size_t i = previous_.settingsWrites; i < now.settingsWrites && i < writes_.size(); ++i) {
+                written += (written.empty() ? "" : ", ") + writes_[i];
             }
             story_.add(now.frame, "plug-in", "writes its defaults to the settings file: " + written);
         }
@@ -500,12 +496,12 @@ struct TimelineBuilder::State {
             timeline_.expectations.push_back(std::move(mark));
         }
         timeline_.passed = run.passed();
-        std::string verdict = !run.passed() ? "FAILED" : run.expectations.empty() ? "NOTHING CHECKED" : "PASSED";
+        std::string& verdict = timeline_.verdict;
+        verdict = !run.passed() ? "FAILED" : run.expectations.empty() ? "NOTHING CHECKED" : "PASSED";
         verdict += ", " + std::to_string(run.expectationsMet()) + " of " + std::to_string(run.expectations.size()) +
                    " expectations met";
         if (!run.violations.empty()) verdict += ", " + std::to_string(run.violations.size()) + " violations";
         if (!run.errors.empty()) verdict += ", " + std::to_string(run.errors.size()) + " scenario errors";
-        timeline_.verdict = verdict;
         return std::move(timeline_);
     }
 

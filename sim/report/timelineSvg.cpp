@@ -300,10 +300,8 @@ private:
     void models() {
         std::map<std::string, const char*> colours;
         for (const TimeSpan& span : timeline_.models) {
-            if (colours.count(span.label) == 0) {
-                colours[span.label] = modelColours[colours.size() % std::size(modelColours)];
-            }
-            spanBar(span, modelLane, colours[span.label], true, true);
+            const auto known = colours.try_emplace(span.label, modelColours[colours.size() % std::size(modelColours)]);
+            spanBar(span, modelLane, known.first->second, true, true);
         }
     }
 
