@@ -19,7 +19,7 @@ namespace sim {
 std::string approvedCallLogPath(const std::string& scenarioPath);
 
 struct CallLogRequest {
-    bool check = false;     // compare with the approved log
+    bool check = false;    // compare with the approved log
     bool approve = false;  // make this run's log the approved one, if the run passes
     bool any() const { return check || approve; }
 };
