@@ -226,14 +226,13 @@ struct TimelineBuilder::State {
         }
         label += keyNameOfCode(code);
         std::vector<TimePoint>& presses = timeline_.keyPresses;
-        if (!presses.empty() && std::find(heldInOrder_.begin(), heldInOrder_.end(),
-                                          static_cast<unsigned long>(presses.back().value)) != heldInOrder_.end()) {
-            presses.back().label.clear();
-        }
+        if (!presses.empty() && held(static_cast<unsigned long>(presses.back().value))) presses.back().label.clear();
         marks_.mark(presses, TimePoint{time, label, static_cast<int>(code)}, false);
-        if (std::find(heldInOrder_.begin(), heldInOrder_.end(), code) == heldInOrder_.end()) {
-            heldInOrder_.push_back(code);
-        }
+        if (!held(code)) heldInOrder_.push_back(code);
+    }
+
+    bool held(unsigned long code) const {
+        return std::find(heldInOrder_.begin(), heldInOrder_.end(), code) != heldInOrder_.end();
     }
 
     // The toggle combination released while a sequence plays waits for the loop to test the keys
@@ -244,7 +243,7 @@ struct TimelineBuilder::State {
         const SettingRow& pressRow = settingRow(Setting::pressKey);
         const unsigned long hold = calls_.setting(holdRow.section, holdRow.key, holdRow.defaultValue);
         const unsigned long press = calls_.setting(pressRow.section, pressRow.key, pressRow.defaultValue);
-        if (code == press && std::find(heldInOrder_.begin(), heldInOrder_.end(), hold) != heldInOrder_.end()) {
+        if (code == press && held(hold)) {
             lostCombination_ = LostCombination{frame, keyNameOfCode(hold) + "+" + keyNameOfCode(press), 0};
         }
     }

@@ -190,10 +190,9 @@ private:
 
     // Fading out darkens the screen lane, which stays black until a fade-in starts.
     void screen() {
-        constexpr int lane = screenLane;
         auto band = [this](double from, double to, const char* fill) {
             if (to <= from) return;
-            out_ << "<rect x=\"" << num(x(from)) << "\" y=\"" << laneY(lane) + 2 << "\" width=\""
+            out_ << "<rect x=\"" << num(x(from)) << "\" y=\"" << laneY(screenLane) + 2 << "\" width=\""
                  << num(std::max(x(to) - x(from), 1.0)) << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << fill
                  << "\"/>\n";
         };
@@ -311,17 +310,16 @@ private:
     // rows of their own. Met marks are drawn first, so that a failed one is never hidden under the
     // others; the line and words are each mark's tooltip.
     void expectations() {
-        std::vector<std::pair<const ExpectationMark*, int>> bars;  // with their rows
+        std::vector<std::pair<const ExpectationMark*, std::size_t>> bars;  // with their rows
         std::vector<double> rowEnds;
         for (const ExpectationMark& e : timeline_.expectations) {
             if (!e.end) continue;
-            int row = 0;
-            while (row < static_cast<int>(rowEnds.size()) && rowEnds[static_cast<std::size_t>(row)] > x(e.time) - 2 &&
-                   row < maxBarRows - 1) {
+            std::size_t row = 0;
+            while (row < rowEnds.size() && rowEnds[row] > x(e.time) - 2 && row + 1 < maxBarRows) {
                 ++row;
             }
-            if (row == static_cast<int>(rowEnds.size())) rowEnds.push_back(0);
-            rowEnds[static_cast<std::size_t>(row)] = std::max(rowEnds[static_cast<std::size_t>(row)], x(*e.end));
+            if (row == rowEnds.size()) rowEnds.push_back(0);
+            rowEnds[row] = std::max(rowEnds[row], x(*e.end));
             bars.emplace_back(&e, row);
         }
         for (const bool met : {true, false}) {
@@ -339,11 +337,11 @@ private:
         }
     }
 
-    static constexpr int maxBarRows = 6;
+    static constexpr std::size_t maxBarRows = 6;
     static constexpr double barHeight = 7;
-    static double barTop(int row) { return axisY - 15 - (barHeight + 2) * row; }
+    static double barTop(std::size_t row) { return axisY - 15 - (barHeight + 2) * static_cast<double>(row); }
 
-    void bar(const ExpectationMark& e, int row) {
+    void bar(const ExpectationMark& e, std::size_t row) {
         const double left = x(e.time);
         const double right = std::max(x(*e.end), left + 2);
         out_ << "<rect x=\"" << num(left) << "\" y=\"" << num(barTop(row)) << "\" width=\"" << num(right - left)
@@ -354,7 +352,7 @@ private:
              << (e.met ? "" : ")") << "</title></rect>\n";
     }
 
-    void brokenMark(const ExpectationMark& e, int row) {
+    void brokenMark(const ExpectationMark& e, std::size_t row) {
         const double cx = x(*e.brokenAt);
         out_ << "<path d=\"M" << num(cx) << ' ' << num(barTop(row) - 3) << " V" << num(barTop(row) + barHeight + 3)
              << "\" stroke=\"#000\" stroke-width=\"2.5\"><title>line " << e.line << ": first broken at "
