@@ -235,7 +235,7 @@ void CallLog::closeFrame() {
 // hunks that name the line of that entry where they start: a frame that drew another number on the
 // counter takes five lines instead of sixty, and the frames after a shot read "as" those before it.
 void CallLog::writeEntry(const Entry& entry) {
-    const Written* base = nullptr;
+    const Entry* base = nullptr;
     std::vector<std::string> bestChanges;
     for (auto candidate = recent_.rbegin(); candidate != recent_.rend(); ++candidate) {
         std::optional<std::vector<std::string>> changes = changesFrom(candidate->lines, entry.lines);
@@ -249,7 +249,7 @@ void CallLog::writeEntry(const Entry& entry) {
     if (base == nullptr) {
         out_(heading);
     } else {
-        out_(heading + ": as " + base->frames + (bestChanges.empty() ? "" : " but"));
+        out_(heading + ": as " + framesText(base->firstFrame, base->lastFrame) + (bestChanges.empty() ? "" : " but"));
     }
     const std::vector<std::string>& lines = base == nullptr ? entry.lines : bestChanges;
     for (const std::string& line : lines) {
@@ -260,7 +260,7 @@ void CallLog::writeEntry(const Entry& entry) {
     if (recent_.size() == entriesCompared) {
         recent_.pop_front();
     }
-    recent_.push_back(Written{framesText(entry.firstFrame, entry.lastFrame), entry.lines});
+    recent_.push_back(entry);
 }
 
 void CallLog::finish() {
