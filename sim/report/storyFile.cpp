@@ -51,15 +51,15 @@ void writeNoteLine(std::ostream& out, const char* kind, const ScenarioNote& note
 }
 
 // A float as a number that reads back to the same bits, or its bits in hex when it is no number.
-void writeFloat(std::ostream& out, std::uint32_t bits) {
-    const float value = std::bit_cast<float>(bits);
-    if (!std::isfinite(value)) {
-        out << Hex{bits, 8};
-        return;
-    }
+struct Float {
+    std::uint32_t bits;
+};
+std::ostream& operator<<(std::ostream& out, Float written) {
+    const float value = std::bit_cast<float>(written.bits);
+    if (!std::isfinite(value)) return out << Hex{written.bits, 8};
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
-    out << buffer;
+    return out << buffer;
 }
 
 // An argument in the form its type suggests: floats as numbers, texts as strings (null for none),
@@ -72,7 +72,7 @@ void writeArgument(std::ostream& out, char type, std::uint64_t slot, const std::
         return;
     }
     switch (type) {
-        case 'f': writeFloat(out, static_cast<std::uint32_t>(slot)); return;
+        case 'f': out << Float{static_cast<std::uint32_t>(slot)}; return;
         case 's':
         case '.': out << Quoted{text}; return;
         case 'u': out << Hex{slot}; return;
@@ -80,8 +80,8 @@ void writeArgument(std::ostream& out, char type, std::uint64_t slot, const std::
         case 'v':
             out << '[';
             for (std::size_t i = 0; i < 3; ++i) {
-                out << (i == 0 ? "" : ",");
-                writeFloat(out, filled != nullptr && i < filled->size() ? static_cast<std::uint32_t>((*filled)[i]) : 0);
+                out << (i == 0 ? "" : ",")
+                    << Float{filled != nullptr && i < filled->size() ? static_cast<std::uint32_t>((*filled)[i]) : 0};
             }
             out << ']';
             return;
