@@ -143,22 +143,19 @@ std::optional<std::string> callLogLine(const TraceRecord& record) {
         return nativeLine(record);
     }
     const auto text = [&record](std::size_t i) { return i < record.texts.size() ? record.texts[i] : std::string(); };
+    // The event's first number as a 32-bit value, signed or not; "?" when it carries none.
+    const auto number = [&record](bool asSigned) {
+        if (record.args.empty()) return std::string("?");
+        const auto value = static_cast<std::uint32_t>(record.args[0]);
+        return asSigned ? std::to_string(static_cast<std::int32_t>(value)) : std::to_string(value);
+    };
     switch (record.event) {
         case Event::wait:
             if (record.args.empty()) return std::nullopt;
-            return "wait " + std::to_string(static_cast<std::uint32_t>(record.args[0])) + " ms";
-        case Event::profileRead: {
-            const std::string fallback =
-                record.args.empty()
-                    ? "?"
-                    : std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(record.args[0])));
-            return "readSetting [" + text(0) + "] " + text(1) + ", default " + fallback;
-        }
+            return "wait " + number(false) + " ms";
+        case Event::profileRead: return "readSetting [" + text(0) + "] " + text(1) + ", default " + number(true);
         case Event::profileWrite: return "writeSetting [" + text(0) + "] " + text(1) + " = " + quoted(text(2));
-        case Event::fileStatus:
-            return "fileStatus(" + quoted(text(0)) + ") -> " +
-                   (record.args.empty() ? std::string("?")
-                                        : std::to_string(static_cast<std::uint32_t>(record.args[0])));
+        case Event::fileStatus: return "fileStatus(" + quoted(text(0)) + ") -> " + number(false);
         case Event::globalPtr: return record.detail;  // "getGlobalPtr(40)"
         case Event::worldGetAllPeds: return std::string(record.name()) + ": " + record.detail;
         case Event::violation: return "VIOLATION: " + record.detail;
