@@ -255,15 +255,12 @@ struct TimelineBuilder::State {
 
     void fade(std::uint64_t frame, const PluginDeed& deed, double time) {
         const bool out = deed.on;
-        const double duration = deed.value / 1000.0;
-        const std::string fadeText = std::string(out ? "fades the screen out" : "fades the screen in") + " over " +
-                                     std::to_string(deed.value) + " ms";
-        (out ? timeline_.fadeOuts : timeline_.fadeIns).push_back(TimeSpan{time, time + duration, ""});
-        if (deed.step == SequenceStep::wayBackBegins && !sequence_) {
-            // The way back opens with its fade.
-            beginSequence(frame, false, previous_.playerModel);
-        }
-        story_.add(frame, "plug-in", fadeText);
+        (out ? timeline_.fadeOuts : timeline_.fadeIns).push_back(TimeSpan{time, time + deed.value / 1000.0, ""});
+        // The way back opens with its fade.
+        if (deed.step == SequenceStep::wayBackBegins && !sequence_) beginSequence(frame, false, previous_.playerModel);
+        story_.add(frame, "plug-in",
+                   std::string(out ? "fades the screen out" : "fades the screen in") + " over " +
+                       std::to_string(deed.value) + " ms");
         if (deed.step == SequenceStep::ends && sequence_) {
             sequence_->end = time;
             sequenceEnds_ = frame;
