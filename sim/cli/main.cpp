@@ -269,10 +269,9 @@ bool wireRun(const RunRequest& request, const sim::Scenario& scenario, RunWiring
             return false;
         }
     }
-    if (request.calls.any() &&
-        !wiring.callLog.open(request.scenarioPath, scenario.frameMs, request.calls,
-                             request.calls.approve ? &wiring.approvedFile.stream() : nullptr, std::cerr)) {
-        return false;
+    if (request.calls.any()) {
+        wiring.callLog.open(request.scenarioPath, scenario.frameMs, request.calls,
+                            request.calls.approve ? &wiring.approvedFile.stream() : nullptr);
     }
     // The recorder opens the trace by its name: the temporary file of record's TRACE.
     if (!request.recordPath.empty()) {

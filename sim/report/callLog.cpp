@@ -76,10 +76,8 @@ std::string nativeLine(const TraceRecord& record) {
                     line += "null";
                     break;
                 }
-                std::size_t index = 0;
-                while (index < pointers.size() && pointers[index] != slot) {
-                    ++index;
-                }
+                const auto index = static_cast<std::size_t>(std::find(pointers.begin(), pointers.end(), slot) -
+                                                            pointers.begin());
                 if (index == pointers.size()) {
                     pointers.push_back(slot);
                 }
@@ -91,6 +89,12 @@ std::string nativeLine(const TraceRecord& record) {
         }
     }
     return line + ")";
+}
+
+// "frame 7", "frames 8-57": how a heading names its frames, and an entry told against it names them.
+std::string framesText(std::uint64_t firstFrame, std::uint64_t lastFrame) {
+    if (firstFrame == lastFrame) return "frame " + std::to_string(firstFrame);
+    return "frames " + std::to_string(firstFrame) + "-" + std::to_string(lastFrame);
 }
 
 }  // namespace
@@ -139,22 +143,19 @@ std::optional<std::string> callLogLine(const TraceRecord& record) {
         return nativeLine(record);
     }
     const auto text = [&record](std::size_t i) { return i < record.texts.size() ? record.texts[i] : std::string(); };
+    // The event's first number as a 32-bit value, signed or not; "?" when it carries none.
+    const auto number = [&record](bool asSigned) {
+        if (record.args.empty()) return std::string("?");
+        const auto value = static_cast<std::uint32_t>(record.args[0]);
+        return asSigned ? std::to_string(static_cast<std::int32_t>(value)) : std::to_string(value);
+    };
     switch (record.event) {
         case Event::wait:
             if (record.args.empty()) return std::nullopt;
-            return "wait " + std::to_string(static_cast<std::uint32_t>(record.args[0])) + " ms";
-        case Event::profileRead: {
-            const std::string fallback =
-                record.args.empty()
-                    ? "?"
-                    : std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(record.args[0])));
-            return "readSetting [" + text(0) + "] " + text(1) + ", default " + fallback;
-        }
+            return "wait " + number(false) + " ms";
+        case Event::profileRead: return "readSetting [" + text(0) + "] " + text(1) + ", default " + number(true);
         case Event::profileWrite: return "writeSetting [" + text(0) + "] " + text(1) + " = " + quoted(text(2));
-        case Event::fileStatus:
-            return "fileStatus(" + quoted(text(0)) + ") -> " +
-                   (record.args.empty() ? std::string("?")
-                                        : std::to_string(static_cast<std::uint32_t>(record.args[0])));
+        case Event::fileStatus: return "fileStatus(" + quoted(text(0)) + ") -> " + number(false);
         case Event::globalPtr: return record.detail;  // "getGlobalPtr(40)"
         case Event::worldGetAllPeds: return std::string(record.name()) + ": " + record.detail;
         case Event::violation: return "VIOLATION: " + record.detail;
@@ -171,10 +172,10 @@ std::string callLogHeading(std::uint64_t firstFrame, std::uint64_t lastFrame, st
         return std::string(buffer);
     };
     if (firstFrame == lastFrame) {
-        return "frame " + std::to_string(firstFrame) + " at " + time(firstFrame) + " s";
+        return framesText(firstFrame, lastFrame) + " at " + time(firstFrame) + " s";
     }
-    return "frames " + std::to_string(firstFrame) + "-" + std::to_string(lastFrame) + " at " + time(firstFrame) + "-" +
-           time(lastFrame) + " s (" + std::to_string(lastFrame - firstFrame + 1) + " frames)";
+    return framesText(firstFrame, lastFrame) + " at " + time(firstFrame) + "-" + time(lastFrame) + " s (" +
+           std::to_string(lastFrame - firstFrame + 1) + " frames)";
 }
 
 bool isCallLogHeading(const std::string& line) { return !line.empty() && line[0] != ' ' && line[0] != '#'; }
@@ -231,7 +232,7 @@ void CallLog::closeFrame() {
 // hunks that name the line of that entry where they start: a frame that drew another number on the
 // counter takes five lines instead of sixty, and the frames after a shot read "as" those before it.
 void CallLog::writeEntry(const Entry& entry) {
-    const Written* base = nullptr;
+    const Entry* base = nullptr;
     std::vector<std::string> bestChanges;
     for (auto candidate = recent_.rbegin(); candidate != recent_.rend(); ++candidate) {
         std::optional<std::vector<std::string>> changes = changesFrom(candidate->lines, entry.lines);
@@ -245,7 +246,7 @@ void CallLog::writeEntry(const Entry& entry) {
     if (base == nullptr) {
         out_(heading);
     } else {
-        out_(heading + ": as " + base->frames + (bestChanges.empty() ? "" : " but"));
+        out_(heading + ": as " + framesText(base->firstFrame, base->lastFrame) + (bestChanges.empty() ? "" : " but"));
     }
     const std::vector<std::string>& lines = base == nullptr ? entry.lines : bestChanges;
     for (const std::string& line : lines) {
@@ -253,13 +254,10 @@ void CallLog::writeEntry(const Entry& entry) {
     }
     linesWritten_ += 1 + lines.size();
 
-    const std::string frames = entry.firstFrame == entry.lastFrame ? "frame " + std::to_string(entry.firstFrame)
-                                                                   : "frames " + std::to_string(entry.firstFrame) +
-                                                                         "-" + std::to_string(entry.lastFrame);
     if (recent_.size() == entriesCompared) {
         recent_.pop_front();
     }
-    recent_.push_back(Written{frames, entry.lines});
+    recent_.push_back(entry);
 }
 
 void CallLog::finish() {

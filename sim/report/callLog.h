@@ -56,12 +56,8 @@ private:
     std::uint64_t linesWritten_ = 0;
     std::optional<Entry> frame_;    // the frame whose records are coming in
     std::optional<Entry> pending_;  // consecutive earlier frames that did the same, not yet written
-    struct Written {
-        std::string frames;  // "frame 7", "frames 8-57"
-        std::vector<std::string> lines;
-    };
-    std::deque<Written> recent_;  // the last few entries written, which a new one may be told against
-    std::string lastLine_;        // the frame's last call, for folding repeats within the frame
+    std::deque<Entry> recent_;      // the last few entries written, which a new one may be told against
+    std::string lastLine_;          // the frame's last call, for folding repeats within the frame
     std::uint64_t lastRepeats_ = 0;
 };
 

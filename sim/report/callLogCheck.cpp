@@ -74,27 +74,26 @@ void CallLogCheck::line(const std::string& text) {
         }
         return;
     }
-    differs_ = true;
-    differenceLine_ = approvedLineNumber_ + (approved_ ? 0 : 1);
     runFrom_.push_back(text);
-    if (approved_) {
-        approvedFrom_.push_back(expected);
-        while (approvedFrom_.size() < linesShown && nextApproved(expected)) {
-            approvedFrom_.push_back(expected);
-        }
+    differ(approved_ ? &expected : nullptr);
+}
+
+// The logs part at the approved log's line `expected`, or at its end: that line and those after it,
+// as many as the report shows.
+void CallLogCheck::differ(const std::string* expected) {
+    differs_ = true;
+    differenceLine_ = approvedLineNumber_ + (expected != nullptr ? 0 : 1);
+    if (expected == nullptr) return;
+    approvedFrom_.push_back(*expected);
+    std::string next;
+    while (approvedFrom_.size() < linesShown && nextApproved(next)) {
+        approvedFrom_.push_back(next);
     }
 }
 
 void CallLogCheck::finish() {
     std::string rest;
-    if (!differs_ && nextApproved(rest)) {
-        differs_ = true;
-        differenceLine_ = approvedLineNumber_;
-        approvedFrom_.push_back(rest);
-        while (approvedFrom_.size() < linesShown && nextApproved(rest)) {
-            approvedFrom_.push_back(rest);
-        }
-    }
+    if (!differs_ && nextApproved(rest)) differ(&rest);
     while (nextApproved(rest)) {
     }
 }

@@ -26,6 +26,7 @@ public:
 
 private:
     bool nextApproved(std::string& text);
+    void differ(const std::string* expected);
 
     std::istream& approved_;
     std::uint64_t approvedLineNumber_ = 0;  // of the file, comments included

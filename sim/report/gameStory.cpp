@@ -15,8 +15,6 @@ class CallsStory {
 public:
     CallsStory(StorySink& sink, const GameFrames& frames) : sink_(sink) {
         reading_.startFrom(frames.startsTransformed, frames.startCounter);
-        sample_.transformed = frames.startsTransformed;
-        sample_.bulletCount = frames.startCounter;
     }
     void record(const TraceRecord& record) {
         if (!started_ || record.frame != sample_.frame) endFrameBefore(record.frame);
@@ -54,17 +52,14 @@ private:
     }
 
     void endFrameBefore(std::uint64_t frame) {
-        if (started_) {
-            sample_.transformed = reading_.now().transformed;
-            sample_.bulletCount = reading_.now().counter;
-            sink_.frameEnd(sample_);
-        } else {
+        sample_.transformed = reading_.now().transformed;
+        sample_.bulletCount = reading_.now().counter;
+        if (!started_) {
             // The first frame's state before anything: the story's frame 0.
             started_ = true;
-            FrameSample first = sample_;
-            first.frame = frame == 0 ? 0 : frame - 1;
-            sink_.frameEnd(first);
+            sample_.frame = frame == 0 ? 0 : frame - 1;
         }
+        sink_.frameEnd(sample_);
         sample_.frame = frame;
     }
 
@@ -92,16 +87,11 @@ public:
         frameTick_ = record.tick;
         seen_ = true;
     }
+    // The shortest of the most common; when the trace tells nothing, a 30 frames a second game's.
     std::uint32_t frameMs() const {
-        std::uint32_t frameMs = 33;  // when the trace tells nothing, a 30 frames a second game
-        std::size_t most = 0;
-        for (const auto& [gap, count] : gaps_) {
-            if (count > most) {
-                most = count;
-                frameMs = gap;
-            }
-        }
-        return frameMs;
+        const auto most = std::max_element(gaps_.begin(), gaps_.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        return most != gaps_.end() ? most->first : 33;
     }
     std::uint32_t firstAnswer = 0;
 
@@ -119,24 +109,21 @@ private:
 class GameFrameNumbering {
 public:
     explicit GameFrameNumbering(const GameFrames& frames) : frameMs_(frames.frameMs) {
-        // A trace that lost its start counts from the script's first tick count, as the run did.
+        // A trace that lost its start counts from the script's first tick count, as the run did, from
+        // its frame 0.
         if (frames.scriptFirstTick && frames.firstAnswer >= *frames.scriptFirstTick) {
-            origin_ = *frames.scriptFirstTick;
-            firstAnswer_ = frames.firstAnswer;
+            ticked_ = true;
+            firstTick_ = *frames.scriptFirstTick;
+            lastAnswer_ = frames.firstAnswer;
+            elapsed_ = frames.firstAnswer - firstTick_;
+            gameFrame_ = (elapsed_ + frameMs_ / 2) / frameMs_;
         }
     }
     void number(TraceRecord& record) {
         if (!started_) {
             started_ = true;
             traceFrame_ = record.frame;
-            firstFrame_ = gameFrame_ = origin_ ? 0 : record.frame;
-            if (origin_) {
-                ticked_ = true;
-                firstTick_ = *origin_;
-                lastAnswer_ = firstAnswer_;
-                elapsed_ = firstAnswer_ - *origin_;
-                gameFrame_ = (elapsed_ + frameMs_ / 2) / frameMs_;
-            }
+            if (!ticked_) firstFrame_ = gameFrame_ = record.frame;
         }
         if (record.tick != 0 && !ticked_) {
             ticked_ = true;
@@ -167,8 +154,6 @@ public:
 
 private:
     std::uint32_t frameMs_;
-    std::optional<std::uint32_t> origin_;
-    std::uint32_t firstAnswer_ = 0;
     bool started_ = false;
     bool ticked_ = false;
     std::uint64_t firstFrame_ = 0;

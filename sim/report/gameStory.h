@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <vector>
 
 #include "sim/record/trace.h"
 #include "sim/report/runStory.h"

@@ -1,7 +1,6 @@
 // Writing, checking and approving a scenario's call log around one run.
 #include "sim/report/scenarioCallLog.h"
 
-#include <cstdio>
 #include <ostream>
 
 namespace sim {
@@ -21,8 +20,8 @@ std::string approvedCallLogPath(const std::string& scenarioPath) {
     return (hasExtension ? scenarioPath.substr(0, dot) : scenarioPath) + ".calls";
 }
 
-bool ScenarioCallLog::open(const std::string& scenarioPath, std::uint32_t frameMs, const CallLogRequest& request,
-                           std::ostream* approving, std::ostream& err) {
+void ScenarioCallLog::open(const std::string& scenarioPath, std::uint32_t frameMs, const CallLogRequest& request,
+                           std::ostream* approving) {
     scenarioPath_ = scenarioPath;
     approvedPath_ = approvedCallLogPath(scenarioPath);
     request_ = request;
@@ -33,10 +32,6 @@ bool ScenarioCallLog::open(const std::string& scenarioPath, std::uint32_t frameM
         }
     }
     if (request.approve) {
-        if (approving == nullptr) {
-            err << "cinderhoof-sim: cannot write " << approvedPath_ << " to approve the call log\n";
-            return false;
-        }
         approving_ = approving;
         // Comments: the check passes them over, so they may say how to renew the log.
         *approving_ << "# What the plug-in did playing " << fileName(scenarioPath) << ", frame by frame (frames of "
@@ -44,16 +39,7 @@ bool ScenarioCallLog::open(const std::string& scenarioPath, std::uint32_t frameM
                     << "# Its test fails on any difference. After a deliberate change: cinderhoof-sim run "
                     << fileName(scenarioPath) << " --approve\n";
     }
-    if (!request.writePath.empty()) {
-        written_.open(request.writePath, std::ios::binary);
-        if (!written_) {
-            err << "cinderhoof-sim: cannot write the call log to " << request.writePath
-                << ": check that its folder exists and is writable\n";
-            return false;
-        }
-    }
     log_ = std::make_unique<CallLog>(frameMs, [this](const std::string& text) { line(text); });
-    return true;
 }
 
 void ScenarioCallLog::line(const std::string& text) {
@@ -63,22 +49,12 @@ void ScenarioCallLog::line(const std::string& text) {
     if (approving_ != nullptr) {
         *approving_ << text << '\n';
     }
-    if (written_.is_open()) {
-        written_ << text << '\n';
-    }
 }
 
 bool ScenarioCallLog::finish(bool runPassed, bool quiet, std::ostream& out,
                              const std::function<std::string()>& putInPlace) {
     log_->finish();
     bool good = true;
-    if (written_.is_open()) {
-        written_.close();
-        if (!written_) {
-            out << "cinderhoof-sim: the call log could not be written in full to " << request_.writePath << '\n';
-            good = false;
-        }
-    }
     const std::string approveCommand = "cinderhoof-sim run " + scenarioPath_ + " --approve";
     if (request_.check && !check_) {
         out << scenarioPath_ << ": there is no approved call log " << approvedPath_

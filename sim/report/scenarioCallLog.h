@@ -19,24 +19,22 @@ namespace sim {
 std::string approvedCallLogPath(const std::string& scenarioPath);
 
 struct CallLogRequest {
-    bool check = false;     // compare with the approved log
-    bool approve = false;   // make this run's log the approved one, if the run passes
-    std::string writePath;  // also write this run's log here
-    bool any() const { return check || approve || !writePath.empty(); }
+    bool check = false;    // compare with the approved log
+    bool approve = false;  // make this run's log the approved one, if the run passes
+    bool any() const { return check || approve; }
 };
 
 class ScenarioCallLog {
 public:
-    // Opens what the run will need before it starts; false after saying what is wrong (a log that
-    // cannot be written; a missing approved log is reported after the run, as a failure). With
-    // --approve the new log goes to `approving`, the caller's output for the approved log, which the
-    // caller puts in place only when finish() asks it to.
-    bool open(const std::string& scenarioPath, std::uint32_t frameMs, const CallLogRequest& request,
-              std::ostream* approving, std::ostream& err);
+    // Opens what the run will need before it starts (a missing approved log is reported after the
+    // run, as a failure). With --approve the new log goes to `approving` (not null then), the caller's
+    // output for the approved log, which the caller puts in place only when finish() asks it to.
+    void open(const std::string& scenarioPath, std::uint32_t frameMs, const CallLogRequest& request,
+              std::ostream* approving);
     TraceSink* sink() { return log_.get(); }
     // After the run: finishes the log, then reports the check or the approval. An approval of a run
     // that passed calls `putInPlace`, which answers why it failed or nothing. False when the log
-    // differs from the approved one, there is none, or it could not be approved or written.
+    // differs from the approved one, there is none, or it could not be approved.
     bool finish(bool runPassed, bool quiet, std::ostream& out, const std::function<std::string()>& putInPlace = {});
 
 private:
@@ -49,7 +47,6 @@ private:
     std::ifstream approvedFile_;
     std::optional<CallLogCheck> check_;
     std::ostream* approving_ = nullptr;  // the new approved log, put in place only after a run that passed
-    std::ofstream written_;
 };
 
 }  // namespace sim

@@ -20,48 +20,46 @@ namespace {
 
 constexpr const char* formatName = "cinderhoof-sim trace";
 
-void writeHex(std::ostream& out, std::uint64_t slot) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "\"0x%llX\"", static_cast<unsigned long long>(slot));
-    out << buffer;
+// The parts of the story file's lines, each written as the stream goes: a slot in hex ("0x1F", or
+// with leading zeros to `digits` digits), a text as a JSON string, a list of texts.
+struct Hex {
+    std::uint64_t value;
+    int digits = 0;
+};
+std::ostream& operator<<(std::ostream& out, Hex hex) { return out << '"' << hexText(hex.value, hex.digits) << '"'; }
+
+struct Quoted {
+    std::string text;
+};
+std::ostream& operator<<(std::ostream& out, const Quoted& quoted) {
+    writeJsonString(out, quoted.text);
+    return out;
 }
 
-void writeHexField(std::ostream& out, const char* name, std::uint64_t value) {
-    out << ",\"" << name << "\":";
-    writeHex(out, value);
-}
-
-void writeTextField(std::ostream& out, const char* name, const std::string& text) {
-    out << ",\"" << name << "\":";
-    writeJsonString(out, text);
-}
-
-void writeTexts(std::ostream& out, const char* name, const std::vector<std::string>& texts) {
-    out << ",\"" << name << "\":[";
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) out << ',';
-        writeJsonString(out, texts[i]);
-    }
-    out << ']';
+struct Texts {
+    const std::vector<std::string>& texts;
+};
+std::ostream& operator<<(std::ostream& out, const Texts& list) {
+    out << '[';
+    for (std::size_t i = 0; i < list.texts.size(); ++i) out << (i == 0 ? "" : ",") << Quoted{list.texts[i]};
+    return out << ']';
 }
 
 // A scenario's note, or its edit of the settings file, with the frame it came at.
 void writeNoteLine(std::ostream& out, const char* kind, const ScenarioNote& note) {
-    out << "{\"frame\":" << note.frame << ",\"kind\":\"" << kind << '"';
-    writeTextField(out, "text", note.text);
-    out << "}\n";
+    out << "{\"frame\":" << note.frame << ",\"kind\":\"" << kind << "\",\"text\":" << Quoted{note.text} << "}\n";
 }
 
 // A float as a number that reads back to the same bits, or its bits in hex when it is no number.
-void writeFloat(std::ostream& out, std::uint32_t bits) {
+struct Float {
+    std::uint32_t bits;
+};
+std::ostream& operator<<(std::ostream& out, Float written) {
+    const float value = std::bit_cast<float>(written.bits);
+    if (!std::isfinite(value)) return out << Hex{written.bits, 8};
     char buffer[40];
-    const float value = std::bit_cast<float>(bits);
-    if (std::isfinite(value)) {
-        std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
-    } else {
-        std::snprintf(buffer, sizeof buffer, "\"0x%08X\"", static_cast<unsigned>(bits));
-    }
-    out << buffer;
+    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
+    return out << buffer;
 }
 
 // An argument in the form its type suggests: floats as numbers, texts as strings (null for none),
@@ -74,16 +72,16 @@ void writeArgument(std::ostream& out, char type, std::uint64_t slot, const std::
         return;
     }
     switch (type) {
-        case 'f': writeFloat(out, static_cast<std::uint32_t>(slot)); return;
+        case 'f': out << Float{static_cast<std::uint32_t>(slot)}; return;
         case 's':
-        case '.': writeJsonString(out, text); return;
-        case 'u': writeHex(out, slot); return;
-        case 'p': writeHex(out, filled != nullptr && !filled->empty() ? (*filled)[0] : 0); return;
+        case '.': out << Quoted{text}; return;
+        case 'u': out << Hex{slot}; return;
+        case 'p': out << Hex{filled != nullptr && !filled->empty() ? (*filled)[0] : 0}; return;
         case 'v':
             out << '[';
             for (std::size_t i = 0; i < 3; ++i) {
-                out << (i == 0 ? "" : ",");
-                writeFloat(out, filled != nullptr && i < filled->size() ? static_cast<std::uint32_t>((*filled)[i]) : 0);
+                out << (i == 0 ? "" : ",")
+                    << Float{filled != nullptr && i < filled->size() ? static_cast<std::uint32_t>((*filled)[i]) : 0};
             }
             out << ']';
             return;
@@ -94,15 +92,13 @@ void writeArgument(std::ostream& out, char type, std::uint64_t slot, const std::
 }  // namespace
 
 void writeTraceRecordJson(const TraceRecord& record, std::ostream& out) {
-    out << "{\"frame\":" << record.frame << ",\"tick\":" << record.tick << ",\"kind\":";
-    writeJsonString(out, record.kind == RecordKind::native ? "native" : "event");
-    out << ",\"name\":";
-    writeJsonString(out, record.name());
-    if (record.kind == RecordKind::native) {
+    const bool native = record.kind == RecordKind::native;
+    out << "{\"frame\":" << record.frame << ",\"tick\":" << record.tick
+        << ",\"kind\":" << Quoted{native ? "native" : "event"} << ",\"name\":" << Quoted{record.name()};
+    if (native) {
         const std::size_t fixed = record.argTypes == nullptr ? 0 : std::strcspn(record.argTypes, ".");
-        out << ",\"hash\":\"" << hexText(record.hash, 16) << "\",\"game\":";
-        writeJsonString(out, record.gameName != nullptr ? record.gameName : "?");
-        out << ",\"args\":[";
+        out << ",\"hash\":" << Hex{record.hash, 16}
+            << ",\"game\":" << Quoted{record.gameName != nullptr ? record.gameName : "?"} << ",\"args\":[";
         std::size_t pointers = 0;
         for (std::size_t i = 0; i < record.args.size(); ++i) {
             const char type = record.argTypes == nullptr ? 'i' : (i < fixed ? record.argTypes[i] : '.');
@@ -120,21 +116,20 @@ void writeTraceRecordJson(const TraceRecord& record, std::ostream& out) {
         for (std::size_t i = 0; i < record.result.size(); ++i) {
             out << (i == 0 ? "" : ",");
             if (i == 0 && textResult) {
-                writeJsonString(out, record.texts.back());
+                out << Quoted{record.texts.back()};
             } else {
-                writeHex(out, record.result[i]);
+                out << Hex{record.result[i]};
             }
         }
         out << "]";
     } else {
-        out << ",\"detail\":";
-        writeJsonString(out, record.detail);
+        out << ",\"detail\":" << Quoted{record.detail};
         if (!record.args.empty()) {
             out << ",\"args\":[";
             for (std::size_t i = 0; i < record.args.size(); ++i) out << (i == 0 ? "" : ",") << record.args[i];
             out << "]";
         }
-        if (!record.texts.empty()) writeTexts(out, "texts", record.texts);
+        if (!record.texts.empty()) out << ",\"texts\":" << Texts{record.texts};
     }
     out << "}\n";
 }
@@ -146,33 +141,26 @@ void writeTraceJson(const Trace& trace, std::ostream& out) {
 }
 
 StoryWriter::StoryWriter(std::ostream& out, const StoryHeader& header) : out_(out) {
-    out_ << "{\"trace\":";
-    writeJsonString(out_, formatName);
-    out_ << ",\"version\":" << storyFormatVersion;
-    writeTextField(out_, "scenario", header.scenario);
-    out_ << ",\"frameMs\":" << header.frameMs << ",\"frames\":" << header.frames << "}\n";
+    out_ << "{\"trace\":" << Quoted{formatName} << ",\"version\":" << storyFormatVersion
+         << ",\"scenario\":" << Quoted{header.scenario} << ",\"frameMs\":" << header.frameMs
+         << ",\"frames\":" << header.frames << "}\n";
 }
 
 void StoryWriter::record(const TraceRecord& record) { writeTraceRecordJson(record, out_); }
 
 void StoryWriter::names(const WorldNames& names) {
     out_ << "{\"kind\":\"names\",\"player\":" << names.player << ",\"models\":[";
-    bool first = true;
+    const char* comma = "";
     for (const auto& [hash, name] : names.models) {
-        out_ << (first ? "" : ",") << '[';
-        writeHex(out_, hash);
-        out_ << ',';
-        writeJsonString(out_, name);
-        out_ << ']';
-        first = false;
+        out_ << comma << '[' << Hex{hash} << ',' << Quoted{name} << ']';
+        comma = ",";
     }
     out_ << "],\"entities\":[";
-    first = true;
+    comma = "";
     for (const WorldNames::Named& entity : names.entities) {
-        out_ << (first ? "" : ",") << '[' << entity.handle << ',';
-        writeHex(out_, entity.model);
-        out_ << ',' << entity.mount << ',' << entity.lastMount << ',' << entity.weaponObject << ']';
-        first = false;
+        out_ << comma << '[' << entity.handle << ',' << Hex{entity.model} << ',' << entity.mount << ','
+             << entity.lastMount << ',' << entity.weaponObject << ']';
+        comma = ",";
     }
     out_ << "]}\n";
 }
@@ -184,25 +172,21 @@ void StoryWriter::settingsEdited(const ScenarioNote& note) { writeNoteLine(out_,
 void StoryWriter::frameEnd(const FrameSample& sample) {
     out_ << "{\"frame\":" << sample.frame
          << ",\"kind\":\"frameEnd\",\"transformed\":" << (sample.transformed ? "true" : "false")
-         << ",\"counter\":" << sample.bulletCount << ",\"player\":" << sample.player;
-    writeHexField(out_, "model", sample.playerModel);
-    out_ << ",\"settingsWrites\":" << sample.settingsWrites << ",\"settingsEdits\":" << sample.settingsEdits
+         << ",\"counter\":" << sample.bulletCount << ",\"player\":" << sample.player
+         << ",\"model\":" << Hex{sample.playerModel} << ",\"settingsWrites\":" << sample.settingsWrites
+         << ",\"settingsEdits\":" << sample.settingsEdits
          << ",\"scriptEnded\":" << (sample.scriptEnded ? "true" : "false") << "}\n";
 }
 
 void StoryWriter::end(const RunResult& run) {
     for (const ExpectationResult& e : run.expectations) {
         out_ << "{\"kind\":\"expectation\",\"line\":" << e.line << ",\"frame\":" << e.frame
-             << ",\"lastFrame\":" << e.lastFrame << ",\"brokenAt\":" << e.brokenAt;
-        writeTextField(out_, "description", e.description);
-        writeTextField(out_, "failure", e.failure);
-        out_ << "}\n";
+             << ",\"lastFrame\":" << e.lastFrame << ",\"brokenAt\":" << e.brokenAt
+             << ",\"description\":" << Quoted{e.description} << ",\"failure\":" << Quoted{e.failure} << "}\n";
     }
     out_ << "{\"kind\":\"end\",\"frames\":" << run.frames << ",\"lengthMs\":" << run.lengthMs
-         << ",\"nativeCalls\":" << run.nativeCalls;
-    writeTexts(out_, "violations", run.violations);
-    writeTexts(out_, "errors", run.errors);
-    out_ << "}\n";
+         << ",\"nativeCalls\":" << run.nativeCalls << ",\"violations\":" << Texts{run.violations}
+         << ",\"errors\":" << Texts{run.errors} << "}\n";
     out_.flush();
 }
 
@@ -321,11 +305,7 @@ void readNative(Fields& f, TraceRecord& record) {
     if (row == nullptr) return f.fail("it names a native the simulator's table does not have");
     const std::uint64_t hash = f.hex("hash");
     if (f.problem.empty() && hash != row->hash) return f.fail("its hash is not the one of the native it names");
-    const std::uint64_t frame = record.frame;
-    const std::uint32_t tick = record.tick;
     record = nativeRecord(*row);
-    record.frame = frame;
-    record.tick = tick;
     const std::vector<JsonValue>& args = f.array("args");
     const std::size_t fixed = fixedArgCount(*row);
     if (args.size() < fixed || (args.size() > fixed && !isVariadic(*row))) {
@@ -432,9 +412,8 @@ FrameSample readSample(Fields& f) {
     return sample;
 }
 
-StoryRead problem(StoryRead read, StoryRead::Problem kind, std::uint64_t line, std::string message) {
-    read.problem = kind;
-    read.line = line;
+StoryRead refused(StoryRead read, std::string message) {
+    read.refused = true;
     read.message = std::move(message);
     return read;
 }
@@ -443,12 +422,11 @@ StoryRead problem(StoryRead read, StoryRead::Problem kind, std::uint64_t line, s
 
 StoryRead readStoryFile(const std::string& path, StorySink* sink) {
     if (inputKind(path) == InputKind::directory) {
-        return problem(StoryRead{}, StoryRead::Problem::unreadable, 0, "is a folder: name the trace file in it");
+        return refused(StoryRead{}, "is a folder: name the trace file in it");
     }
     std::ifstream in(utf8Path(path), std::ios::binary);
     if (!in) {
-        return problem(StoryRead{}, StoryRead::Problem::unreadable, 0,
-                       "cannot be opened: check the path and that the file is readable");
+        return refused(StoryRead{}, "cannot be opened: check the path and that the file is readable");
     }
     return readStory(in, sink);
 }
@@ -456,27 +434,24 @@ StoryRead readStoryFile(const std::string& path, StorySink* sink) {
 StoryRead readStory(std::istream& in, StorySink* sink) {
     StoryRead read;
     std::string text;
-    std::uint64_t number = 0;
     std::string error;
     if (!std::getline(in, text)) {
-        return problem(read, StoryRead::Problem::notATrace, 1,
-                       "is empty: a trace of `cinderhoof-sim run --trace` opens with its header line");
+        return refused(read, "is empty: a trace of `cinderhoof-sim run --trace` opens with its header line");
     }
-    number = 1;
+    std::uint64_t number = 1;
     const std::optional<JsonValue> header = parseJsonLine(text, error);
     const JsonValue* format = header ? header->field("trace") : nullptr;
     if (format == nullptr || format->text != formatName) {
-        return problem(read, StoryRead::Problem::notATrace, 1,
-                       "is not a trace of `cinderhoof-sim run --trace`: its first line is no header naming \"" +
-                           std::string(formatName) +
-                           "\" (a diagnostic trace Cinderhoof-trace.bin is told with "
-                           "`cinderhoof-sim report` too, by its own first bytes)");
+        return refused(read, "is not a trace of `cinderhoof-sim run --trace`: its first line is no header naming \"" +
+                                 std::string(formatName) +
+                                 "\" (a diagnostic trace Cinderhoof-trace.bin is told with "
+                                 "`cinderhoof-sim report` too, by its own first bytes)");
     }
     {
         Fields f(*header);
         const auto version = f.integer<std::uint32_t>("version");
         if (f.problem.empty() && version != storyFormatVersion) {
-            return problem(read, StoryRead::Problem::otherVersion, 1,
+            return refused(read,
                            "is of format version " + std::to_string(version) + ", and this cinderhoof-sim reads " +
                                std::to_string(storyFormatVersion) +
                                ": make the trace again with this cinderhoof-sim (`run FILE --trace TRACE.jsonl`)");
@@ -485,9 +460,7 @@ StoryRead readStory(std::istream& in, StorySink* sink) {
         read.header.frameMs = f.integer<std::uint32_t>("frameMs");
         read.header.frames = f.integer<std::uint64_t>("frames");
         if (f.problem.empty() && read.header.frameMs == 0) f.fail("its frame length is 0 ms");
-        if (!f.problem.empty()) {
-            return problem(read, StoryRead::Problem::damaged, 1, "is damaged: its header line: " + f.problem);
-        }
+        if (!f.problem.empty()) return refused(read, "is damaged: its header line: " + f.problem);
     }
     read.run.frameMs = read.header.frameMs;
     bool ended = false;
@@ -495,9 +468,8 @@ StoryRead readStory(std::istream& in, StorySink* sink) {
     while (std::getline(in, text)) {
         ++number;
         const auto damaged = [&](const std::string& why) {
-            return problem(read, StoryRead::Problem::damaged, number,
-                           "is damaged at line " + std::to_string(number) + ": " + why +
-                               ": make the trace again, or tell it from an undamaged copy");
+            return refused(read, "is damaged at line " + std::to_string(number) + ": " + why +
+                                     ": make the trace again, or tell it from an undamaged copy");
         };
         if (ended) return damaged("a line follows the run's end");
         const std::optional<JsonValue> line = parseJsonLine(text, error);
@@ -515,15 +487,15 @@ StoryRead readStory(std::istream& in, StorySink* sink) {
         }
         lastFrame = frame;
         if (kind == "native" || kind == "event") {
-            TraceRecord record;
-            record.frame = frame;
-            record.tick = f.integer<std::uint32_t>("tick");
-            record.kind = kind == "native" ? RecordKind::native : RecordKind::event;
+            TraceRecord record;  // an event's, until a native's row makes it a native's
+            const auto tick = f.integer<std::uint32_t>("tick");
             if (kind == "native") {
                 readNative(f, record);
             } else {
                 readEvent(f, record, *line);
             }
+            record.frame = frame;
+            record.tick = tick;
             if (!f.problem.empty()) return damaged(f.problem);
             if (sink != nullptr) sink->record(record);
         } else if (kind == "names") {
@@ -561,10 +533,9 @@ StoryRead readStory(std::istream& in, StorySink* sink) {
         }
     }
     if (!ended) {
-        return problem(read, StoryRead::Problem::cutShort, number,
-                       "is cut short after line " + std::to_string(number) +
-                           ": the run's end is missing (the run was stopped, or the file cut); nothing is told "
-                           "from half a trace: make it again with a run that ends");
+        return refused(read, "is cut short after line " + std::to_string(number) +
+                                 ": the run's end is missing (the run was stopped, or the file cut); nothing is told "
+                                 "from half a trace: make it again with a run that ends");
     }
     if (sink != nullptr) sink->end(read.run);
     return read;

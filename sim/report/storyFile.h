@@ -33,15 +33,13 @@ private:
     std::ostream& out_;
 };
 
-// What reading a story file found: its header and outcome, or the first problem and its line.
+// What reading a story file found: its header and outcome, or the first problem, with its line.
 struct StoryRead {
-    enum class Problem : std::uint8_t { none, unreadable, notATrace, otherVersion, damaged, cutShort };
-    Problem problem = Problem::none;
-    std::uint64_t line = 0;  // the line the problem is on (cut short: the last line there is)
-    std::string message;     // the problem in words, with what to do
+    bool refused = false;
+    std::string message;  // the problem in words, with its line and what to do
     StoryHeader header;
     RunResult run;
-    bool ok() const { return problem == Problem::none; }
+    bool ok() const { return !refused; }
 };
 
 // Reads the file through; every item goes to the sink, when one is given. Check a file with no sink

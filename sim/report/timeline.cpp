@@ -92,21 +92,18 @@ struct TimelineBuilder::State {
             return;
         }
         using Kind = PluginDeed::Kind;
-        if (deed.step == SequenceStep::wayInBegins && !sequence_) {
-            beginSequence(time, "turning into the burning figure", previous_.playerModel);
-            story_.add(r.frame, "plug-in", "begins the transformation");
-        }
+        if (deed.step == SequenceStep::wayInBegins && !sequence_) beginSequence(r.frame, true, previous_.playerModel);
         if (deed.kind == Kind::animationPlayed) {
             story_.add(r.frame, "plug-in", "plays the transformation animation");
         } else if (deed.kind == Kind::fade) {
             fade(r.frame, deed, time);
         } else if (deed.kind == Kind::explosion) {
             marks_.explosion(TimePoint{time, "", deed.value});
-            fireExplosionThisFrame_ = fireExplosionThisFrame_ || deed.fireAmmo;
+            thisFrame_.fireExplosion = thisFrame_.fireExplosion || deed.fireAmmo;
             story_.add(r.frame, "plug-in",
                        "explosion of type " + std::to_string(deed.value) + " at " + describe(deed.at));
         } else if (deed.kind == Kind::bulletSpat) {
-            spatThisFrame_.push_back(describe(deed.at));
+            thisFrame_.spat.push_back(describe(deed.at));
         } else if (deed.kind == Kind::flameLit && deed.handle != 0) {
             flames_[deed.handle] = deed.body;
             marks_.openSpan(deed.body ? timeline_.bodyFlames : timeline_.muzzleFlames,
@@ -132,9 +129,9 @@ struct TimelineBuilder::State {
         } else if (deed.kind == Kind::modelChecked && sequence_ && !deed.on) {
             targetRefused_ = " (the game calls that model unusable)";
         } else if (deed.kind == Kind::aimRayCast) {
-            (deed.fireAmmo ? fireAmmoCastsThisFrame_ : spitCastsThisFrame_) += 1;
+            (deed.fireAmmo ? thisFrame_.fireAmmoCasts : thisFrame_.spitCasts) += 1;
         } else if (deed.kind == Kind::impactRoll) {
-            ++rollsThisFrame_;
+            ++thisFrame_.rolls;
         }
     }
 
@@ -185,21 +182,16 @@ struct TimelineBuilder::State {
         if (r.is(Event::keyDown) || r.is(Event::keyUp)) {
             const unsigned long code = r.argUnsigned(0);
             const bool down = r.is(Event::keyDown);
-            if (down) {
-                keyCombination(code, time);
-            } else {
-                marks_.mark(timeline_.keyReleases, TimePoint{time, keyNameOfCode(code), static_cast<int>(code)}, false);
-            }
             story_.add(r.frame, "player", (down ? "presses " : "releases ") + keyNameOfCode(code));
             if (down) {
-                held_.insert(code);
+                keyCombination(code, time);
                 if (r.args.size() > 1 && r.args[1] == 0) {
                     noRepeatSince_[code] = r.frame;
                 } else {
                     noRepeatSince_.erase(code);
                 }
             } else {
-                held_.erase(code);
+                marks_.mark(timeline_.keyReleases, TimePoint{time, keyNameOfCode(code), static_cast<int>(code)}, false);
                 heldInOrder_.erase(std::remove(heldInOrder_.begin(), heldInOrder_.end(), code), heldInOrder_.end());
                 noRepeatSince_.erase(code);
                 keyReleased(code, r.frame);
@@ -234,14 +226,13 @@ struct TimelineBuilder::State {
         }
         label += keyNameOfCode(code);
         std::vector<TimePoint>& presses = timeline_.keyPresses;
-        if (!presses.empty() && std::find(heldInOrder_.begin(), heldInOrder_.end(),
-                                          static_cast<unsigned long>(presses.back().value)) != heldInOrder_.end()) {
-            presses.back().label.clear();
-        }
+        if (!presses.empty() && held(static_cast<unsigned long>(presses.back().value))) presses.back().label.clear();
         marks_.mark(presses, TimePoint{time, label, static_cast<int>(code)}, false);
-        if (std::find(heldInOrder_.begin(), heldInOrder_.end(), code) == heldInOrder_.end()) {
-            heldInOrder_.push_back(code);
-        }
+        if (!held(code)) heldInOrder_.push_back(code);
+    }
+
+    bool held(unsigned long code) const {
+        return std::find(heldInOrder_.begin(), heldInOrder_.end(), code) != heldInOrder_.end();
     }
 
     // The toggle combination released while a sequence plays waits for the loop to test the keys
@@ -252,31 +243,33 @@ struct TimelineBuilder::State {
         const SettingRow& pressRow = settingRow(Setting::pressKey);
         const unsigned long hold = calls_.setting(holdRow.section, holdRow.key, holdRow.defaultValue);
         const unsigned long press = calls_.setting(pressRow.section, pressRow.key, pressRow.defaultValue);
-        if (code == press && held_.count(hold) != 0) {
+        if (code == press && held(hold)) {
             lostCombination_ = LostCombination{frame, keyNameOfCode(hold) + "+" + keyNameOfCode(press), 0};
         }
     }
 
+    std::string lostCombinationText(const char* fate) const {
+        return "the " + lostCombination_->keys + " of " + secondsText(at(lostCombination_->frame)) +
+               " came while the sequence played and " + fate;
+    }
+
     void fade(std::uint64_t frame, const PluginDeed& deed, double time) {
         const bool out = deed.on;
-        const double duration = deed.value / 1000.0;
-        const std::string fadeText = std::string(out ? "fades the screen out" : "fades the screen in") + " over " +
-                                     std::to_string(deed.value) + " ms";
-        (out ? timeline_.fadeOuts : timeline_.fadeIns).push_back(TimeSpan{time, time + duration, ""});
-        if (deed.step == SequenceStep::wayBackBegins && !sequence_) {
-            // The way back opens with its fade.
-            beginSequence(time, "turning back", previous_.playerModel);
-            story_.add(frame, "plug-in", "begins turning back");
-        }
-        story_.add(frame, "plug-in", fadeText);
+        (out ? timeline_.fadeOuts : timeline_.fadeIns).push_back(TimeSpan{time, time + deed.value / 1000.0, ""});
+        // The way back opens with its fade.
+        if (deed.step == SequenceStep::wayBackBegins && !sequence_) beginSequence(frame, false, previous_.playerModel);
+        story_.add(frame, "plug-in",
+                   std::string(out ? "fades the screen out" : "fades the screen in") + " over " +
+                       std::to_string(deed.value) + " ms");
         if (deed.step == SequenceStep::ends && sequence_) {
             sequence_->end = time;
             sequenceEnds_ = frame;
         }
     }
 
-    void beginSequence(double time, const char* label, std::uint32_t fromModel) {
-        sequence_ = TimeSpan{time, time, label};
+    void beginSequence(std::uint64_t frame, bool wayIn, std::uint32_t fromModel) {
+        sequence_ = TimeSpan{at(frame), at(frame), wayIn ? "turning into the burning figure" : "turning back"};
+        story_.add(frame, "plug-in", wayIn ? "begins the transformation" : "begins turning back");
         sequenceFromModel_ = fromModel;
         target_.reset();
         targetRefused_.clear();
@@ -314,7 +307,6 @@ struct TimelineBuilder::State {
             editNotes_.clear();
             previous_ = now;
             timeline_.counter.push_back(TimePoint{0, "", now.bulletCount});
-            modelSince_ = 0;
             story_.settle(now.frame);
             return;
         }
@@ -330,18 +322,12 @@ struct TimelineBuilder::State {
         heldWindows(now.frame);
         if (now.scriptEnded && !previous_.scriptEnded) scriptEnded(now.frame, time);
         if (lostCombination_ && lostCombination_->decideAfter != 0 && now.frame >= lostCombination_->decideAfter) {
-            story_.add(
-                now.frame, "plug-in",
-                "the " + lostCombination_->keys + " of " + secondsText(at(lostCombination_->frame)) +
-                    " came while the sequence played and is lost: the keys are tested again only after it, and a "
-                    "release counts for 100 ms");
+            story_.add(now.frame, "plug-in",
+                       lostCombinationText("is lost: the keys are tested again only after it, and a release counts "
+                                           "for 100 ms"));
             lostCombination_.reset();
         }
-        spatThisFrame_.clear();
-        fireExplosionThisFrame_ = false;
-        fireAmmoCastsThisFrame_ = 0;
-        spitCastsThisFrame_ = 0;
-        rollsThisFrame_ = 0;
+        thisFrame_ = {};
         calls_.frameEnd();
         previous_ = now;
         story_.settle(now.frame);
@@ -352,17 +338,14 @@ struct TimelineBuilder::State {
         if (now.transformed != before.transformed) {
             if (now.transformed) {
                 transformedSince_ = time;
-                if (!sequence_) {
-                    // The flag is set as the way in starts.
-                    beginSequence(time, "turning into the burning figure", before.playerModel);
-                    story_.add(now.frame, "plug-in", "begins the transformation");
-                }
+                // The flag is set as the way in starts.
+                if (!sequence_) beginSequence(now.frame, true, before.playerModel);
             } else {
                 TimelineMarks::closeSpan(timeline_.transformed, transformedSince_, time, "transformed");
             }
         }
         // Absorption comes before spitting within a frame, and each spat bullet lowers the counter by one.
-        const auto spatCount = static_cast<std::int32_t>(spatThisFrame_.size());
+        const auto spatCount = static_cast<std::int32_t>(thisFrame_.spat.size());
         const std::int32_t gain = now.bulletCount - before.bulletCount + spatCount;
         if (now.bulletCount != before.bulletCount) {
             marks_.counter(time, now.bulletCount);
@@ -370,11 +353,11 @@ struct TimelineBuilder::State {
         if (gain > 0) {
             marks_.mark(timeline_.absorbed, TimePoint{time, "", gain}, true);
             absorbed(now, gain, now.bulletCount + spatCount);
-        } else if (rollsThisFrame_ > 0) {
+        } else if (thisFrame_.rolls > 0) {
             lostRolls(now, before.bulletCount >= bulletCap);
         }
         std::int32_t count = now.bulletCount + spatCount;
-        for (const std::string& target : spatThisFrame_) {
+        for (const std::string& target : thisFrame_.spat) {
             --count;
             marks_.mark(timeline_.spat, TimePoint{time, target, count}, false);
             story_.add(now.frame, "plug-in", "spat a bullet at " + target + ", counter " + std::to_string(count));
@@ -384,11 +367,11 @@ struct TimelineBuilder::State {
     // The calls tell whose each cast of the aim ray is; a spit attempt that shot no bullet met nothing.
     void misses(const FrameSample& now, double time) {
         if (!now.transformed) return;
-        if (fireAmmoCastsThisFrame_ > 0 && !fireExplosionThisFrame_) {
+        if (thisFrame_.fireAmmoCasts > 0 && !thisFrame_.fireExplosion) {
             marks_.mark(timeline_.missedShots, TimePoint{time, "", 1}, true);
             story_.add(now.frame, "plug-in", "the player shoots, but the aim ray meets nothing: no explosion");
         }
-        if (spitCastsThisFrame_ > spatThisFrame_.size()) {
+        if (thisFrame_.spitCasts > thisFrame_.spat.size()) {
             marks_.mark(timeline_.missedSpits, TimePoint{time, "", 1}, true);
             story_.add(now.frame, "plug-in",
                        "tries to spit a bullet, but the aim ray meets nothing: the counter stays " +
@@ -398,10 +381,9 @@ struct TimelineBuilder::State {
 
     void settings(const FrameSample& now, double time) {
         if (now.settingsWrites > previous_.settingsWrites) {
-            const std::vector<std::string>& writes = writes_;
             std::string written;
-            for (std::size_t i = previous_.settingsWrites; i < now.settingsWrites && i < writes.size(); ++i) {
-                written += (written.empty() ? "" : ", ") + writes[i];
+            for (std::size_t i = previous_.settingsWrites; i < now.settingsWrites && i < writes_.size(); ++i) {
+                written += (written.empty() ? "" : ", ") + writes_[i];
             }
             story_.add(now.frame, "plug-in", "writes its defaults to the settings file: " + written);
         }
@@ -459,7 +441,7 @@ struct TimelineBuilder::State {
     void lostRolls(const FrameSample& now, bool full) {
         TimelineEntry& entry = stretchLine(losing_, now.frame, !losing_ || losing_->full == full,
                                            Losing{{0, now.frame, now.frame}, 0, full});
-        losing_->rolls += rollsThisFrame_;
+        losing_->rolls += thisFrame_.rolls;
         entry.text = lostRollsText(false);
     }
 
@@ -491,11 +473,7 @@ struct TimelineBuilder::State {
                        "is still waiting for the effect asset, since " + secondsText(at(*assetWait_)) +
                            (sequence_ ? ": the sequence is stalled" : ": the upkeep is stalled"));
         }
-        if (lostCombination_) {
-            story_.add(last, "plug-in",
-                       "the " + lostCombination_->keys + " of " + secondsText(at(lostCombination_->frame)) +
-                           " came while the sequence played and was never acted on");
-        }
+        if (lostCombination_) story_.add(last, "plug-in", lostCombinationText("was never acted on"));
         if (!run.errors.empty() && losing_ && losing_->lastFrame == last) {
             if (TimelineEntry* entry = story_.openLine(losing_->serial)) entry->text = lostRollsText(true);
         }
@@ -507,20 +485,19 @@ struct TimelineBuilder::State {
         if (started_) timeline_.models.push_back(TimeSpan{modelSince_, end, modelName(previous_.playerModel)});
         story_.finish(last);
 
-        std::size_t met = 0;
         for (const ExpectationResult& e : run.expectations) {
             ExpectationMark mark{at(e.frame), e.line, e.description, e.failure.empty(), {}, {}};
             if (e.lastFrame != 0) mark.end = at(e.lastFrame);
             if (e.brokenAt != 0) mark.brokenAt = at(e.brokenAt);
             timeline_.expectations.push_back(std::move(mark));
-            met += e.failure.empty() ? 1u : 0u;
         }
         timeline_.passed = run.passed();
-        std::string verdict = !run.passed() ? "FAILED" : run.expectations.empty() ? "NOTHING CHECKED" : "PASSED";
-        verdict += ", " + std::to_string(met) + " of " + std::to_string(run.expectations.size()) + " expectations met";
+        std::string& verdict = timeline_.verdict;
+        verdict = !run.passed() ? "FAILED" : run.expectations.empty() ? "NOTHING CHECKED" : "PASSED";
+        verdict += ", " + std::to_string(run.expectationsMet()) + " of " + std::to_string(run.expectations.size()) +
+                   " expectations met";
         if (!run.violations.empty()) verdict += ", " + std::to_string(run.violations.size()) + " violations";
         if (!run.errors.empty()) verdict += ", " + std::to_string(run.errors.size()) + " scenario errors";
-        timeline_.verdict = verdict;
         return std::move(timeline_);
     }
 
@@ -575,7 +552,6 @@ struct TimelineBuilder::State {
     bool started_ = false;
     FrameSample previous_;
     std::set<int> playerPeds_;
-    std::set<unsigned long> held_;
     std::vector<unsigned long> heldInOrder_;                // the keys down, in the order they went down
     std::map<unsigned long, std::uint64_t> noRepeatSince_;  // keys held without auto-repeat: the press's frame
     std::map<int, bool> hooves_;
@@ -596,11 +572,14 @@ struct TimelineBuilder::State {
     double modelSince_ = 0;
     std::optional<Absorbing> absorbing_;
     std::optional<Losing> losing_;
-    std::size_t rollsThisFrame_ = 0;  // impacts within a unit of the player: a roll each
-    std::vector<std::string> spatThisFrame_;
-    bool fireExplosionThisFrame_ = false;
-    std::size_t fireAmmoCastsThisFrame_ = 0;
-    std::size_t spitCastsThisFrame_ = 0;
+    // What the frame's records told so far, that its end tells of.
+    struct ThisFrame {
+        std::size_t rolls = 0;  // impacts within a unit of the player: a roll each
+        std::vector<std::string> spat;
+        bool fireExplosion = false;
+        std::size_t fireAmmoCasts = 0;
+        std::size_t spitCasts = 0;
+    } thisFrame_;
     std::vector<std::string> editNotes_;  // this frame's statements that changed the settings file
     std::vector<std::string> writes_;     // the plug-in's profile writes so far, as "section/key=value"
 };
@@ -618,16 +597,17 @@ Timeline TimelineBuilder::finish(const RunResult& run) { return state_->finish(r
 void printTimeline(const Timeline& timeline, std::ostream& out) {
     char line[64];
     for (const TimelineEntry& entry : timeline.entries) {
+        // A fold's line names no one.
+        std::snprintf(line, sizeof line, "%9.2f s  %-9s ", timeline.secondsAt(entry.frame), entry.who.c_str());
+        out << line;
         if (entry.cycleLength != 0) {
-            std::snprintf(line, sizeof line, "%9.2f s  %-9s ", timeline.secondsAt(entry.frame), "");
-            out << line << "(the " << (entry.cycleLength == 1 ? "line" : std::to_string(entry.cycleLength) + " lines")
+            out << "(the " << (entry.cycleLength == 1 ? "line" : std::to_string(entry.cycleLength) + " lines")
                 << " above " << (entry.cycleLength == 1 ? "happens" : "happen") << " again " << entry.repeats
                 << (entry.repeats == 1 ? " more time" : " more times") << ", until "
                 << secondsText(timeline.secondsAt(entry.lastFrame)) << ")\n";
             continue;
         }
-        std::snprintf(line, sizeof line, "%9.2f s  %-9s ", timeline.secondsAt(entry.frame), entry.who.c_str());
-        out << line << entry.text;
+        out << entry.text;
         if (entry.repeats > 1) {
             out << " (in " << entry.repeats << " frames, until " << secondsText(timeline.secondsAt(entry.lastFrame))
                 << ")";

@@ -13,7 +13,7 @@ namespace sim {
 struct TimelineEntry {
     std::uint64_t frame = 0;
     std::uint64_t lastFrame = 0;  // the same thing went on in every frame up to here
-    std::string who;              // "player", "world", "plug-in", "game", "host", "VIOLATION"
+    std::string who;              // "player", "world", "plug-in", "game", "host", "VIOLATION"; "" on a fold
     std::string text;
     int repeats = 1;
     // Not 0: no event of its own but a fold. The cycleLength entries before it happened again,

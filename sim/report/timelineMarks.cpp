@@ -27,22 +27,19 @@ void TimelineMarks::explosion(TimePoint point) {
 // Within one slot of the picture the counter's line needs its first, lowest, highest and last values.
 void TimelineMarks::counter(double time, int value) {
     std::vector<TimePoint>& list = timeline_.counter;
-    if (resolution_ > 0 && !list.empty() && time - list[counterSlotStart_].time < resolution_) {
-        const std::size_t inSlot = list.size() - counterSlotStart_;
-        if (inSlot < 4) {
-            list.push_back(TimePoint{time, "", value});
-            return;
-        }
-        TimePoint& low = list[counterSlotStart_ + 1];
-        TimePoint& high = list[counterSlotStart_ + 2];
-        const TimePoint previous = list.back();
-        if (previous.value < low.value) low = previous;
-        if (previous.value > high.value) high = previous;
-        list.back() = TimePoint{time, "", value};
+    const bool sameSlot = resolution_ > 0 && !list.empty() && time - list[counterSlotStart_].time < resolution_;
+    if (!sameSlot) counterSlotStart_ = list.size();
+    if (list.size() - counterSlotStart_ < 4) {
+        list.push_back(TimePoint{time, "", value});
         return;
     }
-    counterSlotStart_ = list.size();
-    list.push_back(TimePoint{time, "", value});
+    // A full slot: the last value so far may be its lowest or highest, and the new one is its last.
+    TimePoint& low = list[counterSlotStart_ + 1];
+    TimePoint& high = list[counterSlotStart_ + 2];
+    const TimePoint previous = list.back();
+    if (previous.value < low.value) low = previous;
+    if (previous.value > high.value) high = previous;
+    list.back() = TimePoint{time, "", value};
 }
 
 // A span that starts again within the picture's resolution of its last end continues it.

@@ -190,10 +190,9 @@ private:
 
     // Fading out darkens the screen lane, which stays black until a fade-in starts.
     void screen() {
-        constexpr int lane = screenLane;
         auto band = [this](double from, double to, const char* fill) {
             if (to <= from) return;
-            out_ << "<rect x=\"" << num(x(from)) << "\" y=\"" << laneY(lane) + 2 << "\" width=\""
+            out_ << "<rect x=\"" << num(x(from)) << "\" y=\"" << laneY(screenLane) + 2 << "\" width=\""
                  << num(std::max(x(to) - x(from), 1.0)) << "\" height=\"" << laneHeight - 4 << "\" fill=\"" << fill
                  << "\"/>\n";
         };
@@ -300,10 +299,8 @@ private:
     void models() {
         std::map<std::string, const char*> colours;
         for (const TimeSpan& span : timeline_.models) {
-            if (colours.count(span.label) == 0) {
-                colours[span.label] = modelColours[colours.size() % std::size(modelColours)];
-            }
-            spanBar(span, modelLane, colours[span.label], true, true);
+            const auto known = colours.try_emplace(span.label, modelColours[colours.size() % std::size(modelColours)]);
+            spanBar(span, modelLane, known.first->second, true, true);
         }
     }
 
@@ -313,17 +310,16 @@ private:
     // rows of their own. Met marks are drawn first, so that a failed one is never hidden under the
     // others; the line and words are each mark's tooltip.
     void expectations() {
-        std::vector<std::pair<const ExpectationMark*, int>> bars;  // with their rows
+        std::vector<std::pair<const ExpectationMark*, std::size_t>> bars;  // with their rows
         std::vector<double> rowEnds;
         for (const ExpectationMark& e : timeline_.expectations) {
             if (!e.end) continue;
-            int row = 0;
-            while (row < static_cast<int>(rowEnds.size()) && rowEnds[static_cast<std::size_t>(row)] > x(e.time) - 2 &&
-                   row < maxBarRows - 1) {
+            std::size_t row = 0;
+            while (row < rowEnds.size() && rowEnds[row] > x(e.time) - 2 && row + 1 < maxBarRows) {
                 ++row;
             }
-            if (row == static_cast<int>(rowEnds.size())) rowEnds.push_back(0);
-            rowEnds[static_cast<std::size_t>(row)] = std::max(rowEnds[static_cast<std::size_t>(row)], x(*e.end));
+            if (row == rowEnds.size()) rowEnds.push_back(0);
+            rowEnds[row] = std::max(rowEnds[row], x(*e.end));
             bars.emplace_back(&e, row);
         }
         for (const bool met : {true, false}) {
@@ -341,11 +337,11 @@ private:
         }
     }
 
-    static constexpr int maxBarRows = 6;
+    static constexpr std::size_t maxBarRows = 6;
     static constexpr double barHeight = 7;
-    static double barTop(int row) { return axisY - 15 - (barHeight + 2) * row; }
+    static double barTop(std::size_t row) { return axisY - 15 - (barHeight + 2) * static_cast<double>(row); }
 
-    void bar(const ExpectationMark& e, int row) {
+    void bar(const ExpectationMark& e, std::size_t row) {
         const double left = x(e.time);
         const double right = std::max(x(*e.end), left + 2);
         out_ << "<rect x=\"" << num(left) << "\" y=\"" << num(barTop(row)) << "\" width=\"" << num(right - left)
@@ -356,7 +352,7 @@ private:
              << (e.met ? "" : ")") << "</title></rect>\n";
     }
 
-    void brokenMark(const ExpectationMark& e, int row) {
+    void brokenMark(const ExpectationMark& e, std::size_t row) {
         const double cx = x(*e.brokenAt);
         out_ << "<path d=\"M" << num(cx) << ' ' << num(barTop(row) - 3) << " V" << num(barTop(row) + barHeight + 3)
              << "\" stroke=\"#000\" stroke-width=\"2.5\"><title>line " << e.line << ": first broken at "
@@ -406,16 +402,17 @@ private:
 
     void violations() {
         for (const TimePoint& end : timeline_.scriptEnds) {
-            out_ << "<line x1=\"" << num(x(end.time)) << "\" y1=\"" << laneTop << "\" x2=\"" << num(x(end.time))
-                 << "\" y2=\"" << axisY << "\" stroke=\"" << scriptEndColour
-                 << "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"><title>" << escape(end.label)
-                 << "</title></line>\n";
+            across(end, std::string("stroke=\"") + scriptEndColour + "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"");
         }
         for (const TimePoint& violation : timeline_.violations) {
-            out_ << "<line x1=\"" << num(x(violation.time)) << "\" y1=\"" << laneTop << "\" x2=\""
-                 << num(x(violation.time)) << "\" y2=\"" << axisY << "\" stroke=\"#ff0000\" stroke-width=\"2\"><title>"
-                 << escape(violation.label) << "</title></line>\n";
+            across(violation, "stroke=\"#ff0000\" stroke-width=\"2\"");
         }
+    }
+
+    // A line across the lanes and the chart at the point's time, its label as the tooltip.
+    void across(const TimePoint& point, const std::string& stroke) {
+        out_ << "<line x1=\"" << num(x(point.time)) << "\" y1=\"" << laneTop << "\" x2=\"" << num(x(point.time))
+             << "\" y2=\"" << axisY << "\" " << stroke << "><title>" << escape(point.label) << "</title></line>\n";
     }
 
     void legend() {
@@ -472,16 +469,13 @@ private:
                      << "\" width=\"18\" height=\"12\" fill=\"url(#fadeOut)\"/>\n";
             } else if (shape == "down" || shape == "up" || shape == "hollow") {
                 triangle(left + 9, middle, shape == "down", shape == "hollow" ? "#fff" : item.colour, item.colour);
-            } else if (shape == "circle") {
-                out_ << "<circle cx=\"" << left + 9 << "\" cy=\"" << middle << "\" r=\"4.5\" fill=\"" << item.colour
-                     << "\"/>\n";
+            } else if (shape == "circle" || shape == "dot") {
+                out_ << "<circle cx=\"" << left + 9 << "\" cy=\"" << middle << "\" r=\""
+                     << (shape == "dot" ? "5" : "4.5") << "\" fill=\"" << item.colour << "\"/>\n";
             } else if (shape == "cross") {
                 cross(left + 9, middle, item.label);
             } else if (shape == "diamond") {
                 diamond(left + 9, middle, item.colour, item.label);
-            } else if (shape == "dot") {
-                out_ << "<circle cx=\"" << left + 9 << "\" cy=\"" << middle << "\" r=\"5\" fill=\"" << item.colour
-                     << "\"/>\n";
             } else if (shape == "line") {
                 out_ << "<line x1=\"" << left << "\" y1=\"" << middle << "\" x2=\"" << left + 18 << "\" y2=\"" << middle
                      << "\" stroke=\"" << item.colour << "\" stroke-width=\"2\"/>\n";

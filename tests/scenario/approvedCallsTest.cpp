@@ -54,9 +54,7 @@ protected:
         sim::ScenarioCallLog log;
         std::ostringstream out;
         std::ostringstream approving;
-        if (!log.open(scenarioPath_, scenario.frameMs, request, &approving, out)) {
-            return {false, out.str()};
-        }
+        log.open(scenarioPath_, scenario.frameMs, request, &approving);
         sim::RunOptions options;
         options.sinks.push_back(log.sink());
         const sim::RunResult result = sim::runScenario(scenario, options);
@@ -103,14 +101,14 @@ TEST_F(ApprovedCallsTest, TheHostTracesWaitsAndTheSettingsFilesStatusAndWrites) 
 
 TEST_F(ApprovedCallsTest, AnApprovedLogChecksAndAnyChangeToItFailsWithTheFirstDifferenceAndTheWayToApprove) {
     writeScenario(turning);
-    const auto [approved, approveOut] = play(sim::CallLogRequest{false, true, ""});
+    const auto [approved, approveOut] = play(sim::CallLogRequest{false, true});
     ASSERT_TRUE(approved) << approveOut;
     EXPECT_NE(approveOut.find("approved: " + logPath_), std::string::npos) << approveOut;
     const std::string text = logText();
     EXPECT_EQ(text.rfind("# What the plug-in did playing walk.txt", 0), 0u) << text;
     EXPECT_FALSE(fs::exists(logPath_ + ".new"));
 
-    const auto [same, sameOut] = play(sim::CallLogRequest{true, false, ""});
+    const auto [same, sameOut] = play(sim::CallLogRequest{true, false});
     EXPECT_TRUE(same) << sameOut;
 
     // The approved log with the first two calls of the frame in which the sequence starts swapped.
@@ -121,7 +119,7 @@ TEST_F(ApprovedCallsTest, AnApprovedLogChecksAndAnyChangeToItFailsWithTheFirstDi
     const std::string swapped = text.substr(0, start) + text.substr(next, after - next) +
                                 text.substr(start, next - start) + text.substr(after);
     std::ofstream(logPath_, std::ios::binary) << swapped;
-    const auto [differs, differsOut] = play(sim::CallLogRequest{true, false, ""});
+    const auto [differs, differsOut] = play(sim::CallLogRequest{true, false});
     EXPECT_FALSE(differs);
     for (const std::string& part :
          {"the plug-in's calls differ from the approved log " + logPath_, std::string("first difference at line "),
@@ -133,32 +131,17 @@ TEST_F(ApprovedCallsTest, AnApprovedLogChecksAndAnyChangeToItFailsWithTheFirstDi
 
 TEST_F(ApprovedCallsTest, AMissingLogFailsTheCheckAndAFailingRunIsNotApproved) {
     writeScenario(turning);
-    const auto [missing, missingOut] = play(sim::CallLogRequest{true, false, ""});
+    const auto [missing, missingOut] = play(sim::CallLogRequest{true, false});
     EXPECT_FALSE(missing);
     EXPECT_NE(missingOut.find("there is no approved call log " + logPath_), std::string::npos) << missingOut;
 
     std::ofstream(logPath_, std::ios::binary) << "frame 1 at 0.020 s\n  kept()\n";
     writeScenario(std::string(turning) + "at 1.5s expect counter = 99\n");
-    const auto [approved, approveOut] = play(sim::CallLogRequest{false, true, ""});
+    const auto [approved, approveOut] = play(sim::CallLogRequest{false, true});
     EXPECT_FALSE(approved);
     EXPECT_NE(approveOut.find("not approved: the run failed"), std::string::npos) << approveOut;
     EXPECT_EQ(logText(), "frame 1 at 0.020 s\n  kept()\n");
     EXPECT_FALSE(fs::exists(logPath_ + ".new"));
-}
-
-TEST_F(ApprovedCallsTest, ALogWrittenElsewhereIsTheApprovedOneWithoutItsComments) {
-    writeScenario(turning);
-    const std::string elsewhere = (folder_ / "mine.calls").string();
-    ASSERT_TRUE(play(sim::CallLogRequest{false, true, elsewhere}).first);
-    std::ifstream in(elsewhere, std::ios::binary);
-    std::ostringstream written;
-    written << in.rdbuf();
-    std::string approved = logText();
-    while (approved.rfind('#', 0) == 0) {
-        approved.erase(0, approved.find('\n') + 1);
-    }
-    EXPECT_EQ(written.str(), approved);
-    EXPECT_FALSE(play(sim::CallLogRequest{false, false, (folder_ / "no-such-folder" / "x.calls").string()}).first);
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ TEST(CallLogLine, EachArgumentReadsInTheFormOfItsType) {
         {event(1, sim::Event::wait, "the script waits 250 ms", {250}), "wait 250 ms"},
         {event(1, sim::Event::profileRead, "read Controls/Hold Key", {17}, {"Controls", "Hold Key"}),
          "readSetting [Controls] Hold Key, default 17"},
+        // A default reads as the signed value the plug-in gave, a status as the unsigned one the host returned.
+        {event(1, sim::Event::profileRead, "read Settings/Offset", {0xFFFFFFFFu}, {"Settings", "Offset"}),
+         "readSetting [Settings] Offset, default -1"},
+        {event(1, sim::Event::fileStatus, "status of x.ini", {0xFFFFFFFFu}, {"x.ini"}),
+         "fileStatus(\"x.ini\") -> 4294967295"},
         {event(1, sim::Event::profileWrite, "write Settings/Fire Ammo=1", {}, {"Settings", "Fire Ammo", "1"}),
          "writeSetting [Settings] Fire Ammo = \"1\""},
         {event(1, sim::Event::fileStatus, "status of ./Cinderhoof.ini: 2", {2}, {"./Cinderhoof.ini"}),
