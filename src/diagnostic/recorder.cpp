@@ -73,6 +73,10 @@ struct Recorder {
     ByteBuffer ready;         // the frame being written, swapped out under the lock
     std::uint64_t arguments[maxArguments] = {};
     ObtainedGlobal globals[maxGlobals] = {};
+    // The last calendar read and its record, tag and varint; before the first read, second 0's.
+    std::int64_t calendarSeconds = 0;
+    std::uint8_t calendarRecord[1 + varintRoom] = {static_cast<std::uint8_t>(Tag::calendar), 0};
+    std::uint8_t calendarRecordSize = 2;
 
     std::uint8_t header[traceFormat::headerSize] = {};
     std::uint32_t handlerTick = 0;
@@ -108,12 +112,10 @@ bool inKeyboardHandler(const Recorder& r) {
     return r.handlerRunning.load(std::memory_order_acquire) && diagnosticThreadId() == r.handlerThread;
 }
 
-// Appends one record from the script thread; inside a key query the lock is already held.
+// Appends one record from the script thread while a trace is being written; inside a key query the
+// lock is already held.
 template <typename Fill>
-void appendFromScript(Recorder& r, Fill fill) {
-    if (!r.active.load(std::memory_order_relaxed)) {
-        return;
-    }
+void appendFromActiveScript(Recorder& r, Fill fill) {
     if (r.scriptInKeyQuery) {
         fill(r.frameRecords);
         return;
@@ -121,6 +123,13 @@ void appendFromScript(Recorder& r, Fill fill) {
     lock(r);
     fill(r.frameRecords);
     unlock(r);
+}
+
+template <typename Fill>
+void appendFromScript(Recorder& r, Fill fill) {
+    if (r.active.load(std::memory_order_relaxed)) {
+        appendFromActiveScript(r, fill);
+    }
 }
 
 void stopRecording(Recorder& r) {
@@ -731,67 +740,47 @@ namespace {
 
 namespace {
 
-// Not the short road: no recording, a native the table lacks, or one the long road takes.
+// Off the roads of a row: no recording, or a native the table lacks.
 [[gnu::noinline]] std::uint64_t* recordOtherNative(Recorder& r) {
     if (!r.active.load(std::memory_order_relaxed)) {
         return realNativeCall();
     }
-    const int index = recordedNativeIndex(r.hash);
-    if (index < 0) {
-        return recordUnknownNative(r);
-    }
-    return recordShapedNative(r, recordedNative(static_cast<std::size_t>(index)), index);
-}
-
-constexpr int notShortRoad = -1;
-
-// The short road up to the call, with the lock taken: the record's opening bytes and arguments
-// written, and the row's result letter returned; notShortRoad, with nothing written and no lock
-// taken, for a call the short road does not take or when the frame's buffer lacks the room. Out of
-// line and calling nothing, so that what runs before the call keeps to the registers a call may
-// overwrite and recordedNativeCall keeps only the letter across it: each value kept costs a
-// register saved and restored, and this runs for every call.
-[[gnu::noinline]] int openShortRecord(Recorder& r) {
-    if (!r.active.load(std::memory_order_relaxed)) {
-        return notShortRoad;
-    }
-    const int index = recordedNativeIndex(r.hash);
-    if (index < 0) {
-        return notShortRoad;
-    }
-    const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
-    const std::size_t count = r.argumentCount;
-    if (count != row.shortRoadCount) {
-        return notShortRoad;
-    }
-    lock(r);
-    ByteBuffer& out = r.frameRecords;
-    if (out.capacity - out.size < nativeRecordRoom) {
-        unlock(r);
-        return notShortRoad;  // the long road makes room, writing the same bytes
-    }
-    openValueRecord(out, row, r.arguments, count);
-    return row.result;
+    return recordUnknownNative(r);
 }
 
 }  // namespace
 
 // Written straight into the frame, the lock held across the call: a keyboard message waits the
 // length of one native rather than the record being built twice. A native of value slots alone with
-// no text for its result, called with its row's count of arguments (nearly every call), takes this
-// short road: room is made once for the whole record, its opening bytes come whole from its row, and
-// the size is kept in the buffer across the call. Any other takes the long road.
+// no text for its result, called with its row's count of arguments (nearly every call), takes the
+// short road here: room is made once for the whole record, its opening bytes come whole from its
+// row, and the size is kept in the buffer across the call, so that only the result's letter lives
+// through it (each value kept costs a register saved and restored). Any other call of a row goes on
+// with the row found, never looked up twice.
 std::uint64_t* recordedNativeCall() {
     Recorder& r = recorderInstance;
-    const int resultKind = openShortRecord(r);
-    if (resultKind == notShortRoad) {
+    if (!r.active.load(std::memory_order_relaxed)) {
         return recordOtherNative(r);
     }
-    // No one else appends while the lock is held: the record is finished after the call.
-    std::uint64_t* result = realNativeCall();
+    const int index = recordedNativeIndex(r.hash);
+    if (index < 0) {
+        return recordOtherNative(r);
+    }
+    const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
+    const std::size_t count = r.argumentCount;
+    if (count != row.shortRoadCount) {
+        return recordShapedNative(r, row, index);
+    }
+    const char resultKind = row.result;
+    lock(r);
     ByteBuffer& out = r.frameRecords;
-    out.size = static_cast<std::size_t>(putResult(out.data + out.size, static_cast<char>(resultKind), result) -
-                                        out.data);
+    if (out.capacity - out.size < nativeRecordRoom) {
+        unlock(r);
+        return recordShapedNative(r, row, index);  // the long road makes room, writing the same bytes
+    }
+    openValueRecord(out, row, r.arguments, count);
+    std::uint64_t* result = realNativeCall();
+    out.size = static_cast<std::size_t>(putResult(out.data + out.size, resultKind, result) - out.data);
     unlock(r);
     return result;
 }
@@ -888,10 +877,27 @@ void recordedReleaseLock(std::atomic<bool>& word) {
     }
 }
 
+// The calendar is read once for every counting ped and answers the same second all frame long, so
+// its record is encoded only when the second changes and is otherwise copied whole from the last.
 std::int64_t recordedCalendarSeconds() {
     const std::int64_t seconds = realCalendarSeconds();
-    appendFromScript(recorder(), [seconds](ByteBuffer& out) {
-        out.byteAndVarint(static_cast<std::uint8_t>(Tag::calendar), zigzag(seconds));
+    Recorder& r = recorder();
+    if (!r.active.load(std::memory_order_relaxed)) {
+        return seconds;
+    }
+    if (seconds != r.calendarSeconds) {
+        std::uint8_t* p = r.calendarRecord;
+        *p++ = static_cast<std::uint8_t>(Tag::calendar);
+        p = putVarint(p, zigzag(seconds));
+        r.calendarRecordSize = static_cast<std::uint8_t>(p - r.calendarRecord);
+        r.calendarSeconds = seconds;
+    }
+    appendFromActiveScript(r, [&r](ByteBuffer& out) {
+        if (out.reserve(out.size + sizeof r.calendarRecord)) {
+            // All of the array, whatever the record's size: one copy of a known length.
+            std::memcpy(out.data + out.size, r.calendarRecord, sizeof r.calendarRecord);
+            out.size += r.calendarRecordSize;
+        }
     });
     return seconds;
 }
