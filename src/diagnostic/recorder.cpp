@@ -634,31 +634,38 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
 // A native of value slots and out-pointers called with its row's count of arguments (a ped's impact
 // point, a shape test's result, a point on the screen): as the long road records it, but with the
 // out-pointers found by the row's bits rather than by reading its letters, as one runs for every ped.
-std::uint64_t* recordPointingNative(Recorder& r, const RecordedNative& row, std::size_t count) {
-    const unsigned outPointers = static_cast<unsigned>(row.fourPointers) | row.vectorPointers;
-    const unsigned vectors = row.vectorPointers;
-    const char resultKind = row.result;
-    const std::size_t openingSize = row.openingSize;
+// Only the row lives through the call (the size is kept in the buffer, as on the short road), and a
+// vector's slots are read one by one: each value kept across the call costs a register saved and
+// restored, and a vector copied whole goes through the stack.
+[[gnu::noinline]] std::uint64_t* recordPointingNative(Recorder& r, const RecordedNative& row, std::size_t count) {
     lock(r);
     ByteBuffer& out = r.frameRecords;
     if (!out.reserve(out.size + nativeRecordRoom)) {
         unlock(r);
         return realNativeCall();
     }
-    std::uint8_t* p = out.data + out.size;
-    std::memcpy(p, row.opening, sizeof row.opening);  // all four fit the room made
-    p += openingSize;
-    const std::uint64_t* arguments = r.arguments;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (((outPointers >> i) & 1) != 0) {
-            *p++ = arguments[i] != 0 ? 1 : 0;  // present or not
-        } else {
-            p = putVarint(p, arguments[i]);
+    {
+        const unsigned outPointers = static_cast<unsigned>(row.fourPointers) | row.vectorPointers;
+        const std::size_t openingSize = row.openingSize;
+        std::uint8_t* p = out.data + out.size;
+        std::memcpy(p, row.opening, sizeof row.opening);  // all four fit the room made
+        p += openingSize;
+        const std::uint64_t* arguments = r.arguments;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (((outPointers >> i) & 1) != 0) {
+                *p++ = arguments[i] != 0 ? 1 : 0;  // present or not
+            } else {
+                p = putVarint(p, arguments[i]);
+            }
         }
+        out.size = static_cast<std::size_t>(p - out.data);
     }
     std::uint64_t* result = realNativeCall();
-    p = putResult(p, resultKind, result);
+    const unsigned outPointers = static_cast<unsigned>(row.fourPointers) | row.vectorPointers;
+    const unsigned vectors = row.vectorPointers;
+    std::uint8_t* p = putResult(out.data + out.size, row.result, result);
     // What each present out-pointer holds after the call, in the order of the arguments.
+    const std::uint64_t* arguments = r.arguments;
     for (unsigned left = outPointers; left != 0; left &= left - 1) {
         const auto i = static_cast<unsigned>(std::countr_zero(left));
         const auto* pointee = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(arguments[i]));
@@ -667,7 +674,9 @@ std::uint64_t* recordPointingNative(Recorder& r, const RecordedNative& row, std:
         }
         if (((vectors >> i) & 1) != 0) {
             std::uint64_t slots[3];
-            std::memcpy(slots, pointee, sizeof slots);
+            std::memcpy(&slots[0], pointee, sizeof slots[0]);
+            std::memcpy(&slots[1], pointee + sizeof slots[0], sizeof slots[1]);
+            std::memcpy(&slots[2], pointee + 2 * sizeof slots[0], sizeof slots[2]);
             p = putVarint(p, slots[0]);
             p = putVarint(p, slots[1]);
             p = putVarint(p, slots[2]);
@@ -684,11 +693,8 @@ std::uint64_t* recordPointingNative(Recorder& r, const RecordedNative& row, std:
 
 // A native with a text among its arguments or for its result, or more arguments than its row names:
 // each argument by its kind. Those of value slots and out-pointers alone take a road of their own.
-[[gnu::noinline]] std::uint64_t* recordShapedNative(Recorder& r, const RecordedNative& row, int index) {
+[[gnu::noinline]] std::uint64_t* recordLongNative(Recorder& r, const RecordedNative& row, int index) {
     const std::size_t count = r.argumentCount;
-    if (count == row.pointerRoadCount) {
-        return recordPointingNative(r, row, count);
-    }
     lock(r);
     ByteBuffer& out = r.frameRecords;
     if (!out.reserve(out.size + nativeRecordRoom)) {
@@ -715,6 +721,16 @@ std::uint64_t* recordPointingNative(Recorder& r, const RecordedNative& row, std:
     out.size = static_cast<std::size_t>(p - out.data);
     unlock(r);
     return result;
+}
+
+// Off the short road with the row found: the pointer road or the long one. Its own function, so
+// that the long road's registers are saved only when it is taken.
+[[gnu::noinline]] std::uint64_t* recordShapedNative(Recorder& r, const RecordedNative& row, int index) {
+    const std::size_t count = r.argumentCount;
+    if (count == row.pointerRoadCount) {
+        return recordPointingNative(r, row, count);
+    }
+    return recordLongNative(r, row, index);
 }
 
 }  // namespace
