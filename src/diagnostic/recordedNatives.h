@@ -49,11 +49,17 @@ struct RecordedNativeLookup {
 extern const RecordedNativeLookup recordedNativeLookup;
 extern const RecordedNative recordedNativeRows[];
 
+// The row for a hash, or null when the table lacks it. The recorder finds one for every call.
+inline const RecordedNative* recordedNativeRow(std::uint64_t hash) {
+    const RecordedNative* row =
+        &recordedNativeRows[recordedNativeLookup
+                                .slots[(hash * recordedNativeLookup.multiplier) >> (64 - recordedNativeSlotBits)]];
+    return row->hash == hash ? row : nullptr;
+}
 // The row's index for a hash, or -1 when the table lacks it.
 inline int recordedNativeIndex(std::uint64_t hash) {
-    const std::uint16_t index =
-        recordedNativeLookup.slots[(hash * recordedNativeLookup.multiplier) >> (64 - recordedNativeSlotBits)];
-    return recordedNativeRows[index].hash == hash ? index : -1;
+    const RecordedNative* row = recordedNativeRow(hash);
+    return row != nullptr ? static_cast<int>(row - recordedNativeRows) : -1;
 }
 inline const RecordedNative& recordedNative(std::size_t index) { return recordedNativeRows[index]; }
 std::size_t recordedNativeCount();

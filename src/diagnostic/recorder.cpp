@@ -132,8 +132,15 @@ void appendFromScript(Recorder& r, Fill fill) {
     }
 }
 
+// Ends the recording, the frame's buffers let go with it: a stopped recorder holds no memory, and a
+// native's short road, which reads no flag of its own, finds no room and goes the way that looks
+// for the recording. Under the lock: the keyboard handler appends to the frame from its own thread.
 void stopRecording(Recorder& r) {
+    lock(r);
     r.active.store(false);
+    r.frameRecords.release();
+    unlock(r);
+    r.ready.release();
     if (r.file != nullptr) {
         std::fclose(r.file);
         r.file = nullptr;
@@ -723,14 +730,18 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
     return result;
 }
 
-// Off the short road with the row found: the pointer road or the long one. Its own function, so
-// that the long road's registers are saved only when it is taken.
-[[gnu::noinline]] std::uint64_t* recordShapedNative(Recorder& r, const RecordedNative& row, int index) {
+// Off the short road with the row found (or with no room for it, as when no trace is being written):
+// the pointer road or the long one. Its own function, so that the long road's registers are saved
+// only when it is taken.
+[[gnu::noinline]] std::uint64_t* recordShapedNative(Recorder& r, const RecordedNative& row) {
+    if (!r.active.load(std::memory_order_relaxed)) {
+        return realNativeCall();
+    }
     const std::size_t count = r.argumentCount;
     if (count == row.pointerRoadCount) {
         return recordPointingNative(r, row, count);
     }
-    return recordLongNative(r, row, index);
+    return recordLongNative(r, row, static_cast<int>(&row - recordedNativeRows));
 }
 
 }  // namespace
@@ -756,7 +767,7 @@ namespace {
 
 namespace {
 
-// Off the roads of a row: no recording, or a native the table lacks.
+// A native the table lacks, when a trace is being written: its hash and raw slots.
 [[gnu::noinline]] std::uint64_t* recordOtherNative(Recorder& r) {
     if (!r.active.load(std::memory_order_relaxed)) {
         return realNativeCall();
@@ -772,27 +783,25 @@ namespace {
 // short road here: room is made once for the whole record, its opening bytes come whole from its
 // row, and the size is kept in the buffer across the call, so that only the result's letter lives
 // through it (each value kept costs a register saved and restored). Any other call of a row goes on
-// with the row found, never looked up twice.
+// with the row found, never looked up twice. Whether a trace is being written is not asked here: the
+// frame's buffer has no room while none is (stopRecording), so the call goes on to a road that asks.
 std::uint64_t* recordedNativeCall() {
     Recorder& r = recorderInstance;
-    if (!r.active.load(std::memory_order_relaxed)) {
+    const RecordedNative* found = recordedNativeRow(r.hash);
+    if (found == nullptr) {
         return recordOtherNative(r);
     }
-    const int index = recordedNativeIndex(r.hash);
-    if (index < 0) {
-        return recordOtherNative(r);
-    }
-    const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
+    const RecordedNative& row = *found;
     const std::size_t count = r.argumentCount;
     if (count != row.shortRoadCount) {
-        return recordShapedNative(r, row, index);
+        return recordShapedNative(r, row);
     }
     const char resultKind = row.result;
     lock(r);
     ByteBuffer& out = r.frameRecords;
     if (out.capacity - out.size < nativeRecordRoom) {
         unlock(r);
-        return recordShapedNative(r, row, index);  // the long road makes room, writing the same bytes
+        return recordShapedNative(r, row);  // the long road makes room, writing the same bytes
     }
     openValueRecord(out, row, r.arguments, count);
     std::uint64_t* result = realNativeCall();

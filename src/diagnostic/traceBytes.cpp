@@ -14,6 +14,14 @@
 
 ByteBuffer::~ByteBuffer() { std::free(data); }
 
+void ByteBuffer::release() {
+    std::free(data);
+    data = nullptr;
+    size = 0;
+    capacity = 0;
+    failed = false;
+}
+
 void ByteBuffer::swap(ByteBuffer& other) {
     std::swap(data, other.data);
     std::swap(size, other.size);

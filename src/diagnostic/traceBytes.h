@@ -62,6 +62,8 @@ struct ByteBuffer {
     ~ByteBuffer();
 
     void clear() { size = 0; }
+    // Lets the storage go: empty, no room, not failed.
+    void release();
     void swap(ByteBuffer& other);
     // Inline when there is room already, as on nearly every call.
     bool reserve(std::size_t total) { return total <= capacity || grow(total); }

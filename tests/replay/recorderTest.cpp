@@ -1,7 +1,8 @@
 // The recorder's own faults, in a build linked with it at every seam as the diagnostic DLL is: each
 // frame's block on disk at the frame's end, a failed write ending the recording with a word, the cap
-// from its variable, a frame larger than the cap told in the trace rather than left out, and a frame
-// larger than the room the recorder makes at its start recorded whole.
+// from its variable, a frame larger than the cap told in the trace rather than left out, a frame
+// larger than the room the recorder makes at its start recorded whole, and a recording started again
+// after it stopped holding nothing from before.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -178,6 +179,42 @@ TEST_F(RecorderTest, AFrameLargerThanTheFirstRoomIsRecordedWhole) {
     // Both frames' blocks, each more than the first room.
     EXPECT_GT(std::filesystem::file_size(path), traceFormat::headerSize + 2 * (std::size_t{1} << 16))
         << "the frames no longer outgrow the first room: add peds";
+}
+
+// A recording that stopped (here at a frame over the cap) and is started again, as a script started
+// afresh starts it, holds nothing of what the plug-in did in between: the natives of its first frame
+// are exactly those the host saw in that frame.
+TEST_F(RecorderTest, ARecordingStartedAgainHoldsNothingFromBefore) {
+    setenv(traceFormat::capVariable, "4096", 1);
+    setUpShootingScene(300);
+    begin();
+    ::testing::internal::CaptureStderr();
+    runRecordedFrame();  // over the cap: the recording stops
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(recordingActive());
+    runRecordedFrame();  // plays on unrecorded
+    unsetenv(traceFormat::capVariable);
+    setUpShootingScene(8);
+    EXPECT_EQ(begin(), "");
+    sim::trace().records.clear();
+    sim::trace().enabled = true;
+    runRecordedFrame();
+    sim::trace().enabled = false;
+    std::size_t seen = 0;
+    for (const sim::TraceRecord& record : sim::trace().records) {
+        seen += record.kind == sim::RecordKind::native ? 1 : 0;
+    }
+    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
+    ASSERT_FALSE(trace.damaged) << trace.problem;
+    sim::replay::TraceFrames frames(trace);
+    std::vector<sim::replay::TraceEntry> entries;
+    ASSERT_TRUE(frames.next(entries)) << frames.problem();
+    std::size_t recorded = 0;
+    for (const sim::replay::TraceEntry& entry : entries) {
+        recorded += entry.tag == traceFormat::Tag::native ? 1 : 0;
+    }
+    EXPECT_GT(seen, 0u);
+    EXPECT_EQ(recorded, seen);
 }
 
 // A trace that cannot be opened, or a write that fails (the file may grow no further), ends the
