@@ -1,7 +1,7 @@
 // The diagnostic build's recorder: what the plug-in asked of the script host and the platform and
 // what they answered, one block per frame, into Cinderhoof-trace.bin beside Cinderhoof.ini. The
-// recorded seams (the recording link, cmake/recordedSeams.cmake) feed it; it never stops or stalls the script: when the file
-// cannot be opened or written the plug-in plays on unrecorded.
+// recorded seams (linked in by cmake/recordedSeams.cmake) feed it; it never stops or stalls the
+// script: when the file cannot be opened or written the plug-in plays on unrecorded.
 #pragma once
 
 #include <atomic>
