@@ -222,20 +222,20 @@ void writeBlock(Recorder& r, const ByteBuffer& payload, std::uint64_t frame) {
         stopRecording(r);  // a frame with a hole in it would only mislead
         return;
     }
-    if (traceFormat::headerSize + traceFormat::blockHeaderSize + payload.size > r.cap) {
+    if (traceFormat::headerSize + traceFormat::blockHeaderSize + payload.size() > r.cap) {
         std::uint8_t note[1 + 2 * varintRoom];
         std::uint8_t* p = note;
         *p++ = static_cast<std::uint8_t>(Tag::frameOverCap);
-        p = putVarint(p, payload.size);
+        p = putVarint(p, payload.size());
         const bool noted = putBlock(r, note, static_cast<std::size_t>(p - note), frame);
         tell("frame %llu's record of %zu bytes does not fit in the trace's cap of %llu bytes (%s): the recording "
              "stops there%s; set a larger cap, or none for the default of 64 MB",
-             static_cast<unsigned long long>(frame), payload.size, static_cast<unsigned long long>(r.cap),
+             static_cast<unsigned long long>(frame), payload.size(), static_cast<unsigned long long>(r.cap),
              traceFormat::capVariable, noted ? "" : ", and the trace could not be written to say so");
         stopRecording(r);
         return;
     }
-    if (!putBlock(r, payload.data, payload.size, frame)) {
+    if (!putBlock(r, payload.data, payload.size(), frame)) {
         tell("writing frame %llu to the trace %s failed (%s): the recording stops there; the game plays on. Free "
              "some space, or check that the file can be written",
              static_cast<unsigned long long>(frame), r.path, std::strerror(errno));
@@ -588,11 +588,11 @@ std::uint8_t* putArguments(ByteBuffer& out, std::uint8_t* p, const RecordedNativ
         if (kind == 'v') {
             p = putVarint(p, arguments[i]);
         } else if (kind == 's' || kind == '.') {
-            out.size = static_cast<std::size_t>(p - out.data);
+            out.end = p;
             out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(arguments[i])),
                      traceFormat::longestText);
-            out.reserve(out.size + nativeRecordRoom);
-            p = out.data + out.size;
+            out.reserve(nativeRecordRoom);
+            p = out.end;
         } else {
             *p++ = arguments[i] != 0 ? 1 : 0;
         }
@@ -647,14 +647,14 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
 [[gnu::noinline]] std::uint64_t* recordPointingNative(Recorder& r, const RecordedNative& row, std::size_t count) {
     lock(r);
     ByteBuffer& out = r.frameRecords;
-    if (!out.reserve(out.size + nativeRecordRoom)) {
+    if (!out.reserve(nativeRecordRoom)) {
         unlock(r);
         return realNativeCall();
     }
     {
         const unsigned outPointers = static_cast<unsigned>(row.fourPointers) | row.vectorPointers;
         const std::size_t openingSize = row.openingSize;
-        std::uint8_t* p = out.data + out.size;
+        std::uint8_t* p = out.end;
         std::memcpy(p, row.opening, sizeof row.opening);  // all four fit the room made
         p += openingSize;
         const std::uint64_t* arguments = r.arguments;
@@ -665,12 +665,12 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
                 p = putVarint(p, arguments[i]);
             }
         }
-        out.size = static_cast<std::size_t>(p - out.data);
+        out.end = p;
     }
     std::uint64_t* result = realNativeCall();
     const unsigned outPointers = static_cast<unsigned>(row.fourPointers) | row.vectorPointers;
     const unsigned vectors = row.vectorPointers;
-    std::uint8_t* p = putResult(out.data + out.size, row.result, result);
+    std::uint8_t* p = putResult(out.end, row.result, result);
     // What each present out-pointer holds after the call, in the order of the arguments.
     const std::uint64_t* arguments = r.arguments;
     for (unsigned left = outPointers; left != 0; left &= left - 1) {
@@ -693,7 +693,7 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
             p = putVarint(p, value);
         }
     }
-    out.size = static_cast<std::size_t>(p - out.data);
+    out.end = p;
     unlock(r);
     return result;
 }
@@ -704,28 +704,28 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
     const std::size_t count = r.argumentCount;
     lock(r);
     ByteBuffer& out = r.frameRecords;
-    if (!out.reserve(out.size + nativeRecordRoom)) {
+    if (!out.reserve(nativeRecordRoom)) {
         unlock(r);
         return realNativeCall();
     }
-    std::uint8_t* p = out.data + out.size;
+    std::uint8_t* p = out.end;
     *p++ = static_cast<std::uint8_t>(Tag::native);
     p = putVarint(p, static_cast<std::uint64_t>(index));
     *p++ = static_cast<std::uint8_t>(count);
     p = putArguments(out, p, row, r.arguments, count);
-    out.size = static_cast<std::size_t>(p - out.data);
+    out.end = p;
     std::uint64_t* result = realNativeCall();
     // The results, then what each out-pointer holds after the call.
     if (row.result == 't') {
         out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(result[0])), traceFormat::longestText);
     }
-    if (!out.reserve(out.size + nativeRecordRoom)) {
+    if (!out.reserve(nativeRecordRoom)) {
         unlock(r);
         return result;
     }
-    p = putResult(out.data + out.size, row.result, result);
+    p = putResult(out.end, row.result, result);
     p = putPointees(p, row, r.arguments, count);
-    out.size = static_cast<std::size_t>(p - out.data);
+    out.end = p;
     unlock(r);
     return result;
 }
@@ -754,13 +754,13 @@ namespace {
 [[gnu::always_inline]] inline void openValueRecord(ByteBuffer& out, const RecordedNative& row,
                                                    const std::uint64_t* arguments, std::size_t count) {
     const std::size_t openingSize = row.openingSize;
-    std::uint8_t* p = out.data + out.size;
+    std::uint8_t* p = out.end;
     std::memcpy(p, row.opening, sizeof row.opening);  // all four fit the room made
     p += openingSize;
     for (std::size_t i = 0; i < count; ++i) {
         p = putVarint(p, arguments[i]);
     }
-    out.size = static_cast<std::size_t>(p - out.data);
+    out.end = p;
 }
 
 }  // namespace
@@ -799,13 +799,13 @@ std::uint64_t* recordedNativeCall() {
     const char resultKind = row.result;
     lock(r);
     ByteBuffer& out = r.frameRecords;
-    if (out.capacity - out.size < nativeRecordRoom) {
+    if (out.room() < nativeRecordRoom) {
         unlock(r);
         return recordShapedNative(r, row);  // the long road makes room, writing the same bytes
     }
     openValueRecord(out, row, r.arguments, count);
     std::uint64_t* result = realNativeCall();
-    out.size = static_cast<std::size_t>(putResult(out.data + out.size, resultKind, result) - out.data);
+    out.end = putResult(out.end, resultKind, result);
     unlock(r);
     return result;
 }
@@ -847,17 +847,17 @@ int recordedWorldGetAllPeds(int* handles, int capacity) {
         const int written = count < capacity ? count : capacity;
         const std::size_t handleCount = written > 0 ? static_cast<std::size_t>(written) : 0;
         // Room made once for the whole list and the bytes through a local pointer: it holds every ped.
-        if (!out.reserve(out.size + 1 + varintRoom * (2 + handleCount))) {
+        if (!out.reserve(1 + varintRoom * (2 + handleCount))) {
             return;  // out of memory: the frame ends failed
         }
-        std::uint8_t* p = out.data + out.size;
+        std::uint8_t* p = out.end;
         *p++ = static_cast<std::uint8_t>(Tag::peds);
         p = putVarint(p, zigzag(capacity));
         p = putVarint(p, zigzag(count));
         for (std::size_t i = 0; i < handleCount; ++i) {
             p = putVarint(p, zigzag(handles[i]));
         }
-        out.size = static_cast<std::size_t>(p - out.data);
+        out.end = p;
     });
     return count;
 }
@@ -918,10 +918,10 @@ std::int64_t recordedCalendarSeconds() {
         r.calendarSeconds = seconds;
     }
     appendFromActiveScript(r, [&r](ByteBuffer& out) {
-        if (out.reserve(out.size + sizeof r.calendarRecord)) {
+        if (out.reserve(sizeof r.calendarRecord)) {
             // All of the array, whatever the record's size: one copy of a known length.
-            std::memcpy(out.data + out.size, r.calendarRecord, sizeof r.calendarRecord);
-            out.size += r.calendarRecordSize;
+            std::memcpy(out.end, r.calendarRecord, sizeof r.calendarRecord);
+            out.end += r.calendarRecordSize;
         }
     });
     return seconds;

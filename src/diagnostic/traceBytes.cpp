@@ -17,21 +17,23 @@ ByteBuffer::~ByteBuffer() { std::free(data); }
 void ByteBuffer::release() {
     std::free(data);
     data = nullptr;
-    size = 0;
-    capacity = 0;
+    end = nullptr;
+    limit = nullptr;
     failed = false;
 }
 
 void ByteBuffer::swap(ByteBuffer& other) {
     std::swap(data, other.data);
-    std::swap(size, other.size);
-    std::swap(capacity, other.capacity);
+    std::swap(end, other.end);
+    std::swap(limit, other.limit);
     std::swap(failed, other.failed);
 }
 
-bool ByteBuffer::grow(std::size_t total) {
+bool ByteBuffer::grow(std::size_t count) {
+    const std::size_t used = size();
+    const std::size_t capacity = static_cast<std::size_t>(limit - data);
     std::size_t grown = capacity < 4096 ? 4096 : capacity;
-    while (grown < total) {
+    while (grown - used < count) {
         grown *= 2;
     }
     void* moved = std::realloc(data, grown);
@@ -40,7 +42,8 @@ bool ByteBuffer::grow(std::size_t total) {
         return false;
     }
     data = static_cast<std::uint8_t*>(moved);
-    capacity = grown;
+    end = data + used;
+    limit = data + grown;
     return true;
 }
 
@@ -63,20 +66,20 @@ void ByteBuffer::text(const char* value, std::size_t longest) {
     }
     // Measured once, by the C library's scan, which reads no further than the end it finds.
     const std::size_t length = strnlen(value, longest);
-    if (!reserve(size + 10 + length)) {
+    if (!reserve(10 + length)) {
         return;
     }
-    std::uint8_t* p = putVarint(data + size, length + 1);
+    std::uint8_t* p = putVarint(end, length + 1);
     std::memcpy(p, value, length);
-    size = static_cast<std::size_t>(p - data) + length;
+    end = p + length;
 }
 
 void ByteBuffer::raw(const void* from, std::size_t count) {
-    if (count == 0 || !reserve(size + count)) {
+    if (count == 0 || !reserve(count)) {
         return;
     }
-    std::memcpy(data + size, from, count);
-    size += count;
+    std::memcpy(end, from, count);
+    end += count;
 }
 
 std::uint8_t ByteReader::byte() {

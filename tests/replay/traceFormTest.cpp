@@ -72,7 +72,7 @@ TEST(TraceBytes, NumbersAndTextsReadBackAsWritten) {
     out.text("", 4096);
     out.fixed32(0xDEADBEEF);
     out.fixed64(0x0123456789ABCDEFull);
-    ByteReader in{out.data, out.size, 0, false};
+    ByteReader in{out.data, out.size(), 0, false};
     for (const std::uint64_t value : numbers) EXPECT_EQ(in.varint(), value);
     for (const std::int64_t value : signedNumbers) EXPECT_EQ(in.signedVarint(), value);
     bool isNull = false;
