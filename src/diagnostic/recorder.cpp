@@ -1,10 +1,13 @@
 // The recorder: each seam calls the layer beneath and appends what was asked and answered to the
 // frame in progress; at each wait the frame goes to the file as one block and is flushed, so a crash
 // of the game loses at most that frame. Keyboard messages come on the host's window thread (or on
-// the script's own, between two of its turns): one spin lock orders them with the script's
-// records, and the script holds it through each key query (from taking a key record's lock to
-// releasing it), so a message lands in the trace on the same side of a query as its effect on the
-// key table did.
+// the script's own, between two of its turns) and wait under a spin lock in a buffer of their own;
+// the script's records go into the frame, which only the script's thread touches, with no lock.
+// Before each record of the script's the messages waiting move into the frame, so each lands where it
+// would had the script taken the lock for every record: after the record whose call it came
+// during, before the next. The script holds the lock through each key query (from taking a key
+// record's lock to releasing it), so a message lands in the trace on the same side of a query as its
+// effect on the key table did.
 #include "diagnostic/recorder.h"
 
 #include <array>
@@ -69,8 +72,9 @@ struct Recorder {
     std::uint64_t hash = 0;
     std::size_t argumentCount = 0;
     std::size_t globalCount = 0;
-    ByteBuffer frameRecords;  // the frame in progress
-    ByteBuffer ready;         // the frame being written, swapped out under the lock
+    ByteBuffer frameRecords;  // the frame in progress, the script's thread's alone
+    ByteBuffer ready;         // the frame being written
+    ByteBuffer keyRecords;    // key messages not yet in the frame, under the lock
     std::uint64_t arguments[maxArguments] = {};
     ObtainedGlobal globals[maxGlobals] = {};
     // The last calendar read and its record, tag and varint; before the first read, second 0's.
@@ -88,6 +92,7 @@ struct Recorder {
     std::atomic<bool> active{false};
     bool wrapped = false;
     std::atomic_flag lock = ATOMIC_FLAG_INIT;
+    std::atomic<bool> keysWaiting{false};  // keyRecords holds messages: the script takes the lock for them
     std::atomic<bool> handlerRunning{false};
     bool scriptInKeyQuery = false;  // the script holds the lock from a key record's take to its release
     bool handlerReadTick = false;
@@ -112,17 +117,36 @@ bool inKeyboardHandler(const Recorder& r) {
     return r.handlerRunning.load(std::memory_order_acquire) && diagnosticThreadId() == r.handlerThread;
 }
 
-// Appends one record from the script thread while a trace is being written; inside a key query the
-// lock is already held.
+// Moves the key messages waiting into the frame, in their order; under the lock.
+void takeKeyRecords(Recorder& r) {
+    if (r.keyRecords.size() > 0) {
+        r.frameRecords.raw(r.keyRecords.data, r.keyRecords.size());
+        r.keyRecords.clear();
+    }
+    r.keysWaiting.store(false, std::memory_order_relaxed);
+}
+
+[[gnu::noinline]] void takeWaitingKeys(Recorder& r) {
+    lock(r);
+    takeKeyRecords(r);
+    unlock(r);
+}
+
+// Before a record of the script's, outside a key query: the key messages that came since its last
+// record go first. Asked of one flag, as for every native call; the lock only when one came.
+inline void catchUpKeys(Recorder& r) {
+    if (r.keysWaiting.load(std::memory_order_acquire)) {
+        takeWaitingKeys(r);
+    }
+}
+
+// Appends one record from the script thread while a trace is being written.
 template <typename Fill>
 void appendFromActiveScript(Recorder& r, Fill fill) {
-    if (r.scriptInKeyQuery) {
-        fill(r.frameRecords);
-        return;
+    if (!r.scriptInKeyQuery) {
+        catchUpKeys(r);  // inside a key query the lock is held: no message can have come
     }
-    lock(r);
     fill(r.frameRecords);
-    unlock(r);
 }
 
 template <typename Fill>
@@ -132,13 +156,32 @@ void appendFromScript(Recorder& r, Fill fill) {
     }
 }
 
+// A record of the script's that reads what the keyboard handler changes (the named keys, the key
+// table): under the lock, which a key query holds already.
+template <typename Fill>
+void appendSharedFromScript(Recorder& r, Fill fill) {
+    if (!r.active.load(std::memory_order_relaxed)) {
+        return;
+    }
+    if (r.scriptInKeyQuery) {
+        fill(r.frameRecords);
+        return;
+    }
+    lock(r);
+    takeKeyRecords(r);
+    fill(r.frameRecords);
+    unlock(r);
+}
+
 // Ends the recording, the frame's buffers let go with it: a stopped recorder holds no memory, and a
 // native's short road, which reads no flag of its own, finds no room and goes the way that looks
-// for the recording. Under the lock: the keyboard handler appends to the frame from its own thread.
+// for the recording. Under the lock: the keyboard handler appends from its own thread.
 void stopRecording(Recorder& r) {
     lock(r);
     r.active.store(false);
     r.frameRecords.release();
+    r.keyRecords.release();
+    r.keysWaiting.store(false, std::memory_order_relaxed);
     unlock(r);
     r.ready.release();
     if (r.file != nullptr) {
@@ -249,6 +292,7 @@ void endFrame(Recorder& r) {
         return;
     }
     lock(r);
+    takeKeyRecords(r);
     r.ready.swap(r.frameRecords);
     r.frameRecords.clear();
     unlock(r);
@@ -344,6 +388,7 @@ void startRecording(Recorder& r) {
     r.ready.reserve(1 << 16);
     r.active.store(true);
     lock(r);
+    takeKeyRecords(r);
     r.frameRecords.byte(static_cast<std::uint8_t>(Tag::scriptStart));
     unlock(r);
 }
@@ -374,7 +419,7 @@ void recordedKeyboardHandler(unsigned long key, unsigned short repeats, unsigned
             isNamed = isNamed || code == key;
         }
         if (isNamed) {
-            ByteBuffer& out = r.frameRecords;
+            ByteBuffer& out = r.keyRecords;
             out.byte(static_cast<std::uint8_t>(Tag::keyMessage));
             out.varint(key);
             out.varint(repeats);
@@ -387,6 +432,7 @@ void recordedKeyboardHandler(unsigned long key, unsigned short repeats, unsigned
             if (r.handlerReadTick) {
                 out.varint(r.handlerTick);
             }
+            r.keysWaiting.store(true, std::memory_order_release);
         } else {
             r.unrecorded[key] = true;  // nothing of a key the settings do not name is kept
         }
@@ -435,7 +481,7 @@ void noteKeySetting(Recorder& r, ByteBuffer& out, int setting, std::uint32_t val
 // A native the recorder's table lacks (a wrapper added without its row): its hash and raw slots.
 std::uint64_t* recordUnknownNative(Recorder& r) {
     std::uint64_t* result = realNativeCall();
-    lock(r);
+    catchUpKeys(r);  // recorded after the call: a message that came during it goes first
     ByteBuffer& out = r.frameRecords;
     out.byte(static_cast<std::uint8_t>(Tag::unknownNative));
     out.fixed64(r.hash);
@@ -446,7 +492,6 @@ std::uint64_t* recordUnknownNative(Recorder& r) {
     for (int i = 0; i < 3; ++i) {
         out.varint(result[i]);
     }
-    unlock(r);
     return result;
 }
 
@@ -490,6 +535,7 @@ void recordedScriptUnregister(HINSTANCE__* module) {
     Recorder& r = recorder();
     if (r.active.load()) {
         lock(r);
+        takeKeyRecords(r);
         r.frameRecords.byte(static_cast<std::uint8_t>(Tag::end));
         unlock(r);
         endFrame(r);
@@ -533,7 +579,7 @@ void endFrameAtWait(Recorder& r, unsigned long milliseconds) {
 
 void startFrameAfterWait(Recorder& r) {
     ++r.frame;
-    appendFromScript(r, [&r](ByteBuffer& out) { appendFrameStart(r, out); });
+    appendSharedFromScript(r, [&r](ByteBuffer& out) { appendFrameStart(r, out); });
 }
 
 }  // namespace
@@ -645,10 +691,8 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
 // vector's slots are read one by one: each value kept across the call costs a register saved and
 // restored, and a vector copied whole goes through the stack.
 [[gnu::noinline]] std::uint64_t* recordPointingNative(Recorder& r, const RecordedNative& row, std::size_t count) {
-    lock(r);
     ByteBuffer& out = r.frameRecords;
     if (!out.reserve(nativeRecordRoom)) {
-        unlock(r);
         return realNativeCall();
     }
     {
@@ -694,7 +738,6 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
         }
     }
     out.end = p;
-    unlock(r);
     return result;
 }
 
@@ -702,10 +745,8 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
 // each argument by its kind. Those of value slots and out-pointers alone take a road of their own.
 [[gnu::noinline]] std::uint64_t* recordLongNative(Recorder& r, const RecordedNative& row, int index) {
     const std::size_t count = r.argumentCount;
-    lock(r);
     ByteBuffer& out = r.frameRecords;
     if (!out.reserve(nativeRecordRoom)) {
-        unlock(r);
         return realNativeCall();
     }
     std::uint8_t* p = out.end;
@@ -720,13 +761,11 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
         out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(result[0])), traceFormat::longestText);
     }
     if (!out.reserve(nativeRecordRoom)) {
-        unlock(r);
         return result;
     }
     p = putResult(out.end, row.result, result);
     p = putPointees(p, row, r.arguments, count);
     out.end = p;
-    unlock(r);
     return result;
 }
 
@@ -777,8 +816,9 @@ namespace {
 
 }  // namespace
 
-// Written straight into the frame, the lock held across the call: a keyboard message waits the
-// length of one native rather than the record being built twice. A native of value slots alone with
+// Written straight into the frame, which no other thread touches: a keyboard message that comes
+// during the call waits in its own buffer and lands after the record, before the next. A native of
+// value slots alone with
 // no text for its result, called with its row's count of arguments (nearly every call), takes the
 // short road here: room is made once for the whole record, its opening bytes come whole from its
 // row, and the size is kept in the buffer across the call, so that only the result's letter lives
@@ -787,6 +827,8 @@ namespace {
 // frame's buffer has no room while none is (stopRecording), so the call goes on to a road that asks.
 std::uint64_t* recordedNativeCall() {
     Recorder& r = recorderInstance;
+    // First, while nothing needs keeping across the catch-up's call: every road records after it.
+    catchUpKeys(r);
     const RecordedNative* found = recordedNativeRow(r.hash);
     if (found == nullptr) {
         return recordOtherNative(r);
@@ -797,16 +839,13 @@ std::uint64_t* recordedNativeCall() {
         return recordShapedNative(r, row);
     }
     const char resultKind = row.result;
-    lock(r);
     ByteBuffer& out = r.frameRecords;
     if (out.room() < nativeRecordRoom) {
-        unlock(r);
         return recordShapedNative(r, row);  // the long road makes room, writing the same bytes
     }
     openValueRecord(out, row, r.arguments, count);
     std::uint64_t* result = realNativeCall();
     out.end = putResult(out.end, resultKind, result);
-    unlock(r);
     return result;
 }
 
@@ -888,6 +927,7 @@ void recordedTakeLock(std::atomic<bool>& word) {
     Recorder& r = recorder();
     if (r.active.load(std::memory_order_relaxed) && !inKeyboardHandler(r)) {
         lock(r);
+        takeKeyRecords(r);  // the messages that came before the query land before it
         r.scriptInKeyQuery = true;
     }
     realTakeLock(word);
@@ -930,7 +970,7 @@ std::int64_t recordedCalendarSeconds() {
 std::uint32_t recordedReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
     const std::uint32_t value = realReadProfileInt(section, key, fallback, path);
     Recorder& r = recorder();
-    appendFromScript(r, [&r, section, key, fallback, path, value](ByteBuffer& out) {
+    appendSharedFromScript(r, [&r, section, key, fallback, path, value](ByteBuffer& out) {
         out.byte(static_cast<std::uint8_t>(Tag::profileRead));
         out.text(section, traceFormat::longestText);
         out.text(key, traceFormat::longestText);

@@ -1,8 +1,8 @@
 // The recorder's own faults, in a build linked with it at every seam as the diagnostic DLL is: each
 // frame's block on disk at the frame's end, a failed write ending the recording with a word, the cap
 // from its variable, a frame larger than the cap told in the trace rather than left out, a frame
-// larger than the room the recorder makes at its start recorded whole, and a recording started again
-// after it stopped holding nothing from before.
+// larger than the room the recorder makes at its start recorded whole, a recording started again
+// after it stopped holding nothing from before, and a key message on the side of a key query it came on.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,7 +16,10 @@
 
 #include "diagnostic/recorder.h"
 #include "diagnostic/traceFormat.h"
+#include "host/scriptHost.h"
 #include "host/sharedNatives.h"
+#include "input/keyStateTable.h"
+#include "input/settings.h"
 #include "plugin/scriptMain.h"
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
@@ -215,6 +218,38 @@ TEST_F(RecorderTest, ARecordingStartedAgainHoldsNothingFromBefore) {
     }
     EXPECT_GT(seen, 0u);
     EXPECT_EQ(recorded, seen);
+}
+
+// A key message lands in the trace on the side of a key query it came on: one that came before the
+// query goes before the query's own records (its clock read inside the key's lock), one that came
+// after goes after them and before the next native call's, so that the replay hands each to the key
+// table as the plug-in saw it.
+TEST_F(RecorderTest, AKeyMessageLandsOnTheSideOfAQueryItCameOn) {
+    setUpShootingScene(0);
+    begin();
+    keyboardHandlerRegister(keyboardHandler);  // as the plug-in's load does, through the recorder
+    runRecordedFrame();                        // the settings read name the keys
+    const auto key = static_cast<unsigned long>(defaultHoldKey);
+    sim::sendKeyMessage({key, 1, 0, 0, 0, 0, 0});  // down, before the query
+    isKeyHeld(key);
+    sim::sendKeyMessage({key, 1, 0, 0, 0, 1, 1});  // up, after it and before a native call
+    entityExists(sim::world().player);
+    endRecordedFrame();
+    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
+    ASSERT_FALSE(trace.damaged) << trace.problem;
+    sim::replay::TraceFrames frames(trace);
+    std::string order;
+    for (std::vector<sim::replay::TraceEntry> entries; frames.next(entries);) {
+        order.clear();
+        for (const sim::replay::TraceEntry& entry : entries) {
+            order += entry.tag == traceFormat::Tag::keyMessage ? "key "
+                     : entry.tag == traceFormat::Tag::tick     ? "tick "
+                     : entry.tag == traceFormat::Tag::native   ? "native "
+                                                               : "";
+        }
+    }
+    keyboardHandlerUnregister(keyboardHandler);
+    EXPECT_EQ(order, "key tick key native ");  // the last frame's
 }
 
 // A trace that cannot be opened, or a write that fails (the file may grow no further), ends the
