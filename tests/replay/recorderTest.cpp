@@ -7,11 +7,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "diagnostic/recorder.h"
@@ -250,6 +252,44 @@ TEST_F(RecorderTest, AKeyMessageLandsOnTheSideOfAQueryItCameOn) {
     }
     keyboardHandlerUnregister(keyboardHandler);
     EXPECT_EQ(order, "key tick key native ");  // the last frame's
+}
+
+// The window thread's messages beside the script's records: every message sent while frames ran and
+// the script queried the key is in the trace once, and the trace reads whole. Under the thread
+// sanitizer this is the test that the two threads share nothing unguarded.
+TEST_F(RecorderTest, EveryMessageFromTheWindowThreadLandsOnceWhileFramesRun) {
+    setUpShootingScene(8);
+    begin();
+    keyboardHandlerRegister(keyboardHandler);
+    runRecordedFrame();  // the settings read name the keys
+    const auto key = static_cast<unsigned long>(defaultHoldKey);
+    constexpr int sent = 3000;
+    std::atomic<bool> done = false;
+    std::thread window([key, &done] {
+        for (int i = 0; i < sent; ++i) {
+            const int up = i % 2;
+            sim::sendKeyMessage({key, 1, 0, 0, 0, up, up});
+        }
+        done = true;
+    });
+    for (int frame = 0; !done.load() || frame < 3; ++frame) {
+        isKeyHeld(key);
+        runRecordedFrame();
+    }
+    window.join();
+    runRecordedFrame();
+    keyboardHandlerUnregister(keyboardHandler);
+    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
+    ASSERT_FALSE(trace.damaged) << trace.problem;
+    sim::replay::TraceFrames frames(trace);
+    int landed = 0;
+    for (std::vector<sim::replay::TraceEntry> entries; frames.next(entries);) {
+        for (const sim::replay::TraceEntry& entry : entries) {
+            landed += entry.tag == traceFormat::Tag::keyMessage ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(frames.problem(), "");
+    EXPECT_EQ(landed, sent);
 }
 
 // A trace that cannot be opened, or a write that fails (the file may grow no further), ends the
