@@ -230,16 +230,25 @@ void tell(const char* format, Values... values) {
     std::fputc('\n', stderr);
 }
 
+// A frame's buffer opens with room for its block's head, filled in at the frame's end, so that the
+// block goes to the file in one write.
+void openFrame(ByteBuffer& frame) {
+    frame.clear();
+    if (frame.reserve(traceFormat::blockHeaderSize)) {
+        frame.end += traceFormat::blockHeaderSize;
+    }
+}
+
 // Writes one block at the current place, going back to the start of the body first when it would
-// pass the cap, and flushes it: a game killed after a frame's end leaves that frame whole. False when
-// the file refused it.
-bool putBlock(Recorder& r, const std::uint8_t* payload, std::size_t payloadSize, std::uint64_t frame) {
-    std::uint8_t head[traceFormat::blockHeaderSize];
-    std::uint8_t* at = putLittleEndian(head, traceFormat::blockMagic, 4);
+// pass the cap, and flushes it: a game killed after a frame's end leaves that frame whole. The block
+// is its head's room followed by the payload. False when the file refused it.
+bool putBlock(Recorder& r, std::uint8_t* block, std::size_t payloadSize, std::uint64_t frame) {
+    const std::uint8_t* payload = block + traceFormat::blockHeaderSize;
+    std::uint8_t* at = putLittleEndian(block, traceFormat::blockMagic, 4);
     at = putLittleEndian(at, payloadSize, 4);
     at = putLittleEndian(at, frame, 8);
     putLittleEndian(at, crc32(payload, payloadSize), 4);
-    const std::uint64_t size = sizeof head + payloadSize;
+    const std::uint64_t size = traceFormat::blockHeaderSize + payloadSize;
     if (r.position + size > r.cap) {
         if ((!r.wrapped && !markWrapped(r)) ||
             std::fseek(r.file, static_cast<long>(traceFormat::headerSize), SEEK_SET) != 0) {
@@ -247,8 +256,7 @@ bool putBlock(Recorder& r, const std::uint8_t* payload, std::size_t payloadSize,
         }
         r.position = traceFormat::headerSize;
     }
-    if (std::fwrite(head, 1, sizeof head, r.file) != sizeof head ||
-        (payloadSize > 0 && std::fwrite(payload, 1, payloadSize, r.file) != payloadSize) || std::fflush(r.file) != 0) {
+    if (std::fwrite(block, 1, size, r.file) != size || std::fflush(r.file) != 0) {
         return false;
     }
     r.position += size;
@@ -258,27 +266,28 @@ bool putBlock(Recorder& r, const std::uint8_t* payload, std::size_t payloadSize,
 // Writes one frame's block. Any failure ends the recording, said once; the script plays on. A frame
 // larger than the whole cap cannot be kept: in its place goes a block that says so, and the recording
 // ends there, so the trace holds every frame up to it and a reader tells why it ends.
-void writeBlock(Recorder& r, const ByteBuffer& payload, std::uint64_t frame) {
-    if (payload.failed) {
+void writeBlock(Recorder& r, ByteBuffer& block, std::uint64_t frame) {
+    if (block.failed) {
         tell("out of memory for frame %llu's record: the recording stops there; the game plays on",
              static_cast<unsigned long long>(frame));
         stopRecording(r);  // a frame with a hole in it would only mislead
         return;
     }
-    if (traceFormat::headerSize + traceFormat::blockHeaderSize + payload.size() > r.cap) {
-        std::uint8_t note[1 + 2 * varintRoom];
-        std::uint8_t* p = note;
+    const std::size_t payloadSize = block.size() - traceFormat::blockHeaderSize;
+    if (traceFormat::headerSize + traceFormat::blockHeaderSize + payloadSize > r.cap) {
+        std::uint8_t note[traceFormat::blockHeaderSize + 1 + 2 * varintRoom];
+        std::uint8_t* p = note + traceFormat::blockHeaderSize;
         *p++ = static_cast<std::uint8_t>(Tag::frameOverCap);
-        p = putVarint(p, payload.size());
-        const bool noted = putBlock(r, note, static_cast<std::size_t>(p - note), frame);
+        p = putVarint(p, payloadSize);
+        const bool noted = putBlock(r, note, static_cast<std::size_t>(p - note) - traceFormat::blockHeaderSize, frame);
         tell("frame %llu's record of %zu bytes does not fit in the trace's cap of %llu bytes (%s): the recording "
              "stops there%s; set a larger cap, or none for the default of 64 MB",
-             static_cast<unsigned long long>(frame), payload.size(), static_cast<unsigned long long>(r.cap),
+             static_cast<unsigned long long>(frame), payloadSize, static_cast<unsigned long long>(r.cap),
              traceFormat::capVariable, noted ? "" : ", and the trace could not be written to say so");
         stopRecording(r);
         return;
     }
-    if (!putBlock(r, payload.data, payload.size(), frame)) {
+    if (!putBlock(r, block.data, payloadSize, frame)) {
         tell("writing frame %llu to the trace %s failed (%s): the recording stops there; the game plays on. Free "
              "some space, or check that the file can be written",
              static_cast<unsigned long long>(frame), r.path, std::strerror(errno));
@@ -294,7 +303,7 @@ void endFrame(Recorder& r) {
     lock(r);
     takeKeyRecords(r);
     r.ready.swap(r.frameRecords);
-    r.frameRecords.clear();
+    openFrame(r.frameRecords);
     unlock(r);
     // The end written while the script is parked in a wait (the host unloading it) follows that
     // wait's frame: block numbers only ever go up.
@@ -307,37 +316,51 @@ void endFrame(Recorder& r) {
     r.ready.failed = false;
 }
 
-void appendKeyRecord(ByteBuffer& out, std::uint32_t key) {
+// A key's record in the key table, four varints at p, room made for them.
+std::uint8_t* putKeyRecord(std::uint8_t* p, std::uint32_t key) {
     const KeyRecord& record = keyStateTable.records[key];
-    out.varint(record.tick);
-    out.signedVarint(record.hostFlag5);
-    out.signedVarint(record.hostFlag6);
-    out.signedVarint(record.released);
+    p = putVarint(p, record.tick);
+    p = putVarint(p, zigzag(record.hostFlag5));
+    p = putVarint(p, zigzag(record.hostFlag6));
+    return putVarint(p, zigzag(record.released));
+}
+
+void appendKeyRecord(ByteBuffer& out, std::uint32_t key) {
+    if (out.reserve(4 * varintRoom)) {
+        out.end = putKeyRecord(out.end, key);
+    }
 }
 
 // The plug-in's state at the start of a frame, enough to resume the loop there when the oldest
-// frames were overwritten: the script's record and the named keys' records.
+// frames were overwritten: the script's record and the named keys' records. Room made once for all
+// of it, the fields written through a local pointer.
 void appendFrameStart(Recorder& r, ByteBuffer& out) {
-    out.byte(static_cast<std::uint8_t>(Tag::frameStart));
-    out.varint(r.frame);
-    out.varint(scriptState.transformed ? 1 : 0);
-    out.varint(scriptState.savedModel);
-    out.signedVarint(scriptState.bodyFlame);
-    out.signedVarint(scriptState.muzzleFlame);
-    out.signedVarint(scriptState.bulletCount);
-    out.varint(scriptState.lastSpitTick);
-    out.varint(scriptState.hasSpat ? 1 : 0);
+    constexpr std::size_t room = 1 + varintRoom * (8 + keySettingCount * 5 + 2);
+    if (!out.reserve(room)) {
+        return;  // out of memory: the frame ends failed
+    }
+    std::uint8_t* p = out.end;
+    *p++ = static_cast<std::uint8_t>(Tag::frameStart);
+    p = putVarint(p, r.frame);
+    p = putVarint(p, scriptState.transformed ? 1 : 0);
+    p = putVarint(p, scriptState.savedModel);
+    p = putVarint(p, zigzag(scriptState.bodyFlame));
+    p = putVarint(p, zigzag(scriptState.muzzleFlame));
+    p = putVarint(p, zigzag(scriptState.bulletCount));
+    p = putVarint(p, scriptState.lastSpitTick);
+    p = putVarint(p, scriptState.hasSpat ? 1 : 0);
     for (const std::uint32_t key : r.named) {
-        out.varint(key);
+        p = putVarint(p, key);
         if (key != noKey) {
-            appendKeyRecord(out, key);
+            p = putKeyRecord(p, key);
         }
     }
     // The script's first tick count, which a trace that lost its start tells its times from.
-    out.varint(r.ticked ? 1 : 0);
+    p = putVarint(p, r.ticked ? 1 : 0);
     if (r.ticked) {
-        out.varint(r.firstTick);
+        p = putVarint(p, r.firstTick);
     }
+    out.end = p;
 }
 
 // The cap from its variable, for tests: a whole number of bytes, at least the smallest cap; what
@@ -369,6 +392,11 @@ void startRecording(Recorder& r) {
     const char* named = std::getenv(traceFormat::fileVariable);
     r.path = named != nullptr && *named != '\0' ? named : traceFormat::fileName;
     r.file = std::fopen(r.path, "wb");
+    if (r.file != nullptr) {
+        // No buffer of the library's: each frame goes out whole at its end and is flushed then, so a
+        // buffer would only copy it on the way.
+        std::setvbuf(r.file, nullptr, _IONBF, 0);
+    }
     if (r.file == nullptr) {
         tell("cannot open the trace %s (%s): the game plays on unrecorded. Check that its folder exists and "
              "can be written",
@@ -386,6 +414,7 @@ void startRecording(Recorder& r) {
     r.frame = 0;
     r.frameRecords.reserve(1 << 16);
     r.ready.reserve(1 << 16);
+    openFrame(r.frameRecords);
     r.active.store(true);
     lock(r);
     takeKeyRecords(r);
