@@ -476,9 +476,12 @@ int keySettingIndex(const char* section, const char* key) {
         if (!row.keyCode) {
             continue;
         }
-        // The first letters first: most reads are of another setting, told apart there.
-        if (row.key[0] == key[0] && row.section[0] == section[0] && std::strcmp(row.key, key) == 0 &&
-            std::strcmp(row.section, section) == 0) {
+        // The same texts first (the plug-in passes its table's own, the same wherever the linker
+        // keeps one copy of each), then the first letters: most reads are of another setting, told
+        // apart there.
+        if ((row.key == key && row.section == section) ||
+            (row.key[0] == key[0] && row.section[0] == section[0] && std::strcmp(row.key, key) == 0 &&
+             std::strcmp(row.section, section) == 0)) {
             return index;
         }
         ++index;

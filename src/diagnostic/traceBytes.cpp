@@ -59,6 +59,30 @@ void ByteBuffer::fixed64(std::uint64_t value) {
     }
 }
 
+namespace {
+
+// Copies count bytes, at most 32, as two copies of a fixed width that overlap as they must: the
+// compiler makes each a load and a store, where the C library's copy is a call and a choice of
+// ways. The recorder writes several short texts (a setting's section and key) every frame.
+void copyShort(std::uint8_t* to, const char* from, std::size_t count) {
+    if (count >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else if (count > 0) {
+        to[0] = static_cast<std::uint8_t>(from[0]);
+        to[count / 2] = static_cast<std::uint8_t>(from[count / 2]);
+        to[count - 1] = static_cast<std::uint8_t>(from[count - 1]);
+    }
+}
+
+}  // namespace
+
 void ByteBuffer::text(const char* value, std::size_t longest) {
     if (value == nullptr) {
         byte(0);
@@ -70,7 +94,11 @@ void ByteBuffer::text(const char* value, std::size_t longest) {
         return;
     }
     std::uint8_t* p = putVarint(end, length + 1);
-    std::memcpy(p, value, length);
+    if (length <= 32) {
+        copyShort(p, value, length);
+    } else {
+        std::memcpy(p, value, length);
+    }
     end = p + length;
 }
 
