@@ -469,22 +469,37 @@ void recordedKeyboardHandler(unsigned long key, unsigned short repeats, unsigned
     unlock(r);
 }
 
-// Which key setting a read is, by its section and key; -1 for a switch.
-int keySettingIndex(const char* section, const char* key) {
-    int index = 0;
+// The key settings' rows, in the order of the recorder's arrays.
+struct KeySettingRows {
+    const SettingRow* rows[keySettingCount];
+};
+constexpr KeySettingRows keySettingRows() {
+    KeySettingRows found{};
+    std::size_t count = 0;
     for (const SettingRow& row : settingTable) {
-        if (!row.keyCode) {
-            continue;
+        if (row.keyCode) {
+            found.rows[count++] = &row;
         }
-        // The same texts first (the plug-in passes its table's own, the same wherever the linker
-        // keeps one copy of each), then the first letters: most reads are of another setting, told
-        // apart there.
+    }
+    return found;
+}
+
+[[gnu::noinline]] bool sameTexts(const SettingRow& row, const char* section, const char* key) {
+    return std::strcmp(row.key, key) == 0 && std::strcmp(row.section, section) == 0;
+}
+
+// Which key setting a read is, by its section and key; -1 for a switch. The same texts first (the
+// plug-in passes its table's own, the same wherever the linker keeps one copy of each), then the
+// first letters: most reads are of another setting, told apart there. The comparison of whole
+// texts is out of line, so that the loop saves no registers for it.
+int keySettingIndex(const char* section, const char* key) {
+    static constexpr KeySettingRows keyRows = keySettingRows();
+    for (std::size_t index = 0; index < keySettingCount; ++index) {
+        const SettingRow& row = *keyRows.rows[index];
         if ((row.key == key && row.section == section) ||
-            (row.key[0] == key[0] && row.section[0] == section[0] && std::strcmp(row.key, key) == 0 &&
-             std::strcmp(row.section, section) == 0)) {
-            return index;
+            (row.key[0] == key[0] && row.section[0] == section[0] && sameTexts(row, section, key))) {
+            return static_cast<int>(index);
         }
-        ++index;
     }
     return -1;
 }
