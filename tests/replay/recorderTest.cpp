@@ -265,7 +265,7 @@ TEST_F(RecorderTest, EveryMessageFromTheWindowThreadLandsOnceWhileFramesRun) {
     const auto key = static_cast<unsigned long>(defaultHoldKey);
     constexpr int sent = 3000;
     std::atomic<bool> done = false;
-    std::thread window([key, &done] {
+    std::thread window([&done] {
         for (int i = 0; i < sent; ++i) {
             const int up = i % 2;
             sim::sendKeyMessage({key, 1, 0, 0, 0, up, up});
