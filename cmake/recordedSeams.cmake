@@ -19,6 +19,14 @@ foreach(seam IN LISTS CINDERHOOF_RECORDED_SEAMS)
     list(APPEND CINDERHOOF_SEAM_WRAP_OPTIONS "-Wl,--wrap=${seam}")
 endforeach()
 
+# The recording link (the diagnostic DLL, and natively the recorder's tests and the recorded-frame
+# bench): each seam's wrapped name is the recorder's form of it, which recorder.h names
+# cinderhoof_recorded_NAME, so that the plug-in calls the recorder straight.
+set(CINDERHOOF_RECORDING_LINK_OPTIONS ${CINDERHOOF_SEAM_WRAP_OPTIONS})
+foreach(seam IN LISTS CINDERHOOF_RECORDED_SEAMS)
+    list(APPEND CINDERHOOF_RECORDING_LINK_OPTIONS "-Wl,--defsym=__wrap_${seam}=cinderhoof_recorded_${seam}")
+endforeach()
+
 # The recorder's sources, the same in the diagnostic DLL and in the simulator.
 set(CINDERHOOF_RECORDER_SOURCES
     ${CMAKE_SOURCE_DIR}/src/diagnostic/recordedNatives.cpp

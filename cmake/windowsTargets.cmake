@@ -56,11 +56,11 @@ configure_file(${CMAKE_SOURCE_DIR}/src/diagnostic/diagnosticVersion.rc.in
     ${CMAKE_CURRENT_BINARY_DIR}/diagnosticVersion.rc @ONLY)
 add_library(CinderhoofDiagnostic SHARED ${CMAKE_SOURCE_DIR}/src/plugin/dllMain.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/windowsPlatform.cpp ${CMAKE_CURRENT_BINARY_DIR}/diagnosticVersion.rc
-    ${CINDERHOOF_RECORDER_SOURCES} ${CMAKE_SOURCE_DIR}/src/diagnostic/recordingLink.cpp
+    ${CINDERHOOF_RECORDER_SOURCES}
     ${CMAKE_SOURCE_DIR}/src/diagnostic/windowsModule.cpp)
 set_target_properties(CinderhoofDiagnostic PROPERTIES PREFIX "" SUFFIX ".asi" OUTPUT_NAME CinderhoofDiagnostic)
 target_link_libraries(CinderhoofDiagnostic PRIVATE cinderhoof_plugin scripthook_import)
-target_link_options(CinderhoofDiagnostic PRIVATE ${asi_link_options} ${CINDERHOOF_SEAM_WRAP_OPTIONS})
+target_link_options(CinderhoofDiagnostic PRIVATE ${asi_link_options} ${CINDERHOOF_RECORDING_LINK_OPTIONS})
 cinderhoof_warnings(CinderhoofDiagnostic)
 
 enable_testing()

@@ -114,12 +114,18 @@ constexpr std::size_t slotOf(std::uint64_t hash, std::uint64_t multiplier) {
     return static_cast<std::size_t>((hash * multiplier) >> (64 - recordedNativeSlotBits));
 }
 
+// The lookup's slots by row index, before the rows have their addresses.
+struct SlotRows {
+    std::uint64_t multiplier;
+    std::uint16_t slots[std::size(RecordedNativeLookup{}.slots)];
+};
+
 // The lookup with the first multiplier (odd, from the golden ratio's on) under which every hash of
 // the list has a slot of its own; multiplier 0 when none of the tries gives one.
-constexpr RecordedNativeLookup buildLookup() {
+constexpr SlotRows buildSlotRows() {
     constexpr std::uint64_t firstTry = 0x9E3779B97F4A7C15ull;
     for (std::uint64_t attempt = 0; attempt < 4096; ++attempt) {
-        RecordedNativeLookup lookup{firstTry + 2 * attempt, {}};
+        SlotRows lookup{firstTry + 2 * attempt, {}};
         bool taken[std::size(lookup.slots)] = {};
         bool clash = false;
         for (std::size_t i = 0; i < std::size(table.natives) && !clash; ++i) {
@@ -132,14 +138,15 @@ constexpr RecordedNativeLookup buildLookup() {
             return lookup;  // the slots no hash took name row 0
         }
     }
-    return RecordedNativeLookup{0, {}};
+    return SlotRows{0, {}};
 }
+
+constexpr SlotRows slotRows = buildSlotRows();
+static_assert(slotRows.multiplier != 0,
+              "no multiplier gives each native a slot of its own: widen recordedNativeSlotBits");
 
 }  // namespace
 
-constexpr RecordedNativeLookup recordedNativeLookup = buildLookup();
-static_assert(recordedNativeLookup.multiplier != 0,
-              "no multiplier gives each native a slot of its own: widen recordedNativeSlotBits");
 // The rows by name of their wrapper, to copy them out of the table one by one.
 enum RowIndex : std::size_t {
 #define NATIVE(wrapper, hash, gameName, argTypes, result, handler) row_##wrapper,
@@ -151,5 +158,19 @@ constexpr RecordedNative recordedNativeRows[] = {
 #include "host/nativeList.h"
 #undef NATIVE
 };
+
+namespace {
+
+constexpr RecordedNativeLookup buildLookup() {
+    RecordedNativeLookup lookup{slotRows.multiplier, {}};
+    for (std::size_t slot = 0; slot < std::size(lookup.slots); ++slot) {
+        lookup.slots[slot] = &recordedNativeRows[slotRows.slots[slot]];
+    }
+    return lookup;
+}
+
+}  // namespace
+
+constexpr RecordedNativeLookup recordedNativeLookup = buildLookup();
 
 std::size_t recordedNativeCount() { return std::size(table.natives); }

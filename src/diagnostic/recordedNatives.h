@@ -42,18 +42,25 @@ struct RecordedNative {
 // share one, so a lookup is one multiplication, one slot and one comparison. An empty slot names row
 // 0, whose hash has a slot of its own elsewhere, so no hash that lands there can match it.
 constexpr std::size_t recordedNativeSlotBits = 9;
+// A slot holds its row's address rather than its index: the recorder looks a row up for every call,
+// and the address saves it the multiplication by the row's size.
 struct RecordedNativeLookup {
     std::uint64_t multiplier;
-    std::uint16_t slots[std::size_t{1} << recordedNativeSlotBits];
+    const RecordedNative* slots[std::size_t{1} << recordedNativeSlotBits];
 };
 extern const RecordedNativeLookup recordedNativeLookup;
 extern const RecordedNative recordedNativeRows[];
 
+// The row for a hash, or null when the table lacks it. The recorder finds one for every call.
+inline const RecordedNative* recordedNativeRow(std::uint64_t hash) {
+    const RecordedNative* row =
+        recordedNativeLookup.slots[(hash * recordedNativeLookup.multiplier) >> (64 - recordedNativeSlotBits)];
+    return row->hash == hash ? row : nullptr;
+}
 // The row's index for a hash, or -1 when the table lacks it.
 inline int recordedNativeIndex(std::uint64_t hash) {
-    const std::uint16_t index =
-        recordedNativeLookup.slots[(hash * recordedNativeLookup.multiplier) >> (64 - recordedNativeSlotBits)];
-    return recordedNativeRows[index].hash == hash ? index : -1;
+    const RecordedNative* row = recordedNativeRow(hash);
+    return row != nullptr ? static_cast<int>(row - recordedNativeRows) : -1;
 }
 inline const RecordedNative& recordedNative(std::size_t index) { return recordedNativeRows[index]; }
 std::size_t recordedNativeCount();

@@ -1,10 +1,13 @@
 // The recorder: each seam calls the layer beneath and appends what was asked and answered to the
 // frame in progress; at each wait the frame goes to the file as one block and is flushed, so a crash
 // of the game loses at most that frame. Keyboard messages come on the host's window thread (or on
-// the script's own, between two of its turns): one spin lock orders them with the script's
-// records, and the script holds it through each key query (from taking a key record's lock to
-// releasing it), so a message lands in the trace on the same side of a query as its effect on the
-// key table did.
+// the script's own, between two of its turns) and wait under a spin lock in a buffer of their own;
+// the script's records go into the frame, which only the script's thread touches, with no lock.
+// Before each record of the script's the messages waiting move into the frame, so each lands where it
+// would had the script taken the lock for every record: after the record whose call it came
+// during, before the next. The script holds the lock through each key query (from taking a key
+// record's lock to releasing it), so a message lands in the trace on the same side of a query as its
+// effect on the key table did.
 #include "diagnostic/recorder.h"
 
 #include <array>
@@ -69,10 +72,15 @@ struct Recorder {
     std::uint64_t hash = 0;
     std::size_t argumentCount = 0;
     std::size_t globalCount = 0;
-    ByteBuffer frameRecords;  // the frame in progress
-    ByteBuffer ready;         // the frame being written, swapped out under the lock
+    ByteBuffer frameRecords;  // the frame in progress, the script's thread's alone
+    ByteBuffer ready;         // the frame being written
+    ByteBuffer keyRecords;    // key messages not yet in the frame, under the lock
     std::uint64_t arguments[maxArguments] = {};
     ObtainedGlobal globals[maxGlobals] = {};
+    // The last calendar read and its record, tag and varint; before the first read, second 0's.
+    std::int64_t calendarSeconds = 0;
+    std::uint8_t calendarRecord[1 + varintRoom] = {static_cast<std::uint8_t>(Tag::calendar), 0};
+    std::uint8_t calendarRecordSize = 2;
 
     std::uint8_t header[traceFormat::headerSize] = {};
     std::uint32_t handlerTick = 0;
@@ -84,6 +92,7 @@ struct Recorder {
     std::atomic<bool> active{false};
     bool wrapped = false;
     std::atomic_flag lock = ATOMIC_FLAG_INIT;
+    std::atomic<bool> keysWaiting{false};  // keyRecords holds messages: the script takes the lock for them
     std::atomic<bool> handlerRunning{false};
     bool scriptInKeyQuery = false;  // the script holds the lock from a key record's take to its release
     bool handlerReadTick = false;
@@ -108,9 +117,49 @@ bool inKeyboardHandler(const Recorder& r) {
     return r.handlerRunning.load(std::memory_order_acquire) && diagnosticThreadId() == r.handlerThread;
 }
 
-// Appends one record from the script thread; inside a key query the lock is already held.
+// Moves the key messages waiting into the frame, in their order; under the lock.
+void takeKeyRecords(Recorder& r) {
+    if (r.keyRecords.size() > 0) {
+        r.frameRecords.raw(r.keyRecords.data, r.keyRecords.size());
+        r.keyRecords.clear();
+    }
+    r.keysWaiting.store(false, std::memory_order_relaxed);
+}
+
+[[gnu::noinline]] void takeWaitingKeys(Recorder& r) {
+    lock(r);
+    takeKeyRecords(r);
+    unlock(r);
+}
+
+// Before a record of the script's, outside a key query: the key messages that came since its last
+// record go first. Asked of one flag, as for every native call; the lock only when one came.
+inline void catchUpKeys(Recorder& r) {
+    if (r.keysWaiting.load(std::memory_order_acquire)) {
+        takeWaitingKeys(r);
+    }
+}
+
+// Appends one record from the script thread while a trace is being written.
+template <typename Fill>
+void appendFromActiveScript(Recorder& r, Fill fill) {
+    if (!r.scriptInKeyQuery) {
+        catchUpKeys(r);  // inside a key query the lock is held: no message can have come
+    }
+    fill(r.frameRecords);
+}
+
 template <typename Fill>
 void appendFromScript(Recorder& r, Fill fill) {
+    if (r.active.load(std::memory_order_relaxed)) {
+        appendFromActiveScript(r, fill);
+    }
+}
+
+// A record of the script's that reads what the keyboard handler changes (the named keys, the key
+// table): under the lock, which a key query holds already.
+template <typename Fill>
+void appendSharedFromScript(Recorder& r, Fill fill) {
     if (!r.active.load(std::memory_order_relaxed)) {
         return;
     }
@@ -119,12 +168,22 @@ void appendFromScript(Recorder& r, Fill fill) {
         return;
     }
     lock(r);
+    takeKeyRecords(r);
     fill(r.frameRecords);
     unlock(r);
 }
 
+// Ends the recording, the frame's buffers let go with it: a stopped recorder holds no memory, and a
+// native's short road, which reads no flag of its own, finds no room and goes the way that looks
+// for the recording. Under the lock: the keyboard handler appends from its own thread.
 void stopRecording(Recorder& r) {
+    lock(r);
     r.active.store(false);
+    r.frameRecords.release();
+    r.keyRecords.release();
+    r.keysWaiting.store(false, std::memory_order_relaxed);
+    unlock(r);
+    r.ready.release();
     if (r.file != nullptr) {
         std::fclose(r.file);
         r.file = nullptr;
@@ -171,16 +230,25 @@ void tell(const char* format, Values... values) {
     std::fputc('\n', stderr);
 }
 
+// A frame's buffer opens with room for its block's head, filled in at the frame's end, so that the
+// block goes to the file in one write.
+void openFrame(ByteBuffer& frame) {
+    frame.clear();
+    if (frame.reserve(traceFormat::blockHeaderSize)) {
+        frame.end += traceFormat::blockHeaderSize;
+    }
+}
+
 // Writes one block at the current place, going back to the start of the body first when it would
-// pass the cap, and flushes it: a game killed after a frame's end leaves that frame whole. False when
-// the file refused it.
-bool putBlock(Recorder& r, const std::uint8_t* payload, std::size_t payloadSize, std::uint64_t frame) {
-    std::uint8_t head[traceFormat::blockHeaderSize];
-    std::uint8_t* at = putLittleEndian(head, traceFormat::blockMagic, 4);
+// pass the cap, and flushes it: a game killed after a frame's end leaves that frame whole. The block
+// is its head's room followed by the payload. False when the file refused it.
+bool putBlock(Recorder& r, std::uint8_t* block, std::size_t payloadSize, std::uint64_t frame) {
+    const std::uint8_t* payload = block + traceFormat::blockHeaderSize;
+    std::uint8_t* at = putLittleEndian(block, traceFormat::blockMagic, 4);
     at = putLittleEndian(at, payloadSize, 4);
     at = putLittleEndian(at, frame, 8);
     putLittleEndian(at, crc32(payload, payloadSize), 4);
-    const std::uint64_t size = sizeof head + payloadSize;
+    const std::uint64_t size = traceFormat::blockHeaderSize + payloadSize;
     if (r.position + size > r.cap) {
         if ((!r.wrapped && !markWrapped(r)) ||
             std::fseek(r.file, static_cast<long>(traceFormat::headerSize), SEEK_SET) != 0) {
@@ -188,8 +256,7 @@ bool putBlock(Recorder& r, const std::uint8_t* payload, std::size_t payloadSize,
         }
         r.position = traceFormat::headerSize;
     }
-    if (std::fwrite(head, 1, sizeof head, r.file) != sizeof head ||
-        (payloadSize > 0 && std::fwrite(payload, 1, payloadSize, r.file) != payloadSize) || std::fflush(r.file) != 0) {
+    if (std::fwrite(block, 1, size, r.file) != size || std::fflush(r.file) != 0) {
         return false;
     }
     r.position += size;
@@ -199,27 +266,28 @@ bool putBlock(Recorder& r, const std::uint8_t* payload, std::size_t payloadSize,
 // Writes one frame's block. Any failure ends the recording, said once; the script plays on. A frame
 // larger than the whole cap cannot be kept: in its place goes a block that says so, and the recording
 // ends there, so the trace holds every frame up to it and a reader tells why it ends.
-void writeBlock(Recorder& r, const ByteBuffer& payload, std::uint64_t frame) {
-    if (payload.failed) {
+void writeBlock(Recorder& r, ByteBuffer& block, std::uint64_t frame) {
+    if (block.failed) {
         tell("out of memory for frame %llu's record: the recording stops there; the game plays on",
              static_cast<unsigned long long>(frame));
         stopRecording(r);  // a frame with a hole in it would only mislead
         return;
     }
-    if (traceFormat::headerSize + traceFormat::blockHeaderSize + payload.size > r.cap) {
-        std::uint8_t note[1 + 2 * varintRoom];
-        std::uint8_t* p = note;
+    const std::size_t payloadSize = block.size() - traceFormat::blockHeaderSize;
+    if (traceFormat::headerSize + traceFormat::blockHeaderSize + payloadSize > r.cap) {
+        std::uint8_t note[traceFormat::blockHeaderSize + 1 + 2 * varintRoom];
+        std::uint8_t* p = note + traceFormat::blockHeaderSize;
         *p++ = static_cast<std::uint8_t>(Tag::frameOverCap);
-        p = putVarint(p, payload.size);
-        const bool noted = putBlock(r, note, static_cast<std::size_t>(p - note), frame);
+        p = putVarint(p, payloadSize);
+        const bool noted = putBlock(r, note, static_cast<std::size_t>(p - note) - traceFormat::blockHeaderSize, frame);
         tell("frame %llu's record of %zu bytes does not fit in the trace's cap of %llu bytes (%s): the recording "
              "stops there%s; set a larger cap, or none for the default of 64 MB",
-             static_cast<unsigned long long>(frame), payload.size, static_cast<unsigned long long>(r.cap),
+             static_cast<unsigned long long>(frame), payloadSize, static_cast<unsigned long long>(r.cap),
              traceFormat::capVariable, noted ? "" : ", and the trace could not be written to say so");
         stopRecording(r);
         return;
     }
-    if (!putBlock(r, payload.data, payload.size, frame)) {
+    if (!putBlock(r, block.data, payloadSize, frame)) {
         tell("writing frame %llu to the trace %s failed (%s): the recording stops there; the game plays on. Free "
              "some space, or check that the file can be written",
              static_cast<unsigned long long>(frame), r.path, std::strerror(errno));
@@ -233,8 +301,9 @@ void endFrame(Recorder& r) {
         return;
     }
     lock(r);
+    takeKeyRecords(r);
     r.ready.swap(r.frameRecords);
-    r.frameRecords.clear();
+    openFrame(r.frameRecords);
     unlock(r);
     // The end written while the script is parked in a wait (the host unloading it) follows that
     // wait's frame: block numbers only ever go up.
@@ -247,37 +316,51 @@ void endFrame(Recorder& r) {
     r.ready.failed = false;
 }
 
-void appendKeyRecord(ByteBuffer& out, std::uint32_t key) {
+// A key's record in the key table, four varints at p, room made for them.
+std::uint8_t* putKeyRecord(std::uint8_t* p, std::uint32_t key) {
     const KeyRecord& record = keyStateTable.records[key];
-    out.varint(record.tick);
-    out.signedVarint(record.hostFlag5);
-    out.signedVarint(record.hostFlag6);
-    out.signedVarint(record.released);
+    p = putVarint(p, record.tick);
+    p = putVarint(p, zigzag(record.hostFlag5));
+    p = putVarint(p, zigzag(record.hostFlag6));
+    return putVarint(p, zigzag(record.released));
+}
+
+void appendKeyRecord(ByteBuffer& out, std::uint32_t key) {
+    if (out.reserve(4 * varintRoom)) {
+        out.end = putKeyRecord(out.end, key);
+    }
 }
 
 // The plug-in's state at the start of a frame, enough to resume the loop there when the oldest
-// frames were overwritten: the script's record and the named keys' records.
+// frames were overwritten: the script's record and the named keys' records. Room made once for all
+// of it, the fields written through a local pointer.
 void appendFrameStart(Recorder& r, ByteBuffer& out) {
-    out.byte(static_cast<std::uint8_t>(Tag::frameStart));
-    out.varint(r.frame);
-    out.varint(scriptState.transformed ? 1 : 0);
-    out.varint(scriptState.savedModel);
-    out.signedVarint(scriptState.bodyFlame);
-    out.signedVarint(scriptState.muzzleFlame);
-    out.signedVarint(scriptState.bulletCount);
-    out.varint(scriptState.lastSpitTick);
-    out.varint(scriptState.hasSpat ? 1 : 0);
+    constexpr std::size_t room = 1 + varintRoom * (8 + keySettingCount * 5 + 2);
+    if (!out.reserve(room)) {
+        return;  // out of memory: the frame ends failed
+    }
+    std::uint8_t* p = out.end;
+    *p++ = static_cast<std::uint8_t>(Tag::frameStart);
+    p = putVarint(p, r.frame);
+    p = putVarint(p, scriptState.transformed ? 1 : 0);
+    p = putVarint(p, scriptState.savedModel);
+    p = putVarint(p, zigzag(scriptState.bodyFlame));
+    p = putVarint(p, zigzag(scriptState.muzzleFlame));
+    p = putVarint(p, zigzag(scriptState.bulletCount));
+    p = putVarint(p, scriptState.lastSpitTick);
+    p = putVarint(p, scriptState.hasSpat ? 1 : 0);
     for (const std::uint32_t key : r.named) {
-        out.varint(key);
+        p = putVarint(p, key);
         if (key != noKey) {
-            appendKeyRecord(out, key);
+            p = putKeyRecord(p, key);
         }
     }
     // The script's first tick count, which a trace that lost its start tells its times from.
-    out.varint(r.ticked ? 1 : 0);
+    p = putVarint(p, r.ticked ? 1 : 0);
     if (r.ticked) {
-        out.varint(r.firstTick);
+        p = putVarint(p, r.firstTick);
     }
+    out.end = p;
 }
 
 // The cap from its variable, for tests: a whole number of bytes, at least the smallest cap; what
@@ -309,6 +392,11 @@ void startRecording(Recorder& r) {
     const char* named = std::getenv(traceFormat::fileVariable);
     r.path = named != nullptr && *named != '\0' ? named : traceFormat::fileName;
     r.file = std::fopen(r.path, "wb");
+    if (r.file != nullptr) {
+        // No buffer of the library's: each frame goes out whole at its end and is flushed then, so a
+        // buffer would only copy it on the way.
+        std::setvbuf(r.file, nullptr, _IONBF, 0);
+    }
     if (r.file == nullptr) {
         tell("cannot open the trace %s (%s): the game plays on unrecorded. Check that its folder exists and "
              "can be written",
@@ -326,8 +414,10 @@ void startRecording(Recorder& r) {
     r.frame = 0;
     r.frameRecords.reserve(1 << 16);
     r.ready.reserve(1 << 16);
+    openFrame(r.frameRecords);
     r.active.store(true);
     lock(r);
+    takeKeyRecords(r);
     r.frameRecords.byte(static_cast<std::uint8_t>(Tag::scriptStart));
     unlock(r);
 }
@@ -358,7 +448,7 @@ void recordedKeyboardHandler(unsigned long key, unsigned short repeats, unsigned
             isNamed = isNamed || code == key;
         }
         if (isNamed) {
-            ByteBuffer& out = r.frameRecords;
+            ByteBuffer& out = r.keyRecords;
             out.byte(static_cast<std::uint8_t>(Tag::keyMessage));
             out.varint(key);
             out.varint(repeats);
@@ -371,6 +461,7 @@ void recordedKeyboardHandler(unsigned long key, unsigned short repeats, unsigned
             if (r.handlerReadTick) {
                 out.varint(r.handlerTick);
             }
+            r.keysWaiting.store(true, std::memory_order_release);
         } else {
             r.unrecorded[key] = true;  // nothing of a key the settings do not name is kept
         }
@@ -378,19 +469,37 @@ void recordedKeyboardHandler(unsigned long key, unsigned short repeats, unsigned
     unlock(r);
 }
 
-// Which key setting a read is, by its section and key; -1 for a switch.
-int keySettingIndex(const char* section, const char* key) {
-    int index = 0;
+// The key settings' rows, in the order of the recorder's arrays.
+struct KeySettingRows {
+    const SettingRow* rows[keySettingCount];
+};
+constexpr KeySettingRows keySettingRows() {
+    KeySettingRows found{};
+    std::size_t count = 0;
     for (const SettingRow& row : settingTable) {
-        if (!row.keyCode) {
-            continue;
+        if (row.keyCode) {
+            found.rows[count++] = &row;
         }
-        // The first letters first: most reads are of another setting, told apart there.
-        if (row.key[0] == key[0] && row.section[0] == section[0] && std::strcmp(row.key, key) == 0 &&
-            std::strcmp(row.section, section) == 0) {
-            return index;
+    }
+    return found;
+}
+
+[[gnu::noinline]] bool sameTexts(const SettingRow& row, const char* section, const char* key) {
+    return std::strcmp(row.key, key) == 0 && std::strcmp(row.section, section) == 0;
+}
+
+// Which key setting a read is, by its section and key; -1 for a switch. The same texts first (the
+// plug-in passes its table's own, the same wherever the linker keeps one copy of each), then the
+// first letters: most reads are of another setting, told apart there. The comparison of whole
+// texts is out of line, so that the loop saves no registers for it.
+int keySettingIndex(const char* section, const char* key) {
+    static constexpr KeySettingRows keyRows = keySettingRows();
+    for (std::size_t index = 0; index < keySettingCount; ++index) {
+        const SettingRow& row = *keyRows.rows[index];
+        if ((row.key == key && row.section == section) ||
+            (row.key[0] == key[0] && row.section[0] == section[0] && sameTexts(row, section, key))) {
+            return static_cast<int>(index);
         }
-        ++index;
     }
     return -1;
 }
@@ -419,7 +528,7 @@ void noteKeySetting(Recorder& r, ByteBuffer& out, int setting, std::uint32_t val
 // A native the recorder's table lacks (a wrapper added without its row): its hash and raw slots.
 std::uint64_t* recordUnknownNative(Recorder& r) {
     std::uint64_t* result = realNativeCall();
-    lock(r);
+    catchUpKeys(r);  // recorded after the call: a message that came during it goes first
     ByteBuffer& out = r.frameRecords;
     out.byte(static_cast<std::uint8_t>(Tag::unknownNative));
     out.fixed64(r.hash);
@@ -430,7 +539,6 @@ std::uint64_t* recordUnknownNative(Recorder& r) {
     for (int i = 0; i < 3; ++i) {
         out.varint(result[i]);
     }
-    unlock(r);
     return result;
 }
 
@@ -474,6 +582,7 @@ void recordedScriptUnregister(HINSTANCE__* module) {
     Recorder& r = recorder();
     if (r.active.load()) {
         lock(r);
+        takeKeyRecords(r);
         r.frameRecords.byte(static_cast<std::uint8_t>(Tag::end));
         unlock(r);
         endFrame(r);
@@ -517,7 +626,7 @@ void endFrameAtWait(Recorder& r, unsigned long milliseconds) {
 
 void startFrameAfterWait(Recorder& r) {
     ++r.frame;
-    appendFromScript(r, [&r](ByteBuffer& out) { appendFrameStart(r, out); });
+    appendSharedFromScript(r, [&r](ByteBuffer& out) { appendFrameStart(r, out); });
 }
 
 }  // namespace
@@ -572,11 +681,11 @@ std::uint8_t* putArguments(ByteBuffer& out, std::uint8_t* p, const RecordedNativ
         if (kind == 'v') {
             p = putVarint(p, arguments[i]);
         } else if (kind == 's' || kind == '.') {
-            out.size = static_cast<std::size_t>(p - out.data);
+            out.end = p;
             out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(arguments[i])),
                      traceFormat::longestText);
-            out.reserve(out.size + nativeRecordRoom);
-            p = out.data + out.size;
+            out.reserve(nativeRecordRoom);
+            p = out.end;
         } else {
             *p++ = arguments[i] != 0 ? 1 : 0;
         }
@@ -625,31 +734,36 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
 // A native of value slots and out-pointers called with its row's count of arguments (a ped's impact
 // point, a shape test's result, a point on the screen): as the long road records it, but with the
 // out-pointers found by the row's bits rather than by reading its letters, as one runs for every ped.
-std::uint64_t* recordPointingNative(Recorder& r, const RecordedNative& row, std::size_t count) {
-    const unsigned outPointers = static_cast<unsigned>(row.fourPointers) | row.vectorPointers;
-    const unsigned vectors = row.vectorPointers;
-    const char resultKind = row.result;
-    const std::size_t openingSize = row.openingSize;
-    lock(r);
+// Only the row lives through the call (the size is kept in the buffer, as on the short road), and a
+// vector's slots are read one by one: each value kept across the call costs a register saved and
+// restored, and a vector copied whole goes through the stack.
+[[gnu::noinline]] std::uint64_t* recordPointingNative(Recorder& r, const RecordedNative& row, std::size_t count) {
     ByteBuffer& out = r.frameRecords;
-    if (!out.reserve(out.size + nativeRecordRoom)) {
-        unlock(r);
+    if (!out.reserve(nativeRecordRoom)) {
         return realNativeCall();
     }
-    std::uint8_t* p = out.data + out.size;
-    std::memcpy(p, row.opening, sizeof row.opening);  // all four fit the room made
-    p += openingSize;
-    const std::uint64_t* arguments = r.arguments;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (((outPointers >> i) & 1) != 0) {
-            *p++ = arguments[i] != 0 ? 1 : 0;  // present or not
-        } else {
-            p = putVarint(p, arguments[i]);
+    {
+        const unsigned outPointers = static_cast<unsigned>(row.fourPointers) | row.vectorPointers;
+        const std::size_t openingSize = row.openingSize;
+        std::uint8_t* p = out.end;
+        std::memcpy(p, row.opening, sizeof row.opening);  // all four fit the room made
+        p += openingSize;
+        const std::uint64_t* arguments = r.arguments;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (((outPointers >> i) & 1) != 0) {
+                *p++ = arguments[i] != 0 ? 1 : 0;  // present or not
+            } else {
+                p = putVarint(p, arguments[i]);
+            }
         }
+        out.end = p;
     }
     std::uint64_t* result = realNativeCall();
-    p = putResult(p, resultKind, result);
+    const unsigned outPointers = static_cast<unsigned>(row.fourPointers) | row.vectorPointers;
+    const unsigned vectors = row.vectorPointers;
+    std::uint8_t* p = putResult(out.end, row.result, result);
     // What each present out-pointer holds after the call, in the order of the arguments.
+    const std::uint64_t* arguments = r.arguments;
     for (unsigned left = outPointers; left != 0; left &= left - 1) {
         const auto i = static_cast<unsigned>(std::countr_zero(left));
         const auto* pointee = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(arguments[i]));
@@ -658,7 +772,9 @@ std::uint64_t* recordPointingNative(Recorder& r, const RecordedNative& row, std:
         }
         if (((vectors >> i) & 1) != 0) {
             std::uint64_t slots[3];
-            std::memcpy(slots, pointee, sizeof slots);
+            std::memcpy(&slots[0], pointee, sizeof slots[0]);
+            std::memcpy(&slots[1], pointee + sizeof slots[0], sizeof slots[1]);
+            std::memcpy(&slots[2], pointee + 2 * sizeof slots[0], sizeof slots[2]);
             p = putVarint(p, slots[0]);
             p = putVarint(p, slots[1]);
             p = putVarint(p, slots[2]);
@@ -668,44 +784,50 @@ std::uint64_t* recordPointingNative(Recorder& r, const RecordedNative& row, std:
             p = putVarint(p, value);
         }
     }
-    out.size = static_cast<std::size_t>(p - out.data);
-    unlock(r);
+    out.end = p;
     return result;
 }
 
 // A native with a text among its arguments or for its result, or more arguments than its row names:
 // each argument by its kind. Those of value slots and out-pointers alone take a road of their own.
-[[gnu::noinline]] std::uint64_t* recordShapedNative(Recorder& r, const RecordedNative& row, int index) {
+[[gnu::noinline]] std::uint64_t* recordLongNative(Recorder& r, const RecordedNative& row, int index) {
     const std::size_t count = r.argumentCount;
-    if (count == row.pointerRoadCount) {
-        return recordPointingNative(r, row, count);
-    }
-    lock(r);
     ByteBuffer& out = r.frameRecords;
-    if (!out.reserve(out.size + nativeRecordRoom)) {
-        unlock(r);
+    if (!out.reserve(nativeRecordRoom)) {
         return realNativeCall();
     }
-    std::uint8_t* p = out.data + out.size;
+    std::uint8_t* p = out.end;
     *p++ = static_cast<std::uint8_t>(Tag::native);
     p = putVarint(p, static_cast<std::uint64_t>(index));
     *p++ = static_cast<std::uint8_t>(count);
     p = putArguments(out, p, row, r.arguments, count);
-    out.size = static_cast<std::size_t>(p - out.data);
+    out.end = p;
     std::uint64_t* result = realNativeCall();
     // The results, then what each out-pointer holds after the call.
     if (row.result == 't') {
         out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(result[0])), traceFormat::longestText);
     }
-    if (!out.reserve(out.size + nativeRecordRoom)) {
-        unlock(r);
+    if (!out.reserve(nativeRecordRoom)) {
         return result;
     }
-    p = putResult(out.data + out.size, row.result, result);
+    p = putResult(out.end, row.result, result);
     p = putPointees(p, row, r.arguments, count);
-    out.size = static_cast<std::size_t>(p - out.data);
-    unlock(r);
+    out.end = p;
     return result;
+}
+
+// Off the short road with the row found (or with no room for it, as when no trace is being written):
+// the pointer road or the long one. Its own function, so that the long road's registers are saved
+// only when it is taken.
+[[gnu::noinline]] std::uint64_t* recordShapedNative(Recorder& r, const RecordedNative& row) {
+    if (!r.active.load(std::memory_order_relaxed)) {
+        return realNativeCall();
+    }
+    const std::size_t count = r.argumentCount;
+    if (count == row.pointerRoadCount) {
+        return recordPointingNative(r, row, count);
+    }
+    return recordLongNative(r, row, static_cast<int>(&row - recordedNativeRows));
 }
 
 }  // namespace
@@ -718,81 +840,59 @@ namespace {
 [[gnu::always_inline]] inline void openValueRecord(ByteBuffer& out, const RecordedNative& row,
                                                    const std::uint64_t* arguments, std::size_t count) {
     const std::size_t openingSize = row.openingSize;
-    std::uint8_t* p = out.data + out.size;
+    std::uint8_t* p = out.end;
     std::memcpy(p, row.opening, sizeof row.opening);  // all four fit the room made
     p += openingSize;
     for (std::size_t i = 0; i < count; ++i) {
         p = putVarint(p, arguments[i]);
     }
-    out.size = static_cast<std::size_t>(p - out.data);
+    out.end = p;
 }
 
 }  // namespace
 
 namespace {
 
-// Not the short road: no recording, a native the table lacks, or one the long road takes.
+// A native the table lacks, when a trace is being written: its hash and raw slots.
 [[gnu::noinline]] std::uint64_t* recordOtherNative(Recorder& r) {
     if (!r.active.load(std::memory_order_relaxed)) {
         return realNativeCall();
     }
-    const int index = recordedNativeIndex(r.hash);
-    if (index < 0) {
-        return recordUnknownNative(r);
-    }
-    return recordShapedNative(r, recordedNative(static_cast<std::size_t>(index)), index);
-}
-
-constexpr int notShortRoad = -1;
-
-// The short road up to the call, with the lock taken: the record's opening bytes and arguments
-// written, and the row's result letter returned; notShortRoad, with nothing written and no lock
-// taken, for a call the short road does not take or when the frame's buffer lacks the room. Out of
-// line and calling nothing, so that what runs before the call keeps to the registers a call may
-// overwrite and recordedNativeCall keeps only the letter across it: each value kept costs a
-// register saved and restored, and this runs for every call.
-[[gnu::noinline]] int openShortRecord(Recorder& r) {
-    if (!r.active.load(std::memory_order_relaxed)) {
-        return notShortRoad;
-    }
-    const int index = recordedNativeIndex(r.hash);
-    if (index < 0) {
-        return notShortRoad;
-    }
-    const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
-    const std::size_t count = r.argumentCount;
-    if (count != row.shortRoadCount) {
-        return notShortRoad;
-    }
-    lock(r);
-    ByteBuffer& out = r.frameRecords;
-    if (out.capacity - out.size < nativeRecordRoom) {
-        unlock(r);
-        return notShortRoad;  // the long road makes room, writing the same bytes
-    }
-    openValueRecord(out, row, r.arguments, count);
-    return row.result;
+    return recordUnknownNative(r);
 }
 
 }  // namespace
 
-// Written straight into the frame, the lock held across the call: a keyboard message waits the
-// length of one native rather than the record being built twice. A native of value slots alone with
-// no text for its result, called with its row's count of arguments (nearly every call), takes this
-// short road: room is made once for the whole record, its opening bytes come whole from its row, and
-// the size is kept in the buffer across the call. Any other takes the long road.
+// Written straight into the frame, which no other thread touches: a keyboard message that comes
+// during the call waits in its own buffer and lands after the record, before the next. A native of
+// value slots alone with
+// no text for its result, called with its row's count of arguments (nearly every call), takes the
+// short road here: room is made once for the whole record, its opening bytes come whole from its
+// row, and the size is kept in the buffer across the call, so that only the result's letter lives
+// through it (each value kept costs a register saved and restored). Any other call of a row goes on
+// with the row found, never looked up twice. Whether a trace is being written is not asked here: the
+// frame's buffer has no room while none is (stopRecording), so the call goes on to a road that asks.
 std::uint64_t* recordedNativeCall() {
     Recorder& r = recorderInstance;
-    const int resultKind = openShortRecord(r);
-    if (resultKind == notShortRoad) {
+    // First, while nothing needs keeping across the catch-up's call: every road records after it.
+    catchUpKeys(r);
+    const RecordedNative* found = recordedNativeRow(r.hash);
+    if (found == nullptr) {
         return recordOtherNative(r);
     }
-    // No one else appends while the lock is held: the record is finished after the call.
-    std::uint64_t* result = realNativeCall();
+    const RecordedNative& row = *found;
+    const std::size_t count = r.argumentCount;
+    if (count != row.shortRoadCount) {
+        return recordShapedNative(r, row);
+    }
+    const char resultKind = row.result;
     ByteBuffer& out = r.frameRecords;
-    out.size = static_cast<std::size_t>(putResult(out.data + out.size, static_cast<char>(resultKind), result) -
-                                        out.data);
-    unlock(r);
+    if (out.room() < nativeRecordRoom) {
+        return recordShapedNative(r, row);  // the long road makes room, writing the same bytes
+    }
+    openValueRecord(out, row, r.arguments, count);
+    std::uint64_t* result = realNativeCall();
+    out.end = putResult(out.end, resultKind, result);
     return result;
 }
 
@@ -833,17 +933,17 @@ int recordedWorldGetAllPeds(int* handles, int capacity) {
         const int written = count < capacity ? count : capacity;
         const std::size_t handleCount = written > 0 ? static_cast<std::size_t>(written) : 0;
         // Room made once for the whole list and the bytes through a local pointer: it holds every ped.
-        if (!out.reserve(out.size + 1 + varintRoom * (2 + handleCount))) {
+        if (!out.reserve(1 + varintRoom * (2 + handleCount))) {
             return;  // out of memory: the frame ends failed
         }
-        std::uint8_t* p = out.data + out.size;
+        std::uint8_t* p = out.end;
         *p++ = static_cast<std::uint8_t>(Tag::peds);
         p = putVarint(p, zigzag(capacity));
         p = putVarint(p, zigzag(count));
         for (std::size_t i = 0; i < handleCount; ++i) {
             p = putVarint(p, zigzag(handles[i]));
         }
-        out.size = static_cast<std::size_t>(p - out.data);
+        out.end = p;
     });
     return count;
 }
@@ -874,6 +974,7 @@ void recordedTakeLock(std::atomic<bool>& word) {
     Recorder& r = recorder();
     if (r.active.load(std::memory_order_relaxed) && !inKeyboardHandler(r)) {
         lock(r);
+        takeKeyRecords(r);  // the messages that came before the query land before it
         r.scriptInKeyQuery = true;
     }
     realTakeLock(word);
@@ -888,10 +989,27 @@ void recordedReleaseLock(std::atomic<bool>& word) {
     }
 }
 
+// The calendar is read once for every counting ped and answers the same second all frame long, so
+// its record is encoded only when the second changes and is otherwise copied whole from the last.
 std::int64_t recordedCalendarSeconds() {
     const std::int64_t seconds = realCalendarSeconds();
-    appendFromScript(recorder(), [seconds](ByteBuffer& out) {
-        out.byteAndVarint(static_cast<std::uint8_t>(Tag::calendar), zigzag(seconds));
+    Recorder& r = recorder();
+    if (!r.active.load(std::memory_order_relaxed)) {
+        return seconds;
+    }
+    if (seconds != r.calendarSeconds) {
+        std::uint8_t* p = r.calendarRecord;
+        *p++ = static_cast<std::uint8_t>(Tag::calendar);
+        p = putVarint(p, zigzag(seconds));
+        r.calendarRecordSize = static_cast<std::uint8_t>(p - r.calendarRecord);
+        r.calendarSeconds = seconds;
+    }
+    appendFromActiveScript(r, [&r](ByteBuffer& out) {
+        if (out.reserve(sizeof r.calendarRecord)) {
+            // All of the array, whatever the record's size: one copy of a known length.
+            std::memcpy(out.end, r.calendarRecord, sizeof r.calendarRecord);
+            out.end += r.calendarRecordSize;
+        }
     });
     return seconds;
 }
@@ -899,7 +1017,7 @@ std::int64_t recordedCalendarSeconds() {
 std::uint32_t recordedReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
     const std::uint32_t value = realReadProfileInt(section, key, fallback, path);
     Recorder& r = recorder();
-    appendFromScript(r, [&r, section, key, fallback, path, value](ByteBuffer& out) {
+    appendSharedFromScript(r, [&r, section, key, fallback, path, value](ByteBuffer& out) {
         out.byte(static_cast<std::uint8_t>(Tag::profileRead));
         out.text(section, traceFormat::longestText);
         out.text(key, traceFormat::longestText);

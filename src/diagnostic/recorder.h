@@ -1,7 +1,7 @@
 // The diagnostic build's recorder: what the plug-in asked of the script host and the platform and
 // what they answered, one block per frame, into Cinderhoof-trace.bin beside Cinderhoof.ini. The
-// recorded seams (recordingLink.cpp) feed it; it never stops or stalls the script: when the file
-// cannot be opened or written the plug-in plays on unrecorded.
+// recorded seams (linked in by cmake/recordedSeams.cmake) feed it; it never stops or stalls the
+// script: when the file cannot be opened or written the plug-in plays on unrecorded.
 #pragma once
 
 #include <atomic>
@@ -19,8 +19,12 @@ Sha256 diagnosticModuleHash(HINSTANCE__* module);
 std::uint64_t diagnosticThreadId();
 
 // The seams in recorded form: each calls the layer beneath (the real host and platform) and
-// records the call and its answer.
-#define SEAM(name, form, result, parameters, arguments) result recorded##form parameters;
+// records the call and its answer. Each has a link name of its own, which the recording link's
+// options (cmake/recordedSeams.cmake) give the linker as the seam's wrapped name: the plug-in's call
+// reaches the recorder without a hop between, which for a native's three seams would be paid on
+// every call.
+#define SEAM(name, form, result, parameters, arguments) \
+    result recorded##form parameters __asm__("cinderhoof_recorded_" #name);
 #include "diagnostic/seamList.h"
 
 // For benchmarks that run frames without the script: begins a trace on the calling thread as the

@@ -14,16 +14,26 @@
 
 ByteBuffer::~ByteBuffer() { std::free(data); }
 
+void ByteBuffer::release() {
+    std::free(data);
+    data = nullptr;
+    end = nullptr;
+    limit = nullptr;
+    failed = false;
+}
+
 void ByteBuffer::swap(ByteBuffer& other) {
     std::swap(data, other.data);
-    std::swap(size, other.size);
-    std::swap(capacity, other.capacity);
+    std::swap(end, other.end);
+    std::swap(limit, other.limit);
     std::swap(failed, other.failed);
 }
 
-bool ByteBuffer::grow(std::size_t total) {
+bool ByteBuffer::grow(std::size_t count) {
+    const std::size_t used = size();
+    const std::size_t capacity = static_cast<std::size_t>(limit - data);
     std::size_t grown = capacity < 4096 ? 4096 : capacity;
-    while (grown < total) {
+    while (grown - used < count) {
         grown *= 2;
     }
     void* moved = std::realloc(data, grown);
@@ -32,7 +42,8 @@ bool ByteBuffer::grow(std::size_t total) {
         return false;
     }
     data = static_cast<std::uint8_t*>(moved);
-    capacity = grown;
+    end = data + used;
+    limit = data + grown;
     return true;
 }
 
@@ -48,6 +59,30 @@ void ByteBuffer::fixed64(std::uint64_t value) {
     }
 }
 
+namespace {
+
+// Copies count bytes, at most 32, as two copies of a fixed width that overlap as they must: the
+// compiler makes each a load and a store, where the C library's copy is a call and a choice of
+// ways. The recorder writes several short texts (a setting's section and key) every frame.
+void copyShort(std::uint8_t* to, const char* from, std::size_t count) {
+    if (count >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else if (count > 0) {
+        to[0] = static_cast<std::uint8_t>(from[0]);
+        to[count / 2] = static_cast<std::uint8_t>(from[count / 2]);
+        to[count - 1] = static_cast<std::uint8_t>(from[count - 1]);
+    }
+}
+
+}  // namespace
+
 void ByteBuffer::text(const char* value, std::size_t longest) {
     if (value == nullptr) {
         byte(0);
@@ -55,20 +90,24 @@ void ByteBuffer::text(const char* value, std::size_t longest) {
     }
     // Measured once, by the C library's scan, which reads no further than the end it finds.
     const std::size_t length = strnlen(value, longest);
-    if (!reserve(size + 10 + length)) {
+    if (!reserve(10 + length)) {
         return;
     }
-    std::uint8_t* p = putVarint(data + size, length + 1);
-    std::memcpy(p, value, length);
-    size = static_cast<std::size_t>(p - data) + length;
+    std::uint8_t* p = putVarint(end, length + 1);
+    if (length <= 32) {
+        copyShort(p, value, length);
+    } else {
+        std::memcpy(p, value, length);
+    }
+    end = p + length;
 }
 
 void ByteBuffer::raw(const void* from, std::size_t count) {
-    if (count == 0 || !reserve(size + count)) {
+    if (count == 0 || !reserve(count)) {
         return;
     }
-    std::memcpy(data + size, from, count);
-    size += count;
+    std::memcpy(end, from, count);
+    end += count;
 }
 
 std::uint8_t ByteReader::byte() {

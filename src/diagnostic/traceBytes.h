@@ -49,11 +49,13 @@ inline std::uint64_t zigzag(std::int64_t value) {
 
 // Appends to a byte buffer that keeps its storage between frames, so recording allocates only while
 // the largest frame so far grows. It throws nothing: when memory runs out it drops what does not fit
-// and says so in failed, and the recorder then stops.
+// and says so in failed, and the recorder then stops. It is kept as pointers, where the next byte
+// goes and where the storage ends, because the recorder writes through the first for every call the
+// plug-in makes and asks the room left before each record: each is then one load, one compare.
 struct ByteBuffer {
-    std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
+    std::uint8_t* data = nullptr;   // the first byte
+    std::uint8_t* end = nullptr;    // past the last byte written: where the next goes
+    std::uint8_t* limit = nullptr;  // past the storage
     bool failed = false;
 
     ByteBuffer() = default;
@@ -61,33 +63,36 @@ struct ByteBuffer {
     ByteBuffer& operator=(const ByteBuffer&) = delete;
     ~ByteBuffer();
 
-    void clear() { size = 0; }
+    std::size_t size() const { return static_cast<std::size_t>(end - data); }
+    std::size_t room() const { return static_cast<std::size_t>(limit - end); }
+    void clear() { end = data; }
+    // Lets the storage go: empty, no room, not failed.
+    void release();
     void swap(ByteBuffer& other);
-    // Inline when there is room already, as on nearly every call.
-    bool reserve(std::size_t total) { return total <= capacity || grow(total); }
-    bool grow(std::size_t total);
+    // Room for count more bytes. Inline when there is room already, as on nearly every call.
+    bool reserve(std::size_t count) { return room() >= count || grow(count); }
+    bool grow(std::size_t count);
     void byte(std::uint8_t value) {
-        if (size < capacity || reserve(size + 1)) {
-            data[size++] = value;
+        if (end < limit || grow(1)) {
+            *end++ = value;
         }
     }
     // Inline: the recorder writes several for every call the plug-in makes.
     void varint(std::uint64_t value) {
-        if (capacity - size < 10 && !reserve(size + 10)) {
-            return;
+        if (reserve(10)) {
+            // Through a local pointer: a store through a byte pointer could change end itself, so
+            // the compiler would read it back after every byte.
+            end = putVarint(end, value);
         }
-        // Through a local pointer: a store through a byte pointer could change size itself, so the
-        // compiler would read it back after every byte.
-        size = static_cast<std::size_t>(putVarint(data + size, value) - data);
     }
     void signedVarint(std::int64_t value) { varint(zigzag(value)); }
-    // A byte and a varint, room made once for both: the record of a clock read, made once a ped.
+    // A byte and a varint, room made once for both: the record of a clock read.
     void byteAndVarint(std::uint8_t first, std::uint64_t value) {
-        if (capacity - size < 11 && !reserve(size + 11)) {
-            return;
+        if (reserve(11)) {
+            std::uint8_t* p = end;
+            *p = first;
+            end = putVarint(p + 1, value);
         }
-        data[size] = first;
-        size = static_cast<std::size_t>(putVarint(data + size + 1, value) - data);
     }
     void fixed32(std::uint32_t value);
     void fixed64(std::uint64_t value);

@@ -1,21 +1,27 @@
 // The recorder's own faults, in a build linked with it at every seam as the diagnostic DLL is: each
 // frame's block on disk at the frame's end, a failed write ending the recording with a word, the cap
-// from its variable, a frame larger than the cap told in the trace rather than left out, and a frame
-// larger than the room the recorder makes at its start recorded whole.
+// from its variable, a frame larger than the cap told in the trace rather than left out, a frame
+// larger than the room the recorder makes at its start recorded whole, a recording started again
+// after it stopped holding nothing from before, and a key message on the side of a key query it came on.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "diagnostic/recorder.h"
 #include "diagnostic/traceFormat.h"
+#include "host/scriptHost.h"
 #include "host/sharedNatives.h"
+#include "input/keyStateTable.h"
+#include "input/settings.h"
 #include "plugin/scriptMain.h"
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
@@ -178,6 +184,112 @@ TEST_F(RecorderTest, AFrameLargerThanTheFirstRoomIsRecordedWhole) {
     // Both frames' blocks, each more than the first room.
     EXPECT_GT(std::filesystem::file_size(path), traceFormat::headerSize + 2 * (std::size_t{1} << 16))
         << "the frames no longer outgrow the first room: add peds";
+}
+
+// A recording that stopped (here at a frame over the cap) and is started again, as a script started
+// afresh starts it, holds nothing of what the plug-in did in between: the natives of its first frame
+// are exactly those the host saw in that frame.
+TEST_F(RecorderTest, ARecordingStartedAgainHoldsNothingFromBefore) {
+    setenv(traceFormat::capVariable, "4096", 1);
+    setUpShootingScene(300);
+    begin();
+    ::testing::internal::CaptureStderr();
+    runRecordedFrame();  // over the cap: the recording stops
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(recordingActive());
+    runRecordedFrame();  // plays on unrecorded
+    unsetenv(traceFormat::capVariable);
+    setUpShootingScene(8);
+    EXPECT_EQ(begin(), "");
+    sim::trace().records.clear();
+    sim::trace().enabled = true;
+    runRecordedFrame();
+    sim::trace().enabled = false;
+    std::size_t seen = 0;
+    for (const sim::TraceRecord& record : sim::trace().records) {
+        seen += record.kind == sim::RecordKind::native ? 1 : 0;
+    }
+    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
+    ASSERT_FALSE(trace.damaged) << trace.problem;
+    sim::replay::TraceFrames frames(trace);
+    std::vector<sim::replay::TraceEntry> entries;
+    ASSERT_TRUE(frames.next(entries)) << frames.problem();
+    std::size_t recorded = 0;
+    for (const sim::replay::TraceEntry& entry : entries) {
+        recorded += entry.tag == traceFormat::Tag::native ? 1 : 0;
+    }
+    EXPECT_GT(seen, 0u);
+    EXPECT_EQ(recorded, seen);
+}
+
+// A key message lands in the trace on the side of a key query it came on: one that came before the
+// query goes before the query's own records (its clock read inside the key's lock), one that came
+// after goes after them and before the next native call's, so that the replay hands each to the key
+// table as the plug-in saw it.
+TEST_F(RecorderTest, AKeyMessageLandsOnTheSideOfAQueryItCameOn) {
+    setUpShootingScene(0);
+    begin();
+    keyboardHandlerRegister(keyboardHandler);  // as the plug-in's load does, through the recorder
+    runRecordedFrame();                        // the settings read name the keys
+    const auto key = static_cast<unsigned long>(defaultHoldKey);
+    sim::sendKeyMessage({key, 1, 0, 0, 0, 0, 0});  // down, before the query
+    isKeyHeld(key);
+    sim::sendKeyMessage({key, 1, 0, 0, 0, 1, 1});  // up, after it and before a native call
+    entityExists(sim::world().player);
+    endRecordedFrame();
+    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
+    ASSERT_FALSE(trace.damaged) << trace.problem;
+    sim::replay::TraceFrames frames(trace);
+    std::string order;
+    for (std::vector<sim::replay::TraceEntry> entries; frames.next(entries);) {
+        order.clear();
+        for (const sim::replay::TraceEntry& entry : entries) {
+            order += entry.tag == traceFormat::Tag::keyMessage ? "key "
+                     : entry.tag == traceFormat::Tag::tick     ? "tick "
+                     : entry.tag == traceFormat::Tag::native   ? "native "
+                                                               : "";
+        }
+    }
+    keyboardHandlerUnregister(keyboardHandler);
+    EXPECT_EQ(order, "key tick key native ");  // the last frame's
+}
+
+// The window thread's messages beside the script's records: every message sent while frames ran and
+// the script queried the key is in the trace once, and the trace reads whole. Under the thread
+// sanitizer this is the test that the two threads share nothing unguarded.
+TEST_F(RecorderTest, EveryMessageFromTheWindowThreadLandsOnceWhileFramesRun) {
+    setUpShootingScene(8);
+    begin();
+    keyboardHandlerRegister(keyboardHandler);
+    runRecordedFrame();  // the settings read name the keys
+    const auto key = static_cast<unsigned long>(defaultHoldKey);
+    constexpr int sent = 3000;
+    std::atomic<bool> done = false;
+    std::thread window([&done] {
+        for (int i = 0; i < sent; ++i) {
+            const int up = i % 2;
+            sim::sendKeyMessage({key, 1, 0, 0, 0, up, up});
+        }
+        done = true;
+    });
+    for (int frame = 0; !done.load() || frame < 3; ++frame) {
+        isKeyHeld(key);
+        runRecordedFrame();
+    }
+    window.join();
+    runRecordedFrame();
+    keyboardHandlerUnregister(keyboardHandler);
+    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
+    ASSERT_FALSE(trace.damaged) << trace.problem;
+    sim::replay::TraceFrames frames(trace);
+    int landed = 0;
+    for (std::vector<sim::replay::TraceEntry> entries; frames.next(entries);) {
+        for (const sim::replay::TraceEntry& entry : entries) {
+            landed += entry.tag == traceFormat::Tag::keyMessage ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(frames.problem(), "");
+    EXPECT_EQ(landed, sent);
 }
 
 // A trace that cannot be opened, or a write that fails (the file may grow no further), ends the

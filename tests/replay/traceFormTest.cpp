@@ -72,7 +72,7 @@ TEST(TraceBytes, NumbersAndTextsReadBackAsWritten) {
     out.text("", 4096);
     out.fixed32(0xDEADBEEF);
     out.fixed64(0x0123456789ABCDEFull);
-    ByteReader in{out.data, out.size, 0, false};
+    ByteReader in{out.data, out.size(), 0, false};
     for (const std::uint64_t value : numbers) EXPECT_EQ(in.varint(), value);
     for (const std::int64_t value : signedNumbers) EXPECT_EQ(in.signedVarint(), value);
     bool isNull = false;
@@ -88,6 +88,28 @@ TEST(TraceBytes, NumbersAndTextsReadBackAsWritten) {
     EXPECT_FALSE(in.failed);
     in.byte();
     EXPECT_TRUE(in.failed) << "a read past the end must fail";
+}
+
+// A text of every length through the widths its copy takes and past them, each from a longer
+// run of bytes so that a copy reading or writing past the text shows; and a text cut at its longest.
+TEST(TraceBytes, TextsOfEveryLengthReadBackWhole) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    ByteBuffer out;
+    for (std::size_t length = 0; length <= 40; ++length) {
+        const std::string text = letters.substr(0, length);
+        out.text(text.c_str(), 4096);
+        out.byte(0xEE);  // just after the text: a copy that wrote past it changed this
+    }
+    out.text(letters.c_str(), 5);
+    ByteReader in{out.data, out.size(), 0, false};
+    bool isNull = false;
+    for (std::size_t length = 0; length <= 40; ++length) {
+        EXPECT_EQ(in.text(isNull), letters.substr(0, length)) << length << " letters";
+        EXPECT_EQ(in.byte(), 0xEE) << "after " << length << " letters";
+    }
+    EXPECT_EQ(in.text(isNull), "abcde");
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_FALSE(in.failed);
 }
 
 TEST(TraceBytes, ChecksumsAndDigestsMatchTheirStandards) {
