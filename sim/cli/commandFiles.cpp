@@ -129,34 +129,29 @@ bool checkOutputs(const std::string& command, const std::vector<CommandFile>& in
                 return false;
             }
         }
-        if (isStreamPath(output.path)) {
-            // The command's own output holds its printed run: a file written there would garble both.
-            if (isOwnOutput(output.path)) {
-                err << who << label << " is this command's own output, where it prints what happened: name a file\n";
-                return false;
-            }
-            std::string problem;
-            if (std::filesystem::exists(status) && !std::filesystem::is_fifo(status) &&
-                !deviceTakesBytes(output.path, problem)) {
-                err << who << "cannot write " << label << ": " << cutShort(problem) << ": name another place\n";
-                return false;
-            }
-            continue;
+        const bool stream = isStreamPath(output.path);
+        // The command's own output holds its printed run: a file written there would garble both.
+        if (stream && isOwnOutput(output.path)) {
+            err << who << label << " is this command's own output, where it prints what happened: name a file\n";
+            return false;
         }
         // A named pipe is opened once, when the command writes: opening it here would wait for its reader.
         if (std::filesystem::is_fifo(status)) continue;
-        if (std::filesystem::is_directory(status)) {
+        if (!stream && std::filesystem::is_directory(status)) {
             err << who << label << " is a directory: name a file to write\n";
             return false;
         }
         std::string problem;
         const std::filesystem::path folder = destination.parent_path();
-        if (!std::filesystem::is_directory(folder, error)) {
+        if (stream || (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))) {
+            // A device or a stream, written where it is, and not through a temporary file beside it.
+            if (std::filesystem::exists(status) && !deviceTakesBytes(output.path, problem)) {
+                problem += ": name another place";
+            }
+        } else if (!std::filesystem::is_directory(folder, error)) {
             problem = std::filesystem::exists(folder, error)
                           ? pathText(folder) + " is not a folder: name a file in a folder"
                           : "its folder " + pathText(folder) + " does not exist: make it, or name another place";
-        } else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-            if (!deviceTakesBytes(output.path, problem)) problem += ": name another place";
         } else {
             folderTakesFile(destination, problem);
         }

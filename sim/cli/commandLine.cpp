@@ -52,10 +52,11 @@ std::string hintFor(const CommandSpec& command, const std::string& word) {
     return command.name + " takes " + all;
 }
 
-std::ostream& refuse(std::ostream& err, const CommandSpec& command, const std::string& what) {
+// Says on err what is wrong with the command line; the exit code of such a command.
+int refuse(std::ostream& err, const CommandSpec& command, const std::string& what) {
     err << "cinderhoof-sim " << command.name << ": " << cutShort(printable(what)) << " (cinderhoof-sim " << command.name
         << " --help shows its usage)\n";
-    return err;
+    return exitUsage;
 }
 
 }  // namespace
@@ -120,45 +121,39 @@ std::optional<int> readArguments(const CommandSpec& command, const std::vector<s
             if (alone != command.alone.end()) {
                 std::string what = arg;
                 what.append(" stands alone: cinderhoof-sim ").append(command.name).append(" ").append(arg);
-                refuse(err, command, what);
-                return exitUsage;
+                return refuse(err, command, what);
             }
             if (option == command.options.end()) {
-                refuse(err, command, arg + " is not an option of " + command.name + ": " + hintFor(command, arg));
-                return exitUsage;
+                return refuse(err, command,
+                              arg + " is not an option of " + command.name + ": " + hintFor(command, arg));
             }
             if (read.has(arg)) {
-                refuse(err, command, arg + " is given twice: give it once");
-                return exitUsage;
+                return refuse(err, command, arg + " is given twice: give it once");
             }
-            std::string value;
+            std::string& value = read.values[arg];
+            read.optionWords.push_back(arg);
             if (!option->value.empty()) {
                 if (i + 1 >= args.size() || (args[i + 1].starts_with("-") && args[i + 1].size() > 1)) {
                     std::string what = arg;
                     what.append(" needs ").append(option->needs).append(" after it, e.g. ");
                     what.append(arg).append(" ").append(option->value);
-                    refuse(err, command, what);
-                    return exitUsage;
+                    return refuse(err, command, what);
                 }
                 value = args[++i];
+                read.optionWords.push_back(value);
             }
-            read.values[arg] = value;
-            read.optionWords.push_back(arg);
-            if (!option->value.empty()) read.optionWords.push_back(value);
             continue;
         }
         if (read.operands.size() >= command.operands.size() && !command.moreOperands) {
-            refuse(err, command,
-                   "unexpected argument '" + arg + "': " + command.name + " takes " +
-                       std::to_string(command.operands.size()) + (command.operands.size() == 1 ? " file" : " files") +
-                       ", then its options");
-            return exitUsage;
+            return refuse(err, command,
+                          "unexpected argument '" + arg + "': " + command.name + " takes " +
+                              std::to_string(command.operands.size()) +
+                              (command.operands.size() == 1 ? " file" : " files") + ", then its options");
         }
         read.operands.push_back(arg);
     }
     if (read.operands.size() < command.operands.size()) {
-        refuse(err, command, command.missing);
-        return exitUsage;
+        return refuse(err, command, command.missing);
     }
     return std::nullopt;
 }
