@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "sim/cli/cacheFolder.h"
@@ -234,13 +235,9 @@ int startWine(std::vector<std::string> words, int out, int err, pid_t& child) {
 // Whether the Windows simulator is a Windows program at all: a file that begins with "MZ".
 bool looksLikeAProgram(const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
+    std::ifstream file(path, std::ios::binary);
     char magic[2] = {};
-    const bool read = std::fread(magic, 1, 2, file) == 2;
-    std::fclose(file);
-    return read && magic[0] == 'M' && magic[1] == 'Z';
+    return std::filesystem::is_regular_file(path, error) && file.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
 }
 
 // Makes the missing prefix WINEPREFIX names before the run, quietly: Wine tells of its first start
@@ -258,15 +255,10 @@ bool makePrefix(const std::string& wine) {
 
 // The exit code the Windows build wrote as it ended, when it did.
 std::optional<int> verdictIn(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) return std::nullopt;
-    char text[16] = {};
-    const bool read = std::fgets(text, sizeof text, file) != nullptr;
-    std::fclose(file);
-    char* end = nullptr;
-    const long code = std::strtol(text, &end, 10);
-    if (!read || end == text || code < 0 || code > 255) return std::nullopt;
-    return static_cast<int>(code);
+    std::ifstream file(path);
+    int code = -1;
+    if (!(file >> code) || code < 0 || code > 255) return std::nullopt;
+    return code;
 }
 
 // The verdict files of runs lie in a folder of this user's in the system's temporary folder, each

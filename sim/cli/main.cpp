@@ -121,8 +121,6 @@ std::string fileNameOf(const std::string& path) {
     return path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-std::string seconds(double value) { return sim::secondsText(value); }
-
 bool writeFile(const std::string& path, const std::string& contents) {
     sim::OutputFile file;
     if (file.open(path)) file.stream() << contents;
@@ -335,7 +333,7 @@ int tellVerdict(const RunRequest& request, const sim::RunResult& result, const s
     }
 
     auto timeOf = [&result](std::uint64_t frame) {
-        return seconds(static_cast<double>(frame) * result.frameMs / 1000.0);
+        return sim::secondsText(static_cast<double>(frame) * result.frameMs / 1000.0);
     };
     for (const sim::ExpectationResult& e : result.expectations) {
         // A span check names its range, and the first frame that broke it.
@@ -358,7 +356,7 @@ int tellVerdict(const RunRequest& request, const sim::RunResult& result, const s
     for (const std::string& violation : result.violations) {
         std::cout << "violation: " << violation << '\n';
     }
-    std::cout << "summary: " << result.frames << " frames, " << seconds(result.lengthMs / 1000.0) << ", "
+    std::cout << "summary: " << result.frames << " frames, " << sim::secondsText(result.lengthMs / 1000.0) << ", "
               << result.nativeCalls << " native calls, " << result.expectationsMet() << " of "
               << result.expectations.size() << " expectations met, " << result.violations.size() << " violations"
               << (result.errors.empty() ? "" : ", " + std::to_string(result.errors.size()) + " scenario errors")

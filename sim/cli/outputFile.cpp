@@ -269,14 +269,11 @@ bool OutputFile::start(const std::string& path, bool keepOpen) {
         return false;
     }
 #ifdef _WIN32
-    if (slot_ >= 0) {
+    if (slot_ >= 0 && keepOpen) {
         partialHandles[static_cast<std::size_t>(slot_)] = reinterpret_cast<void*>(_get_osfhandle(_fileno(file_)));
     }
 #endif
     if (!keepOpen) {
-#ifdef _WIN32
-        if (slot_ >= 0) partialHandles[static_cast<std::size_t>(slot_)] = nullptr;
-#endif
         errno = 0;
         if (std::fclose(file_) != 0) fail(errno);
         file_ = nullptr;

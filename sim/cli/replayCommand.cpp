@@ -40,16 +40,6 @@ const OptionSpec partialOption{"--partial", "", "",
                                "a trace cut short (the game crashed or was still running): its whole frames, up to "
                                "the last"};
 
-#ifndef _WIN32
-std::string defaultDll() {
-#ifdef CINDERHOOF_DIAGNOSTIC_DLL_DEFAULT
-    return CINDERHOOF_DIAGNOSTIC_DLL_DEFAULT;
-#else
-    return "";
-#endif
-}
-#endif
-
 }  // namespace
 
 const CommandSpec& replaySpec() {
@@ -109,7 +99,11 @@ int replayCommand(const std::vector<std::string>& args) {
     }
     const std::string& tracePath = read.operands[0];
     const bool dllGiven = read.has("--dll");
-    const std::string dllPath = dllGiven ? read.value("--dll") : defaultDll();
+#ifdef CINDERHOOF_DIAGNOSTIC_DLL_DEFAULT
+    const std::string dllPath = dllGiven ? read.value("--dll") : CINDERHOOF_DIAGNOSTIC_DLL_DEFAULT;
+#else
+    const std::string dllPath = read.value("--dll");
+#endif
     replay::ReplayOptions options;
     options.partial = read.has("--partial");
     std::vector<CommandFile> inputs{{"", tracePath, "a trace"}};
