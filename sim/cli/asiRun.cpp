@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "sim/cli/cacheFolder.h"
+#include "sim/cli/commandLine.h"
 #include "sim/cli/outputFile.h"
 #include "sim/shipped/dllCheck.h"
 
@@ -100,11 +101,7 @@ std::string onPath(const std::string& program) {
     return {};
 }
 
-// Says on err why the run on the DLL does not go on; the exit code of such a run.
-int refuse(std::ostream& err, const std::string& why) {
-    err << "cinderhoof-sim run --asi: " << why << '\n';
-    return 2;
-}
+int refuse(std::ostream& err, const std::string& why) { return refuseCommand(err, "run --asi", why); }
 
 // The Wine prefix the run happens in: the one WINEPREFIX names, else wine-prefix in the project's
 // cache folder, which the Wine tests use as well, so that a run never lands among the user's own

@@ -158,6 +158,11 @@ std::optional<int> readArguments(const CommandSpec& command, const std::vector<s
     return std::nullopt;
 }
 
+int refuseCommand(std::ostream& err, const std::string& command, const std::string& why) {
+    err << "cinderhoof-sim " << command << ": " << why << '\n';
+    return exitUsage;
+}
+
 std::string cutShort(std::string_view message) { return shortened(message, 240); }
 
 }  // namespace sim

@@ -166,15 +166,14 @@ RunRequest requestFor(const sim::Arguments& read, const std::string& scenarioPat
 // Options that do not go together; an exit code after saying so.
 std::optional<int> refuseContradictions(const std::string& command, const RunRequest& request) {
     if (request.calls.check && request.calls.approve) {
-        std::cerr << "cinderhoof-sim " << command
-                  << ": --check-calls and --approve do not go together: --check-calls compares "
-                     "the calls with the approved log, --approve replaces it; give one of them\n";
-        return exitUsage;
+        return sim::refuseCommand(std::cerr, command,
+                                  "--check-calls and --approve do not go together: --check-calls compares the calls "
+                                  "with the approved log, --approve replaces it; give one of them");
     }
     if (!request.asiPath.empty() && request.calls.approve) {
-        std::cerr << "cinderhoof-sim run: --approve takes its log from the native build only; check a DLL against "
-                     "the approved log with --asi PATH --check-calls\n";
-        return exitUsage;
+        return sim::refuseCommand(std::cerr, "run",
+                                  "--approve takes its log from the native build only; check a DLL against the "
+                                  "approved log with --asi PATH --check-calls");
     }
     return std::nullopt;
 }
@@ -423,18 +422,18 @@ int runCommand(const std::vector<std::string>& args) {
         if (const std::optional<int> code = refuseContradictions("run", requestFor(read, file))) return *code;
     }
     if (files.size() == 1) return runOne("run", requestFor(read, files[0]));
-    for (const char* option : {"--trace", "--svg", "--timeline", "--calls"}) {
+    for (const std::string option : {"--trace", "--svg", "--timeline", "--calls"}) {
         if (read.has(option)) {
-            std::cerr << "cinderhoof-sim run: " << option << " writes the file of one run, and " << files.size()
-                      << " scenario files are given: play one file with " << option
-                      << " (--quiet, --check-calls, --approve and --asi apply to each of several)\n";
-            return exitUsage;
+            return sim::refuseCommand(std::cerr, "run",
+                                      option + " writes the file of one run, and " + std::to_string(files.size()) +
+                                          " scenario files are given: play one file with " + option +
+                                          " (--quiet, --check-calls, --approve and --asi apply to each of several)");
         }
     }
 #ifdef _WIN32
     if (read.has("--asi")) {
-        std::cerr << "cinderhoof-sim run: this build plays one scenario file at a time on a DLL: give one file\n";
-        return exitUsage;
+        return sim::refuseCommand(std::cerr, "run",
+                                  "this build plays one scenario file at a time on a DLL: give one file");
     }
 #endif
     const auto rank = [](int code) {
@@ -486,9 +485,9 @@ int defaultIniCommand(const std::vector<std::string>& args) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(sim::utf8Path(path), error);
     if (std::filesystem::is_regular_file(status) && !read.has("--force")) {
-        std::cerr << "cinderhoof-sim default-ini: " << path
-                  << " already exists and is left as it is: name a new file, or add --force to replace it\n";
-        return exitUsage;
+        return sim::refuseCommand(std::cerr, "default-ini",
+                                  path + " already exists and is left as it is: name a new file, or add --force to "
+                                         "replace it");
     }
     if (!sim::checkOutputs("default-ini", {}, {{"", path, ""}}, std::cerr)) return exitUsage;
     sim::resetHost();

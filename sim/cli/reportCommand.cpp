@@ -110,18 +110,12 @@ int tellReport(const ReportRequest& request, const Timeline& timeline, const std
 }
 
 int reportStory(const ReportRequest& request) {
-    const std::string where = "cinderhoof-sim report: " + request.tracePath + " ";
     const StoryRead checked = readStoryFile(request.tracePath, nullptr);
-    if (!checked.ok()) {
-        std::cerr << where << cutShort(checked.message) << '\n';
-        return exitUnusable;
-    }
+    if (!checked.ok()) return refuseCommand(std::cerr, "report", request.tracePath + " " + cutShort(checked.message));
     ReportSinks sinks(checked.header.frameMs, checked.header.frames);
     const StoryRead told = readStoryFile(request.tracePath, &sinks);
-    if (!told.ok()) {  // the file changed between the two readings
-        std::cerr << where << cutShort(told.message) << '\n';
-        return exitUnusable;
-    }
+    // Not told when the file changed between the two readings.
+    if (!told.ok()) return refuseCommand(std::cerr, "report", request.tracePath + " " + cutShort(told.message));
     const Timeline timeline = sinks.finish(told.run);
     return tellReport(request, timeline, pictureTitle(told.header.scenario), sinks.rules, told.header.frameMs,
                       &told.run);
@@ -139,29 +133,23 @@ bool isDiagnosticTrace(const std::string& path) {
 }
 
 int reportDiagnostic(const ReportRequest& request) {
-    const std::string where = "cinderhoof-sim report: " + request.tracePath + ": ";
+    const std::string where = request.tracePath + ": ";
     const replay::TraceFile trace = replay::checkTraceFile(request.tracePath);
     if (trace.otherVersion || trace.damaged) {
-        std::cerr << where << cutShort(trace.problem) << "; nothing is told from it: " << trace.advice << '\n';
-        return exitUnusable;
+        return refuseCommand(std::cerr, "report",
+                             where + cutShort(trace.problem) + "; nothing is told from it: " + trace.advice);
     }
     if (!trace.whole && !request.partial) {
-        std::cerr << where << cutShort(replay::whyCutShort(trace)) << ". Its frames up to " << trace.lastFrame
-                  << " are whole; tell them with --partial\n";
-        return exitUnusable;
+        return refuseCommand(std::cerr, "report",
+                             where + cutShort(replay::whyCutShort(trace)) + ". Its frames up to " +
+                                 std::to_string(trace.lastFrame) + " are whole; tell them with --partial");
     }
     std::string changed;
     const GameRecordPass pass = passOver(trace, changed);
     GameFrames frames;
-    if (!gameFramesOf(trace, pass, frames)) {
-        std::cerr << where << cutShort(changed) << '\n';
-        return exitUnusable;
-    }
+    if (!gameFramesOf(trace, pass, frames)) return refuseCommand(std::cerr, "report", where + cutShort(changed));
     ReportSinks sinks(frames.frameMs, frames.frames);
-    if (!tellGameStory(pass, frames, sinks)) {
-        std::cerr << where << cutShort(changed) << '\n';
-        return exitUnusable;
-    }
+    if (!tellGameStory(pass, frames, sinks)) return refuseCommand(std::cerr, "report", where + cutShort(changed));
     const Timeline timeline = sinks.finish(sinks.run);
     std::cout << "a diagnostic trace of the DLL with SHA-256 " << replay::hexDigest(trace.dll) << ": the script's "
               << "frames " << trace.firstFrame << " to " << trace.lastFrame << ", told as the game's frames of about "
