@@ -121,16 +121,6 @@ std::string fileNameOf(const std::string& path) {
     return path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-bool writeFile(const std::string& path, const std::string& contents) {
-    sim::OutputFile file;
-    if (file.open(path)) file.stream() << contents;
-    if (!file.close()) {
-        std::cerr << "cinderhoof-sim: cannot write " << path << ": " << file.error() << '\n';
-        return false;
-    }
-    return true;
-}
-
 // What `run` (or `record`) was asked to do for one scenario file.
 struct RunRequest {
     std::string scenarioPath;
@@ -501,7 +491,13 @@ int defaultIniCommand(const std::vector<std::string>& args) {
         std::cerr << "cinderhoof-sim default-ini: the plug-in did not write its settings file at start-up\n";
         return exitFailed;
     }
-    return writeFile(path, *text) ? exitPassed : exitUsage;
+    sim::OutputFile file;
+    if (file.open(path)) file.stream() << *text;
+    if (!file.close()) {
+        std::cerr << "cinderhoof-sim: cannot write " << path << ": " << file.error() << '\n';
+        return exitUsage;
+    }
+    return exitPassed;
 }
 
 }  // namespace
