@@ -163,34 +163,25 @@ std::FILE* createBeside(const std::string& path, std::string& temporary) {
             return nullptr;
         }
         const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
-        if (fd < 0) {
-            CloseHandle(handle);
-            DeleteFileA(temporary.c_str());
-            return nullptr;
-        }
-        std::FILE* file = _fdopen(fd, "wb");
-        if (file == nullptr) {
-            const int reason = errno;
-            _close(fd);
-            DeleteFileA(temporary.c_str());
-            errno = reason;
-        }
-        return file;
+        std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
 #else
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return nullptr;
-        }
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return nullptr;
         std::FILE* file = fdopen(fd, "wb");
-        if (file == nullptr) {
+#endif
+        if (file == nullptr) {  // made, but not open as a stream: it goes again, with the reason kept
             const int reason = errno;
+#ifdef _WIN32
+            if (fd < 0) CloseHandle(handle);
+            if (fd >= 0) _close(fd);
+#else
             ::close(fd);
+#endif
             std::remove(temporary.c_str());
             errno = reason;
         }
         return file;
-#endif
     }
     errno = EEXIST;
     return nullptr;
