@@ -214,6 +214,7 @@ void passOnSignal(int number) {
 // so the signal reaches the program itself).
 int startWine(std::vector<std::string> words, int out, int err, pid_t& child) {
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const pid_t parent = getpid();

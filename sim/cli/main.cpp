@@ -412,12 +412,12 @@ int runCommand(const std::vector<std::string>& args) {
         if (const std::optional<int> code = refuseContradictions("run", requestFor(read, file))) return *code;
     }
     if (files.size() == 1) return runOne("run", requestFor(read, files[0]));
-    for (const std::string option : {"--trace", "--svg", "--timeline", "--calls"}) {
+    for (const char* option : {"--trace", "--svg", "--timeline", "--calls"}) {
         if (read.has(option)) {
-            return sim::refuseCommand(std::cerr, "run",
-                                      option + " writes the file of one run, and " + std::to_string(files.size()) +
-                                          " scenario files are given: play one file with " + option +
-                                          " (--quiet, --check-calls, --approve and --asi apply to each of several)");
+            std::cerr << "cinderhoof-sim run: " << option << " writes the file of one run, and " << files.size()
+                      << " scenario files are given: play one file with " << option
+                      << " (--quiet, --check-calls, --approve and --asi apply to each of several)\n";
+            return exitUsage;
         }
     }
 #ifdef _WIN32
