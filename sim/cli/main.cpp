@@ -408,9 +408,8 @@ int runCommand(const std::vector<std::string>& args) {
     sim::Arguments read;
     if (const std::optional<int> code = sim::readArguments(runSpec(), args, read, std::cout, std::cerr)) return *code;
     const std::vector<std::string>& files = read.operands;
-    for (const std::string& file : files) {
-        if (const std::optional<int> code = refuseContradictions("run", requestFor(read, file))) return *code;
-    }
+    // The options go together or not whatever the file: the first file's request tells.
+    if (const std::optional<int> code = refuseContradictions("run", requestFor(read, files[0]))) return *code;
     if (files.size() == 1) return runOne("run", requestFor(read, files[0]));
     for (const char* option : {"--trace", "--svg", "--timeline", "--calls"}) {
         if (read.has(option)) {

@@ -277,7 +277,6 @@ bool OutputFile::close() {
     if (slot_ >= 0) partialHandles[static_cast<std::size_t>(slot_)] = nullptr;
 #endif
     if (file_ != nullptr) {
-        stream_.flush();
         buffer_.drain();
         errno = 0;
         if (std::fflush(file_) != 0) fail(errno);
