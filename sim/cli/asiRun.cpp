@@ -68,11 +68,9 @@ int endDllRun(int code) { shipped::endProcess(code); }
 
 #else
 
-namespace {
-
 // The first existing file of: $CINDERHOOF_WINDOWS_SIM, cinderhoof-sim.exe next to this program, the
 // one the windows preset builds for this source tree.
-std::string windowsBuild() {
+std::string windowsSimulatorPath() {
     std::error_code error;
     if (const char* configured = std::getenv("CINDERHOOF_WINDOWS_SIM"); configured != nullptr && *configured != 0) {
         return configured;
@@ -87,6 +85,8 @@ std::string windowsBuild() {
     return "cinderhoof-sim.exe";
 #endif
 }
+
+namespace {
 
 std::string onPath(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -303,7 +303,7 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
                       "Wine is not installed (no 'wine' on PATH): the DLL runs under Wine; install it (tools/setup "
                       "does) and run again");
     }
-    const std::string runner = windowsBuild();
+    const std::string runner = windowsSimulatorPath();
     std::error_code error;
     const char* configured = std::getenv("CINDERHOOF_WINDOWS_SIM");
     const bool named = configured != nullptr && *configured != 0;
@@ -462,8 +462,6 @@ bool playDllHere(const std::string&, const std::string&, RunOptions&, std::ostre
     err << "cinderhoof-sim run --asi: this build cannot load a Windows DLL\n";
     return false;
 }
-
-std::string windowsSimulatorPath() { return windowsBuild(); }
 
 int endDllRun(int code) { return code; }
 

@@ -29,10 +29,6 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
-std::string optionUsage(const OptionSpec& option) {
-    return "[" + option.name + (option.value.empty() ? "" : " " + option.value) + "]";
-}
-
 // The options the command takes, for a hint: the nearest one when a word is close to it, else all.
 std::string hintFor(const CommandSpec& command, const std::string& word) {
     const OptionSpec* nearest = nullptr;
@@ -81,7 +77,9 @@ std::string usageLine(const CommandSpec& command) {
     for (std::size_t i = 0; i < command.operands.size(); ++i) {
         add(command.operands[i] + (command.moreOperands && i + 1 == command.operands.size() ? "..." : ""));
     }
-    for (const OptionSpec& option : command.options) add(optionUsage(option));
+    for (const OptionSpec& option : command.options) {
+        add("[" + option.name + (option.value.empty() ? "" : " " + option.value) + "]");
+    }
     text += "\n";
     for (const OptionSpec& option : command.alone)
         text += "  cinderhoof-sim " + command.name + " " + option.name + "\n";
@@ -100,12 +98,10 @@ std::string usageText(const CommandSpec& command) {
 std::optional<int> readArguments(const CommandSpec& command, const std::vector<std::string>& args, Arguments& read,
                                  std::ostream& out, std::ostream& err) {
     read = Arguments{};
-    for (const OptionSpec& option : command.alone) {
-        if (args.size() == 1 && args[0] == option.name) {
-            read.values[option.name] = "";
-            read.optionWords.push_back(option.name);
-            return std::nullopt;
-        }
+    if (args.size() == 1 && std::ranges::find(command.alone, args[0], &OptionSpec::name) != command.alone.end()) {
+        read.values[args[0]] = "";
+        read.optionWords.push_back(args[0]);
+        return std::nullopt;
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -114,10 +110,8 @@ std::optional<int> readArguments(const CommandSpec& command, const std::vector<s
             return exitHelped;
         }
         if (arg.starts_with("-") && arg.size() > 1) {
-            const auto option = std::find_if(command.options.begin(), command.options.end(),
-                                             [&arg](const OptionSpec& declared) { return declared.name == arg; });
-            const auto alone = std::find_if(command.alone.begin(), command.alone.end(),
-                                            [&arg](const OptionSpec& declared) { return declared.name == arg; });
+            const auto option = std::ranges::find(command.options, arg, &OptionSpec::name);
+            const auto alone = std::ranges::find(command.alone, arg, &OptionSpec::name);
             if (alone != command.alone.end()) {
                 std::string what = arg;
                 what.append(" stands alone: cinderhoof-sim ").append(command.name).append(" ").append(arg);
