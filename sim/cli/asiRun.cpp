@@ -233,9 +233,10 @@ int startWine(std::vector<std::string> words, int out, int err, pid_t& child) {
 // Whether the Windows simulator is a Windows program at all: a file that begins with "MZ".
 bool looksLikeAProgram(const std::string& path) {
     std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;  // a pipe is never opened: it would wait
     std::ifstream file(path, std::ios::binary);
     char magic[2] = {};
-    return std::filesystem::is_regular_file(path, error) && file.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
+    return file.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
 }
 
 // Makes the missing prefix WINEPREFIX names before the run, quietly: Wine tells of its first start
