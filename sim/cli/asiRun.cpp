@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "sim/cli/cacheFolder.h"
+#include "sim/cli/commandLine.h"
 #include "sim/cli/outputFile.h"
 #include "sim/shipped/dllCheck.h"
 
@@ -66,11 +68,9 @@ int endDllRun(int code) { shipped::endProcess(code); }
 
 #else
 
-namespace {
-
 // The first existing file of: $CINDERHOOF_WINDOWS_SIM, cinderhoof-sim.exe next to this program, the
 // one the windows preset builds for this source tree.
-std::string windowsBuild() {
+std::string windowsSimulatorPath() {
     std::error_code error;
     if (const char* configured = std::getenv("CINDERHOOF_WINDOWS_SIM"); configured != nullptr && *configured != 0) {
         return configured;
@@ -86,6 +86,8 @@ std::string windowsBuild() {
 #endif
 }
 
+namespace {
+
 std::string onPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::string folders = path != nullptr ? path : "";
@@ -99,14 +101,29 @@ std::string onPath(const std::string& program) {
     return {};
 }
 
+int refuse(std::ostream& err, const std::string& why) { return refuseCommand(err, "run --asi", why); }
+
 // The Wine prefix the run happens in: the one WINEPREFIX names, else wine-prefix in the project's
 // cache folder, which the Wine tests use as well, so that a run never lands among the user's own
-// Wine programs. Empty, with the reason in `problem` if given, when there is no cache folder either.
-std::filesystem::path winePrefix(std::string* problem = nullptr) {
-    if (const char* named = std::getenv("WINEPREFIX"); named != nullptr && *named != 0) return named;
+// Wine programs. Empty, with the reason in `problem`, when WINEPREFIX names no folder Wine can use
+// or, without it, there is no cache folder either.
+std::filesystem::path winePrefix(std::string& problem) {
+    if (const char* named = std::getenv("WINEPREFIX"); named != nullptr && *named != 0) {
+        std::error_code error;
+        if (!std::filesystem::path(named).is_absolute()) {
+            problem = "WINEPREFIX=" + std::string(named) + " is not an absolute path, which Wine needs: give it as " +
+                      (std::filesystem::current_path(error) / named).string() +
+                      ", or unset it to use the project's own";
+        } else if (std::filesystem::exists(named, error) && !std::filesystem::is_directory(named, error)) {
+            problem = "WINEPREFIX=" + std::string(named) +
+                      " is a file, not a folder: name a folder for the Wine prefix (made when missing), or unset it to "
+                      "use the project's own";
+        }
+        return problem.empty() ? std::filesystem::path(named) : std::filesystem::path();
+    }
     const CacheFolder cache = projectCacheFolder();
     if (cache.path.empty()) {
-        if (problem != nullptr) *problem = cache.problem;
+        problem = cache.problem + ", or name a Wine prefix in WINEPREFIX";
         return {};
     }
     return cache.path / "wine-prefix";
@@ -116,10 +133,10 @@ std::filesystem::path winePrefix(std::string* problem = nullptr) {
 // another drive, such as the prefix's drive_c), Wine reads "/work/t.txt" as Z:\work\t.txt, so an
 // absolute path goes as it is and every message names it as the native run does; otherwise it
 // goes with Z: in front.
-bool workingFolderOnRootDrive() {
+bool workingFolderOnRootDrive(const std::filesystem::path& prefix) {
     std::error_code error;
     const std::filesystem::path here = std::filesystem::canonical(std::filesystem::current_path(error), error);
-    const std::filesystem::path devices = winePrefix() / "dosdevices";
+    const std::filesystem::path devices = prefix / "dosdevices";
     std::vector<std::filesystem::path> roots;
     if (std::filesystem::is_directory(devices, error)) {
         for (const auto& entry : std::filesystem::directory_iterator(devices, error)) {
@@ -127,7 +144,7 @@ bool workingFolderOnRootDrive() {
             if (name.size() == 2 && name[1] == ':') roots.push_back(std::filesystem::canonical(entry.path(), error));
         }
     } else {
-        roots.push_back(winePrefix() / "drive_c");  // what Wine makes when it creates the prefix
+        roots.push_back(prefix / "drive_c");  // what Wine makes when it creates the prefix
     }
     for (const std::filesystem::path& root : roots) {
         if (root.empty() || root == root.root_path()) continue;
@@ -137,16 +154,12 @@ bool workingFolderOnRootDrive() {
     return true;
 }
 
-std::string forWine(const std::string& argument, bool rootDrive) {
-    return argument.starts_with("/") && !rootDrive ? "Z:" + argument : argument;
-}
-
 // Whether the Wine server of the prefix runs: it holds a lock on the file "lock" in its folder,
 // server-DEVICE-INODE after the prefix's device and inode, which lies in /tmp/.wine-UID or (as
 // Debian's Wine makes it) in a folder /tmp/wine-XXXXXX of its own. None when the prefix is missing.
-std::optional<bool> wineServerRunning() {
+std::optional<bool> wineServerRunning(const std::filesystem::path& prefixPath) {
     struct stat prefix {};
-    if (stat(winePrefix().c_str(), &prefix) != 0) return std::nullopt;
+    if (stat(prefixPath.c_str(), &prefix) != 0) return std::nullopt;
     char serverFolder[64];
     std::snprintf(serverFolder, sizeof serverFolder, "server-%llx-%llx", static_cast<unsigned long long>(prefix.st_dev),
                   static_cast<unsigned long long>(prefix.st_ino));
@@ -195,29 +208,23 @@ void passOnSignal(int number) {
     if (wineChild > 0) kill(wineChild, SIGINT);
 }
 
-void watchEndingSignals() {
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction action {};
-        if (sigaction(number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
-        action.sa_handler = passOnSignal;
-        action.sa_flags = 0;
-        sigemptyset(&action.sa_mask);
-        sigaction(number, &action, nullptr);
-    }
-}
-
-// Starts the Wine process with its output on the pipes. It ends with this process however this one
-// ends, even by SIGKILL: the kernel sends it SIGKILL when its parent goes (wine runs the Windows
-// program in the process it starts as, so the signal reaches the program itself).
-int startWine(const std::string& wine, std::vector<char*>& argv, int out, int err, pid_t& child) {
+// Starts Wine with the words (its path first) and its output on the descriptors; the error number
+// when it could not. It ends with this process however this one ends, even by SIGKILL: the kernel
+// sends it SIGKILL when its parent goes (wine runs the Windows program in the process it starts as,
+// so the signal reaches the program itself).
+int startWine(std::vector<std::string> words, int out, int err, pid_t& child) {
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t parent = getpid();
     child = fork();
     if (child < 0) return errno;
     if (child == 0) {
         if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
-        for (const int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
+        for (const int number : endingSignals) std::signal(number, SIG_DFL);
         if (dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-        execve(wine.c_str(), argv.data(), environ);
+        execve(argv[0], argv.data(), environ);
         _exit(127);
     }
     return 0;
@@ -226,49 +233,31 @@ int startWine(const std::string& wine, std::vector<char*>& argv, int out, int er
 // Whether the Windows simulator is a Windows program at all: a file that begins with "MZ".
 bool looksLikeAProgram(const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
+    if (!std::filesystem::is_regular_file(path, error)) return false;  // a pipe is never opened: it would wait
+    std::ifstream file(path, std::ios::binary);
     char magic[2] = {};
-    const bool read = std::fread(magic, 1, 2, file) == 2;
-    std::fclose(file);
-    return read && magic[0] == 'M' && magic[1] == 'Z';
+    return file.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
 }
 
-// Makes a missing prefix before the run, quietly: Wine tells of its first start in lines of its own
-// (a 32-bit rundll32 it cannot open, say) that have nothing to do with the run.
-bool makePrefix(const std::string& wine, const std::string& prefix, std::ostream& err) {
-    std::vector<std::string> words{wine, "wineboot", "-i"};
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+// Makes the missing prefix WINEPREFIX names before the run, quietly: Wine tells of its first start
+// in lines of its own (a 32-bit rundll32 it cannot open, say) that have nothing to do with the run.
+bool makePrefix(const std::string& wine) {
     const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     pid_t child = 0;
-    const int failed = startWine(wine, argv, quiet, quiet, child);
+    const int failed = startWine({wine, "wineboot", "-i"}, quiet, quiet, child);
     close(quiet);
     int status = 0;
     while (failed == 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (failed != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        err << "cinderhoof-sim run --asi: Wine could not make the prefix " << prefix << " (run WINEPREFIX=" << prefix
-            << " wineboot -i to see why)\n";
-        return false;
-    }
-    return true;
+    return failed == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The exit code the Windows build wrote as it ended, when it did.
 std::optional<int> verdictIn(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) return std::nullopt;
-    char text[16] = {};
-    const bool read = std::fgets(text, sizeof text, file) != nullptr;
-    std::fclose(file);
-    char* end = nullptr;
-    const long code = std::strtol(text, &end, 10);
-    if (!read || end == text || code < 0 || code > 255) return std::nullopt;
-    return static_cast<int>(code);
+    std::ifstream file(path);
+    int code = -1;
+    if (!(file >> code) || code < 0 || code > 255) return std::nullopt;
+    return code;
 }
 
 // The verdict files of runs lie in a folder of this user's in the system's temporary folder, each
@@ -311,68 +300,47 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
                                     std::ostream& err) {
     const std::string wine = onPath("wine");
     if (wine.empty()) {
-        err << "cinderhoof-sim run --asi: Wine is not installed (no 'wine' on PATH): the DLL runs under Wine; "
-               "install it (tools/setup does) and run again\n";
-        return 2;
+        return refuse(err,
+                      "Wine is not installed (no 'wine' on PATH): the DLL runs under Wine; install it (tools/setup "
+                      "does) and run again");
     }
-    const std::string runner = windowsBuild();
+    const std::string runner = windowsSimulatorPath();
     std::error_code error;
     const char* configured = std::getenv("CINDERHOOF_WINDOWS_SIM");
     const bool named = configured != nullptr && *configured != 0;
     if (std::filesystem::exists(runner, error) && !looksLikeAProgram(runner)) {
-        err << "cinderhoof-sim run --asi: " << (named ? "CINDERHOOF_WINDOWS_SIM names " : "") << runner
-            << ", which is not a Windows program: name the cinderhoof-sim.exe the windows preset builds "
-               "(build/windows/cinderhoof-sim.exe)"
-            << (named ? ", or unset CINDERHOOF_WINDOWS_SIM" : "") << "\n";
-        return 2;
+        return refuse(err,
+                      (named ? "CINDERHOOF_WINDOWS_SIM names " : "") + runner +
+                          ", which is not a Windows program: name the cinderhoof-sim.exe the windows preset builds "
+                          "(build/windows/cinderhoof-sim.exe)" +
+                          (named ? ", or unset CINDERHOOF_WINDOWS_SIM" : ""));
     }
     if (!std::filesystem::exists(runner, error)) {
-        err << "cinderhoof-sim run --asi: the Windows build of cinderhoof-sim is missing (looked for " << runner
-            << "): build it with 'cmake --preset windows && cmake --build --preset windows --target "
-               "cinderhoof-sim-windows' (5 to 6 minutes on two cores the first time), or name one in "
-               "CINDERHOOF_WINDOWS_SIM\n";
-        return 2;
+        return refuse(err, "the Windows build of cinderhoof-sim is missing (looked for " + runner +
+                               "): build it with 'cmake --preset windows && cmake --build --preset windows --target "
+                               "cinderhoof-sim-windows' (5 to 6 minutes on two cores the first time), or name one in "
+                               "CINDERHOOF_WINDOWS_SIM");
     }
     std::string noPrefix;
-    const std::string prefix = winePrefix(&noPrefix).string();
-    if (prefix.empty()) {
-        err << "cinderhoof-sim run --asi: " << noPrefix << ", or name a Wine prefix in WINEPREFIX\n";
-        return 2;
-    }
-    if (const char* given = std::getenv("WINEPREFIX"); given != nullptr && *given != 0) {
-        if (!std::filesystem::path(given).is_absolute()) {
-            err << "cinderhoof-sim run --asi: WINEPREFIX=" << given
-                << " is not an absolute path, which Wine needs: give it as "
-                << (std::filesystem::current_path(error) / given).string()
-                << ", or unset it to use the project's own\n";
-            return 2;
-        }
-        if (std::filesystem::exists(given, error) && !std::filesystem::is_directory(given, error)) {
-            err << "cinderhoof-sim run --asi: WINEPREFIX=" << given
-                << " is a file, not a folder: name a folder for the Wine prefix (made when missing), or unset it to "
-                   "use the project's own\n";
-            return 2;
-        }
-    }
-    if (const std::string problem = dllProblem(asiPath); !problem.empty()) {
-        err << "cinderhoof-sim run --asi: " << problem << '\n';
-        return 2;
-    }
+    const std::filesystem::path prefix = winePrefix(noPrefix);
+    if (prefix.empty()) return refuse(err, noPrefix);
+    if (const std::string problem = dllProblem(asiPath); !problem.empty()) return refuse(err, problem);
     if (std::getenv("WINEDEBUG") == nullptr) setenv("WINEDEBUG", "-all", 1);
     setenv("WINEPREFIX", prefix.c_str(), 1);
-    if (!std::filesystem::exists(prefix + "/drive_c", error)) {
-        err << "cinderhoof-sim run --asi: making the Wine prefix " << prefix
+    if (!std::filesystem::exists(prefix / "drive_c", error)) {
+        err << "cinderhoof-sim run --asi: making the Wine prefix " << prefix.string()
             << " for the first run (a few seconds to half a minute; WINEPREFIX names another)\n";
-        std::filesystem::create_directories(std::filesystem::path(prefix).parent_path(), error);
-        if (!makePrefix(wine, prefix, err)) return 2;
+        std::filesystem::create_directories(prefix.parent_path(), error);
+        if (!makePrefix(wine)) {
+            return refuse(err, "Wine could not make the prefix " + prefix.string() +
+                                   " (run WINEPREFIX=" + prefix.string() + " wineboot -i to see why)");
+        }
     }
-    const bool rootDrive = workingFolderOnRootDrive();
+    const bool rootDrive = workingFolderOnRootDrive(prefix);
     std::vector<std::string> words{wine, runner, "run"};
-    for (const std::string& argument : runArguments) words.push_back(forWine(argument, rootDrive));
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    for (const std::string& argument : runArguments) {
+        words.push_back(argument.starts_with("/") && !rootDrive ? "Z:" + argument : argument);
+    }
     if (isatty(STDERR_FILENO) != 0) setenv("CINDERHOOF_ERRORS_ON_TERMINAL", "1", 1);
 
     // The Windows build writes its exit code here as it ends: a Wine process that ends without it
@@ -380,9 +348,8 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
     std::string verdictProblem;
     std::string verdictPath = makeVerdictFile(verdictProblem);
     if (verdictPath.empty()) {
-        err << "cinderhoof-sim run --asi: cannot make a file for the run's verdict in the system's temporary folder: "
-            << verdictProblem << ": check that it is writable (TMPDIR names another)\n";
-        return 2;
+        return refuse(err, "cannot make a file for the run's verdict in the system's temporary folder: " +
+                               verdictProblem + ": check that it is writable (TMPDIR names another)");
     }
     setenv("CINDERHOOF_VERDICT_FILE", ("Z:" + verdictPath).c_str(), 1);
     struct VerdictFile {
@@ -392,16 +359,14 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
 
     // The output comes through pipes, never a terminal: on one, Wine's console would break lines at
     // its width and the bytes would differ from the native run's.
-    int out[2];
-    int errPipe[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
-        err << "cinderhoof-sim run --asi: cannot make a pipe for Wine's output: " << std::strerror(errno) << '\n';
-        return 2;
+    int pipes[2][2];  // the output's and the errors', each relayed to the same descriptor here
+    if (pipe2(pipes[0], O_CLOEXEC) != 0 || pipe2(pipes[1], O_CLOEXEC) != 0) {
+        return refuse(err, std::string("cannot make a pipe for Wine's output: ") + std::strerror(errno));
     }
     std::cout.flush();
     err.flush();
     pid_t child = 0;
-    watchEndingSignals();
+    catchEndingSignals(passOnSignal);
     // Output and errors bound for one terminal share one pipe, which keeps their order: the progress
     // line's erasure then comes before the summary, as natively.
     struct stat outStat {};
@@ -409,46 +374,44 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
     const bool oneTerminal = isatty(STDOUT_FILENO) != 0 && isatty(STDERR_FILENO) != 0 &&
                              fstat(STDOUT_FILENO, &outStat) == 0 && fstat(STDERR_FILENO, &errStat) == 0 &&
                              outStat.st_rdev == errStat.st_rdev;
-    const int spawned = startWine(wine, argv, out[1], oneTerminal ? out[1] : errPipe[1], child);
+    const int spawned = startWine(words, pipes[0][1], oneTerminal ? pipes[0][1] : pipes[1][1], child);
     wineChild = child;
-    close(out[1]);
-    close(errPipe[1]);
+    for (const auto& ends : pipes) close(ends[1]);
     if (spawned != 0) {
-        close(out[0]);
-        close(errPipe[0]);
-        err << "cinderhoof-sim run --asi: could not start " << wine << ": " << std::strerror(spawned) << '\n';
-        return 2;
+        for (const auto& ends : pipes) close(ends[0]);
+        return refuse(err, "could not start " + wine + ": " + std::strerror(spawned));
     }
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-    fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
+    for (const auto& ends : pipes) fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    bool flowing[2] = {true, true};
+    const auto relayBoth = [&pipes, &flowing] {
+        for (int i = 0; i < 2; ++i) {
+            if (flowing[i]) flowing[i] = relay(pipes[i][0], i + 1);
+        }
+    };
 
     // The output is relayed while the Wine server is watched: a Wine process whose server ended can
     // hang on a thread that waits for it, so a few seconds after the server went it is stopped.
     constexpr int pollMs = 100;
     constexpr auto serverGoneLimit = std::chrono::seconds(3);
-    bool serverSeen = wineServerRunning().value_or(false);
+    bool serverSeen = wineServerRunning(prefix).value_or(false);
     // Measured on the clock: poll returns early whenever output comes.
     bool serverGone = false;
     std::chrono::steady_clock::time_point serverGoneSince;
     bool stopped = false;
     int status = 0;
-    bool outOpen = true;
-    bool errOpen = true;
     // Once a signal asked this run to end, the Wine process gets two seconds to end on its interrupt.
     constexpr auto endingLimit = std::chrono::seconds(2);
     std::optional<std::chrono::steady_clock::time_point> endingSince;
     for (;;) {
-        pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? errPipe[0] : -1, POLLIN, 0}};
+        pollfd fds[2] = {{flowing[0] ? pipes[0][0] : -1, POLLIN, 0}, {flowing[1] ? pipes[1][0] : -1, POLLIN, 0}};
         poll(fds, 2, pollMs);
-        if (outOpen) outOpen = relay(out[0], 1);
-        if (errOpen) errOpen = relay(errPipe[0], 2);
+        relayBoth();
         const pid_t ended = waitpid(child, &status, WNOHANG);
         if (ended == child) break;
         if (ended < 0 && errno != EINTR) {
-            err << "cinderhoof-sim run --asi: lost track of the Wine process: " << std::strerror(errno) << "\n";
-            return 2;
+            return refuse(err, std::string("lost track of the Wine process: ") + std::strerror(errno));
         }
-        const std::optional<bool> running = wineServerRunning();
+        const std::optional<bool> running = wineServerRunning(prefix);
         serverSeen = serverSeen || running.value_or(false);
         if (serverSeen && running == false && !serverGone) serverGoneSince = std::chrono::steady_clock::now();
         serverGone = serverSeen && running == false;
@@ -466,9 +429,11 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
             kill(child, SIGKILL);
         }
     }
+    // What the process wrote before it ended is still in the pipes; a program it left behind that
+    // holds them open is not waited for.
+    relayBoth();
+    for (const auto& ends : pipes) close(ends[0]);
     if (const int signal = endingSignal; signal != 0) {
-        if (outOpen) relay(out[0], 1);
-        if (errOpen) relay(errPipe[0], 2);
         err << "cinderhoof-sim run --asi: " << strsignal(signal)
             << ": the run on the DLL was stopped with this command, so nothing was checked\n";
         err.flush();
@@ -476,29 +441,20 @@ std::optional<int> playDllElsewhere(const std::vector<std::string>& runArguments
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
-    // What the process wrote before it ended is still in the pipes; a program it left behind that
-    // holds them open is not waited for.
-    if (outOpen) relay(out[0], 1);
-    if (errOpen) relay(errPipe[0], 2);
-    close(out[0]);
-    close(errPipe[0]);
 
     const std::optional<int> verdict = verdictIn(verdictPath);
     if (stopped) {
-        err << "cinderhoof-sim run --asi: the Wine server ended during the run (wineserver -k, or it crashed) and "
-               "the Wine process hung without it, so it was stopped: the run has no verdict; run it again\n";
-        return 2;
+        return refuse(err, "the Wine server ended during the run (wineserver -k, or it crashed) and the Wine process "
+                           "hung without it, so it was stopped: the run has no verdict; run it again");
     }
     if (!WIFEXITED(status)) {
-        err << "cinderhoof-sim run --asi: the Wine process was ended by signal " << WTERMSIG(status) << " ("
-            << strsignal(WTERMSIG(status)) << ") before its verdict: nothing was checked; run it again\n";
-        return 2;
+        return refuse(err, "the Wine process was ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+                               strsignal(WTERMSIG(status)) + ") before its verdict: nothing was checked; run it again");
     }
     if (!verdict || *verdict != WEXITSTATUS(status)) {
-        err << "cinderhoof-sim run --asi: the Wine process ended (exit code " << WEXITSTATUS(status)
-            << ") without giving its verdict: the Wine server ended or the process was interrupted during the run, "
-               "so nothing was checked; run it again\n";
-        return 2;
+        return refuse(err, "the Wine process ended (exit code " + std::to_string(WEXITSTATUS(status)) +
+                               ") without giving its verdict: the Wine server ended or the process was interrupted "
+                               "during the run, so nothing was checked; run it again");
     }
     return *verdict;
 }
@@ -507,8 +463,6 @@ bool playDllHere(const std::string&, const std::string&, RunOptions&, std::ostre
     err << "cinderhoof-sim run --asi: this build cannot load a Windows DLL\n";
     return false;
 }
-
-std::string windowsSimulatorPath() { return windowsBuild(); }
 
 int endDllRun(int code) { return code; }
 

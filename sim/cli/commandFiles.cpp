@@ -69,6 +69,75 @@ bool folderTakesFile(const std::filesystem::path& destination, std::string& prob
     return true;
 }
 
+// What keeps the command from reading the input; empty when nothing does.
+std::string inputProblem(const CommandFile& input) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(utf8Path(input.path), error);
+    const std::string label = cutShort(fileLabel(input));
+    if (!std::filesystem::exists(status)) return label + ": there is no such file: check the path";
+    if (std::filesystem::is_directory(status))
+        return label + " is a folder, not " + input.what + ": name the file inside it";
+    // A pipe or a device would be read once, or wait for a writer: the readers read a file twice.
+    if (!std::filesystem::is_regular_file(status)) {
+        return label + " is no file (a pipe or a device), not " + input.what + ": save it to a file and name that";
+    }
+    errno = 0;
+    std::FILE* file = std::fopen(input.path.c_str(), "rb");
+    if (file == nullptr) return "cannot read " + label + ": " + reason(errno, "it cannot be opened");
+    std::fclose(file);
+    return {};
+}
+
+// What keeps the command from writing the output `outputs[i]` without harm; empty when nothing does.
+std::string outputProblem(const std::vector<CommandFile>& inputs, const std::vector<CommandFile>& outputs,
+                          std::size_t i) {
+    const CommandFile& output = outputs[i];
+    const std::string label = cutShort(fileLabel(output));
+    const std::filesystem::path destination = destinationOf(output.path);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(destination, error);
+    for (const CommandFile& input : inputs) {
+        if (!input.path.empty() && sameFile(output.path, input.path)) {
+            return label + " is " + input.what + ", which writing it would replace: name another file";
+        }
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+        if (sameFile(output.path, outputs[j].path)) {
+            return cutShort(fileLabel(outputs[j])) + " and " + label +
+                   " are the same file, which one would write over the other: give each its own file";
+        }
+    }
+    const bool stream = isStreamPath(output.path);
+    // The command's own output holds its printed run: a file written there would garble both.
+    if (stream && isOwnOutput(output.path)) {
+        return label + " is this command's own output, where it prints what happened: name a file";
+    }
+    // A named pipe is opened once, when the command writes: opening it here would wait for its reader.
+    if (std::filesystem::is_fifo(status)) return {};
+    if (!stream && std::filesystem::is_directory(status)) return label + " is a directory: name a file to write";
+    std::string problem;
+    const std::filesystem::path folder = destination.parent_path();
+    if (stream || (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))) {
+        // A device or a stream, written where it is, and not through a temporary file beside it.
+        if (std::filesystem::exists(status) && !deviceTakesBytes(output.path, problem)) {
+            problem += ": name another place";
+        }
+    } else if (!std::filesystem::is_directory(folder, error)) {
+        problem = std::filesystem::exists(folder, error)
+                      ? pathText(folder) + " is not a folder: name a file in a folder"
+                      : "its folder " + pathText(folder) + " does not exist: make it, or name another place";
+    } else {
+        folderTakesFile(destination, problem);
+    }
+    return problem.empty() ? problem : "cannot write " + label + ": " + cutShort(problem);
+}
+
+// Says the first problem on err; whether there was none.
+bool noProblem(const std::string& command, const std::string& problem, std::ostream& err) {
+    if (!problem.empty()) err << "cinderhoof-sim " << command << ": " << problem << '\n';
+    return problem.empty();
+}
+
 }  // namespace
 
 std::string fileLabel(const CommandFile& file) {
@@ -76,94 +145,16 @@ std::string fileLabel(const CommandFile& file) {
 }
 
 bool checkInputs(const std::string& command, const std::vector<CommandFile>& inputs, std::ostream& err) {
-    const std::string who = "cinderhoof-sim " + command + ": ";
     for (const CommandFile& input : inputs) {
-        std::error_code error;
-        const std::filesystem::file_status status = std::filesystem::status(utf8Path(input.path), error);
-        if (!std::filesystem::exists(status)) {
-            err << who << cutShort(fileLabel(input)) << ": there is no such file: check the path\n";
-            return false;
-        }
-        if (std::filesystem::is_directory(status)) {
-            err << who << cutShort(fileLabel(input)) << " is a folder, not " << input.what
-                << ": name the file inside it\n";
-            return false;
-        }
-        // A pipe or a device would be read once, or wait for a writer: the readers read a file twice.
-        if (!std::filesystem::is_regular_file(status)) {
-            err << who << cutShort(fileLabel(input)) << " is no file (a pipe or a device), not " << input.what
-                << ": save it to a file and name that\n";
-            return false;
-        }
-        errno = 0;
-        std::FILE* file = std::fopen(input.path.c_str(), "rb");
-        if (file == nullptr) {
-            err << who << "cannot read " << cutShort(fileLabel(input)) << ": " << reason(errno, "it cannot be opened")
-                << '\n';
-            return false;
-        }
-        std::fclose(file);
+        if (!noProblem(command, inputProblem(input), err)) return false;
     }
     return true;
 }
 
 bool checkOutputs(const std::string& command, const std::vector<CommandFile>& inputs,
                   const std::vector<CommandFile>& outputs, std::ostream& err) {
-    const std::string who = "cinderhoof-sim " + command + ": ";
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const CommandFile& output = outputs[i];
-        const std::string label = cutShort(fileLabel(output));
-        const std::filesystem::path destination = destinationOf(output.path);
-        std::error_code error;
-        const std::filesystem::file_status status = std::filesystem::status(destination, error);
-        for (const CommandFile& input : inputs) {
-            if (!input.path.empty() && sameFile(output.path, input.path)) {
-                err << who << label << " is " << input.what << ", which writing it would replace: name another file\n";
-                return false;
-            }
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (sameFile(output.path, outputs[j].path)) {
-                err << who << cutShort(fileLabel(outputs[j])) << " and " << label
-                    << " are the same file, which one would write over the other: give each its own file\n";
-                return false;
-            }
-        }
-        if (isStreamPath(output.path)) {
-            // The command's own output holds its printed run: a file written there would garble both.
-            if (isOwnOutput(output.path)) {
-                err << who << label << " is this command's own output, where it prints what happened: name a file\n";
-                return false;
-            }
-            std::string problem;
-            if (std::filesystem::exists(status) && !std::filesystem::is_fifo(status) &&
-                !deviceTakesBytes(output.path, problem)) {
-                err << who << "cannot write " << label << ": " << cutShort(problem) << ": name another place\n";
-                return false;
-            }
-            continue;
-        }
-        // A named pipe is opened once, when the command writes: opening it here would wait for its reader.
-        if (std::filesystem::is_fifo(status)) continue;
-        if (std::filesystem::is_directory(status)) {
-            err << who << label << " is a directory: name a file to write\n";
-            return false;
-        }
-        std::string problem;
-        const std::filesystem::path folder = destination.parent_path();
-        if (!std::filesystem::is_directory(folder, error)) {
-            problem = std::filesystem::exists(folder, error)
-                          ? pathText(folder) + " is not a folder: name a file in a folder"
-                          : "its folder " + pathText(folder) + " does not exist: make it, or name another place";
-        } else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-            if (!deviceTakesBytes(output.path, problem)) problem += ": name another place";
-        } else {
-            folderTakesFile(destination, problem);
-        }
-        if (!problem.empty()) {
-            err << who << "cannot write " << label << ": " << cutShort(problem) << '\n';
-            return false;
-        }
+        if (!noProblem(command, outputProblem(inputs, outputs, i), err)) return false;
     }
     return true;
 }

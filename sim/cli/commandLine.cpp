@@ -29,10 +29,6 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
-std::string optionUsage(const OptionSpec& option) {
-    return "[" + option.name + (option.value.empty() ? "" : " " + option.value) + "]";
-}
-
 // The options the command takes, for a hint: the nearest one when a word is close to it, else all.
 std::string hintFor(const CommandSpec& command, const std::string& word) {
     const OptionSpec* nearest = nullptr;
@@ -52,10 +48,11 @@ std::string hintFor(const CommandSpec& command, const std::string& word) {
     return command.name + " takes " + all;
 }
 
-std::ostream& refuse(std::ostream& err, const CommandSpec& command, const std::string& what) {
+// Says on err what is wrong with the command line; the exit code of such a command.
+int refuse(std::ostream& err, const CommandSpec& command, const std::string& what) {
     err << "cinderhoof-sim " << command.name << ": " << cutShort(printable(what)) << " (cinderhoof-sim " << command.name
         << " --help shows its usage)\n";
-    return err;
+    return exitUsage;
 }
 
 }  // namespace
@@ -80,7 +77,9 @@ std::string usageLine(const CommandSpec& command) {
     for (std::size_t i = 0; i < command.operands.size(); ++i) {
         add(command.operands[i] + (command.moreOperands && i + 1 == command.operands.size() ? "..." : ""));
     }
-    for (const OptionSpec& option : command.options) add(optionUsage(option));
+    for (const OptionSpec& option : command.options) {
+        add("[" + option.name + (option.value.empty() ? "" : " " + option.value) + "]");
+    }
     text += "\n";
     for (const OptionSpec& option : command.alone)
         text += "  cinderhoof-sim " + command.name + " " + option.name + "\n";
@@ -99,12 +98,10 @@ std::string usageText(const CommandSpec& command) {
 std::optional<int> readArguments(const CommandSpec& command, const std::vector<std::string>& args, Arguments& read,
                                  std::ostream& out, std::ostream& err) {
     read = Arguments{};
-    for (const OptionSpec& option : command.alone) {
-        if (args.size() == 1 && args[0] == option.name) {
-            read.values[option.name] = "";
-            read.optionWords.push_back(option.name);
-            return std::nullopt;
-        }
+    if (args.size() == 1 && std::ranges::find(command.alone, args[0], &OptionSpec::name) != command.alone.end()) {
+        read.values[args[0]] = "";
+        read.optionWords.push_back(args[0]);
+        return std::nullopt;
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -113,54 +110,51 @@ std::optional<int> readArguments(const CommandSpec& command, const std::vector<s
             return exitHelped;
         }
         if (arg.starts_with("-") && arg.size() > 1) {
-            const auto option = std::find_if(command.options.begin(), command.options.end(),
-                                             [&arg](const OptionSpec& declared) { return declared.name == arg; });
-            const auto alone = std::find_if(command.alone.begin(), command.alone.end(),
-                                            [&arg](const OptionSpec& declared) { return declared.name == arg; });
+            const auto option = std::ranges::find(command.options, arg, &OptionSpec::name);
+            const auto alone = std::ranges::find(command.alone, arg, &OptionSpec::name);
             if (alone != command.alone.end()) {
                 std::string what = arg;
                 what.append(" stands alone: cinderhoof-sim ").append(command.name).append(" ").append(arg);
-                refuse(err, command, what);
-                return exitUsage;
+                return refuse(err, command, what);
             }
             if (option == command.options.end()) {
-                refuse(err, command, arg + " is not an option of " + command.name + ": " + hintFor(command, arg));
-                return exitUsage;
+                return refuse(err, command,
+                              arg + " is not an option of " + command.name + ": " + hintFor(command, arg));
             }
             if (read.has(arg)) {
-                refuse(err, command, arg + " is given twice: give it once");
-                return exitUsage;
+                return refuse(err, command, arg + " is given twice: give it once");
             }
-            std::string value;
+            std::string& value = read.values[arg];
+            read.optionWords.push_back(arg);
             if (!option->value.empty()) {
                 if (i + 1 >= args.size() || (args[i + 1].starts_with("-") && args[i + 1].size() > 1)) {
                     std::string what = arg;
                     what.append(" needs ").append(option->needs).append(" after it, e.g. ");
                     what.append(arg).append(" ").append(option->value);
-                    refuse(err, command, what);
-                    return exitUsage;
+                    return refuse(err, command, what);
                 }
                 value = args[++i];
+                read.optionWords.push_back(value);
             }
-            read.values[arg] = value;
-            read.optionWords.push_back(arg);
-            if (!option->value.empty()) read.optionWords.push_back(value);
             continue;
         }
         if (read.operands.size() >= command.operands.size() && !command.moreOperands) {
-            refuse(err, command,
-                   "unexpected argument '" + arg + "': " + command.name + " takes " +
-                       std::to_string(command.operands.size()) + (command.operands.size() == 1 ? " file" : " files") +
-                       ", then its options");
-            return exitUsage;
+            return refuse(err, command,
+                          "unexpected argument '" + arg + "': " + command.name + " takes " +
+                              std::to_string(command.operands.size()) +
+                              (command.operands.size() == 1 ? " file" : " files") + ", then its options");
         }
         read.operands.push_back(arg);
     }
     if (read.operands.size() < command.operands.size()) {
-        refuse(err, command, command.missing);
-        return exitUsage;
+        return refuse(err, command, command.missing);
     }
     return std::nullopt;
+}
+
+int refuseCommand(std::ostream& err, const std::string& command, const std::string& why) {
+    err << "cinderhoof-sim " << command << ": " << why << '\n';
+    return exitUsage;
 }
 
 std::string cutShort(std::string_view message) { return shortened(message, 240); }

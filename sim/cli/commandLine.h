@@ -50,6 +50,10 @@ std::string usageText(const CommandSpec& command);
 std::optional<int> readArguments(const CommandSpec& command, const std::vector<std::string>& args, Arguments& read,
                                  std::ostream& out, std::ostream& err);
 
+// Says on err why the command cannot go on, after its name ("cinderhoof-sim convert: ..."); the
+// exit code 2 that a command then ends with.
+int refuseCommand(std::ostream& err, const std::string& command, const std::string& why);
+
 // A message as a command prints it: a run of characters too long to read that it quotes from the
 // command line or a file (a 100,000-digit number) cut short, a path of common length kept whole.
 std::string cutShort(std::string_view message);

@@ -121,18 +121,6 @@ std::string fileNameOf(const std::string& path) {
     return path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-std::string seconds(double value) { return sim::secondsText(value); }
-
-bool writeFile(const std::string& path, const std::string& contents) {
-    sim::OutputFile file;
-    if (file.open(path)) file.stream() << contents;
-    if (!file.close()) {
-        std::cerr << "cinderhoof-sim: cannot write " << path << ": " << file.error() << '\n';
-        return false;
-    }
-    return true;
-}
-
 // What `run` (or `record`) was asked to do for one scenario file.
 struct RunRequest {
     std::string scenarioPath;
@@ -168,15 +156,14 @@ RunRequest requestFor(const sim::Arguments& read, const std::string& scenarioPat
 // Options that do not go together; an exit code after saying so.
 std::optional<int> refuseContradictions(const std::string& command, const RunRequest& request) {
     if (request.calls.check && request.calls.approve) {
-        std::cerr << "cinderhoof-sim " << command
-                  << ": --check-calls and --approve do not go together: --check-calls compares "
-                     "the calls with the approved log, --approve replaces it; give one of them\n";
-        return exitUsage;
+        return sim::refuseCommand(std::cerr, command,
+                                  "--check-calls and --approve do not go together: --check-calls compares the calls "
+                                  "with the approved log, --approve replaces it; give one of them");
     }
     if (!request.asiPath.empty() && request.calls.approve) {
-        std::cerr << "cinderhoof-sim run: --approve takes its log from the native build only; check a DLL against "
-                     "the approved log with --asi PATH --check-calls\n";
-        return exitUsage;
+        return sim::refuseCommand(std::cerr, "run",
+                                  "--approve takes its log from the native build only; check a DLL against the "
+                                  "approved log with --asi PATH --check-calls");
     }
     return std::nullopt;
 }
@@ -334,7 +321,7 @@ int tellVerdict(const RunRequest& request, const sim::RunResult& result, const s
     }
 
     auto timeOf = [&result](std::uint64_t frame) {
-        return seconds(static_cast<double>(frame) * result.frameMs / 1000.0);
+        return sim::secondsText(static_cast<double>(frame) * result.frameMs / 1000.0);
     };
     for (const sim::ExpectationResult& e : result.expectations) {
         // A span check names its range, and the first frame that broke it.
@@ -357,7 +344,7 @@ int tellVerdict(const RunRequest& request, const sim::RunResult& result, const s
     for (const std::string& violation : result.violations) {
         std::cout << "violation: " << violation << '\n';
     }
-    std::cout << "summary: " << result.frames << " frames, " << seconds(result.lengthMs / 1000.0) << ", "
+    std::cout << "summary: " << result.frames << " frames, " << sim::secondsText(result.lengthMs / 1000.0) << ", "
               << result.nativeCalls << " native calls, " << result.expectationsMet() << " of "
               << result.expectations.size() << " expectations met, " << result.violations.size() << " violations"
               << (result.errors.empty() ? "" : ", " + std::to_string(result.errors.size()) + " scenario errors")
@@ -420,9 +407,8 @@ int runCommand(const std::vector<std::string>& args) {
     sim::Arguments read;
     if (const std::optional<int> code = sim::readArguments(runSpec(), args, read, std::cout, std::cerr)) return *code;
     const std::vector<std::string>& files = read.operands;
-    for (const std::string& file : files) {
-        if (const std::optional<int> code = refuseContradictions("run", requestFor(read, file))) return *code;
-    }
+    // The options go together or not whatever the file: the first file's request tells.
+    if (const std::optional<int> code = refuseContradictions("run", requestFor(read, files[0]))) return *code;
     if (files.size() == 1) return runOne("run", requestFor(read, files[0]));
     for (const char* option : {"--trace", "--svg", "--timeline", "--calls"}) {
         if (read.has(option)) {
@@ -434,8 +420,8 @@ int runCommand(const std::vector<std::string>& args) {
     }
 #ifdef _WIN32
     if (read.has("--asi")) {
-        std::cerr << "cinderhoof-sim run: this build plays one scenario file at a time on a DLL: give one file\n";
-        return exitUsage;
+        return sim::refuseCommand(std::cerr, "run",
+                                  "this build plays one scenario file at a time on a DLL: give one file");
     }
 #endif
     const auto rank = [](int code) {
@@ -487,9 +473,9 @@ int defaultIniCommand(const std::vector<std::string>& args) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(sim::utf8Path(path), error);
     if (std::filesystem::is_regular_file(status) && !read.has("--force")) {
-        std::cerr << "cinderhoof-sim default-ini: " << path
-                  << " already exists and is left as it is: name a new file, or add --force to replace it\n";
-        return exitUsage;
+        return sim::refuseCommand(std::cerr, "default-ini",
+                                  path + " already exists and is left as it is: name a new file, or add --force to "
+                                         "replace it");
     }
     if (!sim::checkOutputs("default-ini", {}, {{"", path, ""}}, std::cerr)) return exitUsage;
     sim::resetHost();
@@ -503,7 +489,13 @@ int defaultIniCommand(const std::vector<std::string>& args) {
         std::cerr << "cinderhoof-sim default-ini: the plug-in did not write its settings file at start-up\n";
         return exitFailed;
     }
-    return writeFile(path, *text) ? exitPassed : exitUsage;
+    sim::OutputFile file;
+    if (file.open(path)) file.stream() << *text;
+    if (!file.close()) {
+        std::cerr << "cinderhoof-sim: cannot write " << path << ": " << file.error() << '\n';
+        return exitUsage;
+    }
+    return exitPassed;
 }
 
 }  // namespace

@@ -32,30 +32,12 @@ namespace {
 
 // The temporary files being written, where an interrupt handler can reach them without allocating.
 std::array<std::atomic<const char*>, 8> partials{};
+
 #ifdef _WIN32
 // And their handles: Windows removes an open file only once it is closed, and the process ends at
 // once after the handler.
 std::array<std::atomic<void*>, 8> partialHandles{};
-#endif
 
-}  // namespace
-
-void removeTemporaryFiles() {
-    for (std::size_t i = 0; i < partials.size(); ++i) {
-        if (const char* path = partials[i].load()) {
-#ifdef _WIN32
-            if (void* handle = partialHandles[i].exchange(nullptr)) CloseHandle(handle);
-            DeleteFileA(path);
-#else
-            unlink(path);
-#endif
-        }
-    }
-}
-
-namespace {
-
-#ifdef _WIN32
 // Under Wine an interrupt of the process arrives as a console control event.
 BOOL WINAPI onControl(DWORD) {
     removeTemporaryFiles();
@@ -106,57 +88,60 @@ bool replaceWith(const std::string& from, const std::string& to) {
 #endif
 }
 
-}  // namespace
-
-namespace {
-
 void watchInterrupts() {
 #ifdef _WIN32
     static const bool watching = SetConsoleCtrlHandler(onControl, TRUE) != 0;
 #else
-    static const bool watching = [] {
-        for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction action {};
-            // A signal the process was started to ignore (nohup, a background job) stays ignored.
-            if (sigaction(number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
-            action.sa_handler = onSignal;
-            action.sa_flags = 0;
-            sigemptyset(&action.sa_mask);
-            sigaction(number, &action, nullptr);
-        }
-        return true;
-    }();
+    static const bool watching = (catchEndingSignals(onSignal), true);
 #endif
     (void)watching;
 }
 
-// Holds the interrupts back while a temporary file is made and claimed: one that came between the
-// two would end the process with the file made and not yet known to the handler, which removes it.
-class HeldInterrupts {
-public:
-    HeldInterrupts() {
-#ifndef _WIN32
-        sigset_t interrupts;
-        sigemptyset(&interrupts);
-        for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, number);
-        pthread_sigmask(SIG_BLOCK, &interrupts, &before_);
+// Runs the step with the interrupts held back, for a temporary file made and claimed: one that
+// came between the two would end the process with the file made and not yet known to the handler,
+// which removes it.
+template <typename Step>
+void withInterruptsHeld(const Step& step) {
+#ifdef _WIN32
+    step();
+#else
+    sigset_t interrupts;
+    sigset_t before;
+    sigemptyset(&interrupts);
+    for (const int number : endingSignals) sigaddset(&interrupts, number);
+    pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+    step();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 #endif
-    }
-    ~HeldInterrupts() {
-#ifndef _WIN32
-        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-#endif
-    }
-    HeldInterrupts(const HeldInterrupts&) = delete;
-    HeldInterrupts& operator=(const HeldInterrupts&) = delete;
-
-private:
-#ifndef _WIN32
-    sigset_t before_{};
-#endif
-};
+}
 
 }  // namespace
+
+void removeTemporaryFiles() {
+    for (std::size_t i = 0; i < partials.size(); ++i) {
+        if (const char* path = partials[i].load()) {
+#ifdef _WIN32
+            if (void* handle = partialHandles[i].exchange(nullptr)) CloseHandle(handle);
+            DeleteFileA(path);
+#else
+            unlink(path);
+#endif
+        }
+    }
+}
+
+#ifndef _WIN32
+void catchEndingSignals(void (*handler)(int)) {
+    for (const int number : endingSignals) {
+        struct sigaction action {};
+        if (sigaction(number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+        action.sa_handler = handler;
+        action.sa_flags = 0;
+        sigemptyset(&action.sa_mask);
+        sigaction(number, &action, nullptr);
+    }
+}
+#endif
 
 std::FILE* createBeside(const std::string& path, std::string& temporary) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -178,34 +163,25 @@ std::FILE* createBeside(const std::string& path, std::string& temporary) {
             return nullptr;
         }
         const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
-        if (fd < 0) {
-            CloseHandle(handle);
-            DeleteFileA(temporary.c_str());
-            return nullptr;
-        }
-        std::FILE* file = _fdopen(fd, "wb");
-        if (file == nullptr) {
-            const int reason = errno;
-            _close(fd);
-            DeleteFileA(temporary.c_str());
-            errno = reason;
-        }
-        return file;
+        std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
 #else
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return nullptr;
-        }
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return nullptr;
         std::FILE* file = fdopen(fd, "wb");
-        if (file == nullptr) {
+#endif
+        if (file == nullptr) {  // made, but not open as a stream: it goes again, with the reason kept
             const int reason = errno;
+#ifdef _WIN32
+            if (fd < 0) CloseHandle(handle);
+            if (fd >= 0) _close(fd);
+#else
             ::close(fd);
+#endif
             std::remove(temporary.c_str());
             errno = reason;
         }
         return file;
-#endif
     }
     errno = EEXIST;
     return nullptr;
@@ -242,12 +218,8 @@ OutputFile::OutputFile() : buffer_(*this), stream_(&buffer_) {}
 
 OutputFile::~OutputFile() {
     // Never finished (the run ended early): the old file stays, the temporary one goes.
-#ifdef _WIN32
-    if (slot_ >= 0) partialHandles[static_cast<std::size_t>(slot_)] = nullptr;
-#endif
-    if (file_ != nullptr) std::fclose(file_);
-    if (slot_ >= 0) partials[static_cast<std::size_t>(slot_)] = nullptr;
-    if (!partial_.empty()) std::remove(partial_.c_str());
+    if (error_.empty()) error_ = "never finished";
+    close();
 }
 
 void OutputFile::fail(int code) {
@@ -278,25 +250,21 @@ bool OutputFile::start(const std::string& path, bool keepOpen) {
         return file_ != nullptr;
     }
     watchInterrupts();
-    {
-        const HeldInterrupts held;
+    withInterruptsHeld([this] {
         file_ = createBeside(path_, partial_);
         if (file_ != nullptr) slot_ = claimSlot(partial_);
-    }
+    });
     if (file_ == nullptr) {
         fail(errno);
         partial_.clear();
         return false;
     }
 #ifdef _WIN32
-    if (slot_ >= 0) {
+    if (slot_ >= 0 && keepOpen) {
         partialHandles[static_cast<std::size_t>(slot_)] = reinterpret_cast<void*>(_get_osfhandle(_fileno(file_)));
     }
 #endif
     if (!keepOpen) {
-#ifdef _WIN32
-        if (slot_ >= 0) partialHandles[static_cast<std::size_t>(slot_)] = nullptr;
-#endif
         errno = 0;
         if (std::fclose(file_) != 0) fail(errno);
         file_ = nullptr;
@@ -304,19 +272,11 @@ bool OutputFile::start(const std::string& path, bool keepOpen) {
     return error_.empty();
 }
 
-void OutputFile::flush() {
-    if (file_ == nullptr) return;
-    stream_.flush();
-    buffer_.drain();
-    std::fflush(file_);
-}
-
 bool OutputFile::close() {
 #ifdef _WIN32
     if (slot_ >= 0) partialHandles[static_cast<std::size_t>(slot_)] = nullptr;
 #endif
     if (file_ != nullptr) {
-        stream_.flush();
         buffer_.drain();
         errno = 0;
         if (std::fflush(file_) != 0) fail(errno);

@@ -6,6 +6,7 @@
 // a full disk shows up at a write, or only at the final flush or close.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <ostream>
 #include <streambuf>
@@ -30,13 +31,10 @@ public:
     // The file the bytes go to until close(): the temporary one, or for a device or a pipe the path.
     const std::string& writtenPath() const { return partial_.empty() ? path_ : partial_; }
     std::ostream& stream() { return stream_; }
-    // Flushes what is buffered to the temporary file, so that it survives a crash of the plug-in.
-    void flush();
     // Finishes it: the temporary file takes the path's name. False when any write, the flush, the
     // close or the rename failed, with the reason of the first failure in error(); the temporary
     // file is then removed and an old file at the path stays as it was.
     bool close();
-    bool isOpen() const { return file_ != nullptr; }
     const std::string& error() const { return error_; }
 
 private:
@@ -73,5 +71,13 @@ std::FILE* createBeside(const std::string& path, std::string& temporary);
 // Removes the temporary files of the outputs not finished; safe in a signal or console handler. For
 // a process that ends itself at once (a DLL's run under Wine at a fault or an interrupt).
 void removeTemporaryFiles();
+
+#ifndef _WIN32
+// The signals that end a run: an interrupt, a termination, a hang-up.
+inline constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Catches each of them with the handler, but one the process was started to ignore (nohup, a
+// background job), which stays ignored.
+void catchEndingSignals(void (*handler)(int));
+#endif
 
 }  // namespace sim

@@ -40,16 +40,6 @@ const OptionSpec partialOption{"--partial", "", "",
                                "a trace cut short (the game crashed or was still running): its whole frames, up to "
                                "the last"};
 
-#ifndef _WIN32
-std::string defaultDll() {
-#ifdef CINDERHOOF_DIAGNOSTIC_DLL_DEFAULT
-    return CINDERHOOF_DIAGNOSTIC_DLL_DEFAULT;
-#else
-    return "";
-#endif
-}
-#endif
-
 }  // namespace
 
 const CommandSpec& replaySpec() {
@@ -109,7 +99,11 @@ int replayCommand(const std::vector<std::string>& args) {
     }
     const std::string& tracePath = read.operands[0];
     const bool dllGiven = read.has("--dll");
-    const std::string dllPath = dllGiven ? read.value("--dll") : defaultDll();
+#ifdef CINDERHOOF_DIAGNOSTIC_DLL_DEFAULT
+    const std::string dllPath = dllGiven ? read.value("--dll") : CINDERHOOF_DIAGNOSTIC_DLL_DEFAULT;
+#else
+    const std::string dllPath = read.value("--dll");
+#endif
     replay::ReplayOptions options;
     options.partial = read.has("--partial");
     std::vector<CommandFile> inputs{{"", tracePath, "a trace"}};
@@ -117,13 +111,10 @@ int replayCommand(const std::vector<std::string>& args) {
     if (!checkInputs("replay", inputs, std::cerr)) return exitUnusable;
     const replay::TraceFile trace = replay::checkTraceFile(tracePath);
     const std::string where = "cinderhoof-sim replay: " + tracePath + ": ";
-    if (trace.otherVersion) {
-        std::cerr << "cinderhoof-sim replay: " << cutShort(trace.problem) << '\n';
-        return exitUnusable;
-    }
+    if (trace.otherVersion) return refuseCommand(std::cerr, "replay", cutShort(trace.problem));
     if (trace.damaged) {
-        std::cerr << where << cutShort(trace.problem) << "; it cannot be replayed: " << trace.advice << '\n';
-        return exitUnusable;
+        return refuseCommand(std::cerr, "replay",
+                             tracePath + ": " + cutShort(trace.problem) + "; it cannot be replayed: " + trace.advice);
     }
 
     // The trace names the DLL that recorded it by its SHA-256; this build stands for the diagnostic
@@ -156,9 +147,9 @@ int replayCommand(const std::vector<std::string>& args) {
     }
     if (!trace.whole) {
         if (!options.partial) {
-            std::cerr << where << cutShort(replay::whyCutShort(trace)) << ". Its frames up to " << trace.lastFrame
-                      << " are whole; replay them with --partial\n";
-            return exitUnusable;
+            return refuseCommand(std::cerr, "replay",
+                                 tracePath + ": " + cutShort(replay::whyCutShort(trace)) + ". Its frames up to " +
+                                     std::to_string(trace.lastFrame) + " are whole; replay them with --partial");
         }
         std::cout << "the trace was cut short; replaying its whole frames, up to frame " << trace.lastFrame << '\n';
     }
@@ -184,23 +175,19 @@ int convertCommand(const std::vector<std::string>& args) {
         !checkOutputs("convert", inputs, {{"", outPath, ""}}, std::cerr)) {
         return exitUnusable;
     }
-    const std::string where = "cinderhoof-sim convert: " + tracePath + ": ";
     const replay::TraceFile trace = replay::checkTraceFile(tracePath);
     if (trace.otherVersion || trace.damaged) {
-        std::cerr << where << cutShort(trace.problem) << "; nothing is converted: " << trace.advice << '\n';
-        return exitUnusable;
+        return refuseCommand(std::cerr, "convert",
+                             tracePath + ": " + cutShort(trace.problem) + "; nothing is converted: " + trace.advice);
     }
     // Cut short, it is refused as report refuses it; with --partial its whole frames are converted.
     if (!trace.whole && !read.has("--partial")) {
-        std::cerr << where << cutShort(replay::whyCutShort(trace)) << ". Its frames up to " << trace.lastFrame
-                  << " are whole; convert them with --partial\n";
-        return exitUnusable;
+        return refuseCommand(std::cerr, "convert",
+                             tracePath + ": " + cutShort(replay::whyCutShort(trace)) + ". Its frames up to " +
+                                 std::to_string(trace.lastFrame) + " are whole; convert them with --partial");
     }
     OutputFile out;
-    if (!out.open(outPath)) {
-        std::cerr << "cinderhoof-sim convert: cannot write " << outPath << ": " << out.error() << '\n';
-        return exitUnusable;
-    }
+    if (!out.open(outPath)) return refuseCommand(std::cerr, "convert", "cannot write " + outPath + ": " + out.error());
     // The story report tells of the trace, as a file: report tells it the same as the trace itself.
     std::string changed;
     const GameRecordPass pass = passOver(trace, changed);
@@ -217,17 +204,16 @@ int convertCommand(const std::vector<std::string>& args) {
         }
         told = tellGameStory(pass, frames, writer);
     }
-    if (!told) {  // the file changed while it was read: the unfinished output goes with `out`
-        std::cerr << "cinderhoof-sim convert: " << cutShort(changed) << '\n';
-        return exitUnusable;
-    }
+    // Not told when the file changed while it was read: the unfinished output goes with `out`.
+    if (!told) return refuseCommand(std::cerr, "convert", cutShort(changed));
     if (!out.close()) {
-        std::cerr << "cinderhoof-sim convert: cannot write " << outPath << ": " << out.error()
-                  << ": free some space or name another place; a file already there is left as it was\n";
-        return exitUnusable;
+        return refuseCommand(std::cerr, "convert",
+                             "cannot write " + outPath + ": " + out.error() +
+                                 ": free some space or name another place; a file already there is left as it was");
     }
     if (!trace.whole) {
-        std::cerr << where << "cut short after frame " << trace.lastFrame << "; its whole frames were converted\n";
+        std::cerr << "cinderhoof-sim convert: " << tracePath << ": cut short after frame " << trace.lastFrame
+                  << "; its whole frames were converted\n";
     }
     return exitReplayed;
 }

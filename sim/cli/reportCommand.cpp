@@ -45,24 +45,17 @@ struct ReportRequest {
     bool partial = false;
 };
 
-// Every record reaches the timeline and the rules alike.
-class ReportSinks : public StorySink {
+// The timeline's builder, which hands every record to the rules as well and keeps the run's end.
+class ReportSinks : public TimelineBuilder {
 public:
-    ReportSinks(TimelineBuilder& builder, RuleChecks& rules) : builder_(builder), rules_(rules) {}
+    using TimelineBuilder::TimelineBuilder;
     void record(const TraceRecord& record) override {
-        builder_.record(record);
-        rules_.record(record);
+        TimelineBuilder::record(record);
+        rules.record(record);
     }
-    void names(const WorldNames& names) override { builder_.names(names); }
-    void note(const ScenarioNote& note) override { builder_.note(note); }
-    void settingsEdited(const ScenarioNote& note) override { builder_.settingsEdited(note); }
-    void frameEnd(const FrameSample& sample) override { builder_.frameEnd(sample); }
     void end(const RunResult& outcome) override { run = outcome; }
+    RuleChecks rules;
     RunResult run;
-
-private:
-    TimelineBuilder& builder_;
-    RuleChecks& rules_;
 };
 
 // What the story's end holds of the run's outcome, told as the run told it: the expectations not met
@@ -117,22 +110,15 @@ int tellReport(const ReportRequest& request, const Timeline& timeline, const std
 }
 
 int reportStory(const ReportRequest& request) {
-    const std::string where = "cinderhoof-sim report: " + request.tracePath + " ";
     const StoryRead checked = readStoryFile(request.tracePath, nullptr);
-    if (!checked.ok()) {
-        std::cerr << where << cutShort(checked.message) << '\n';
-        return exitUnusable;
-    }
-    TimelineBuilder builder(checked.header.frameMs, checked.header.frames);
-    RuleChecks rules;
-    ReportSinks sinks(builder, rules);
+    if (!checked.ok()) return refuseCommand(std::cerr, "report", request.tracePath + " " + cutShort(checked.message));
+    ReportSinks sinks(checked.header.frameMs, checked.header.frames);
     const StoryRead told = readStoryFile(request.tracePath, &sinks);
-    if (!told.ok()) {  // the file changed between the two readings
-        std::cerr << where << cutShort(told.message) << '\n';
-        return exitUnusable;
-    }
-    const Timeline timeline = builder.finish(told.run);
-    return tellReport(request, timeline, pictureTitle(told.header.scenario), rules, told.header.frameMs, &told.run);
+    // Not told when the file changed between the two readings.
+    if (!told.ok()) return refuseCommand(std::cerr, "report", request.tracePath + " " + cutShort(told.message));
+    const Timeline timeline = sinks.finish(told.run);
+    return tellReport(request, timeline, pictureTitle(told.header.scenario), sinks.rules, told.header.frameMs,
+                      &told.run);
 }
 
 #ifndef _WIN32
@@ -147,37 +133,29 @@ bool isDiagnosticTrace(const std::string& path) {
 }
 
 int reportDiagnostic(const ReportRequest& request) {
-    const std::string where = "cinderhoof-sim report: " + request.tracePath + ": ";
+    const std::string where = request.tracePath + ": ";
     const replay::TraceFile trace = replay::checkTraceFile(request.tracePath);
     if (trace.otherVersion || trace.damaged) {
-        std::cerr << where << cutShort(trace.problem) << "; nothing is told from it: " << trace.advice << '\n';
-        return exitUnusable;
+        return refuseCommand(std::cerr, "report",
+                             where + cutShort(trace.problem) + "; nothing is told from it: " + trace.advice);
     }
     if (!trace.whole && !request.partial) {
-        std::cerr << where << cutShort(replay::whyCutShort(trace)) << ". Its frames up to " << trace.lastFrame
-                  << " are whole; tell them with --partial\n";
-        return exitUnusable;
+        return refuseCommand(std::cerr, "report",
+                             where + cutShort(replay::whyCutShort(trace)) + ". Its frames up to " +
+                                 std::to_string(trace.lastFrame) + " are whole; tell them with --partial");
     }
     std::string changed;
     const GameRecordPass pass = passOver(trace, changed);
     GameFrames frames;
-    if (!gameFramesOf(trace, pass, frames)) {
-        std::cerr << where << cutShort(changed) << '\n';
-        return exitUnusable;
-    }
-    TimelineBuilder builder(frames.frameMs, frames.frames);
-    RuleChecks rules;
-    ReportSinks sinks(builder, rules);
-    if (!tellGameStory(pass, frames, sinks)) {
-        std::cerr << where << cutShort(changed) << '\n';
-        return exitUnusable;
-    }
-    const Timeline timeline = builder.finish(sinks.run);
+    if (!gameFramesOf(trace, pass, frames)) return refuseCommand(std::cerr, "report", where + cutShort(changed));
+    ReportSinks sinks(frames.frameMs, frames.frames);
+    if (!tellGameStory(pass, frames, sinks)) return refuseCommand(std::cerr, "report", where + cutShort(changed));
+    const Timeline timeline = sinks.finish(sinks.run);
     std::cout << "a diagnostic trace of the DLL with SHA-256 " << replay::hexDigest(trace.dll) << ": the script's "
               << "frames " << trace.firstFrame << " to " << trace.lastFrame << ", told as the game's frames of about "
               << frames.frameMs << " ms (from the tick counts the plug-in was answered)"
               << (trace.whole ? "" : "; cut short, told up to its last whole frame") << "\n\n";
-    return tellReport(request, timeline, pictureTitle(gameStoryName), rules, frames.frameMs);
+    return tellReport(request, timeline, pictureTitle(gameStoryName), sinks.rules, frames.frameMs);
 }
 #endif
 

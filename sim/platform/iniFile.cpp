@@ -40,13 +40,6 @@ std::string_view trim(std::string_view s) {
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
-
 // The first section is nameless and holds whatever comes before the first header, so the list is
 // never empty. Blank lines are dropped; a '[' line without ']' is an ordinary key line.
 std::vector<IniSection> parse(std::string_view text) {
@@ -75,17 +68,14 @@ std::vector<IniSection> parse(std::string_view text) {
     return sections;
 }
 
-// Only the first section of a name counts; keys in a later section of the same name are invisible.
-IniSection* findSection(std::vector<IniSection>& sections, std::string_view name) {
-    for (IniSection& section : sections)
-        if (sameName(section.name, name)) return &section;
-    return nullptr;
-}
-
-IniKey* findKey(IniSection& section, std::string_view name) {
-    for (IniKey& key : section.keys)
-        if (sameName(key.name, name)) return &key;
-    return nullptr;
+// The first section or key of the name, ASCII letters matched in either case: keys in a later
+// section of the same name are invisible.
+template <typename Named>
+Named* findNamed(std::vector<Named>& list, std::string_view name) {
+    const auto found = std::ranges::find_if(list, [name](const Named& item) {
+        return std::ranges::equal(item.name, name, {}, lowerAscii, lowerAscii);
+    });
+    return found == list.end() ? nullptr : &*found;
 }
 
 // What lands in GetPrivateProfileIntA's 30-character buffer: at most 29 characters, with a pair of
@@ -154,7 +144,7 @@ std::uint32_t iniReadInt(std::string_view fileText, std::string_view section, st
                          std::int32_t fallback) {
     std::vector<IniSection> sections = parse(fileText);
     const IniKey* found = nullptr;
-    if (IniSection* inSection = findSection(sections, trim(section))) found = findKey(*inSection, trim(key));
+    if (IniSection* inSection = findNamed(sections, trim(section))) found = findNamed(inSection->keys, trim(key));
     const std::string text = found && found->value ? profileBuffer(*found->value) : std::string();
     if (text.empty()) return static_cast<std::uint32_t>(fallback);
     return toInteger(text);
@@ -166,9 +156,9 @@ std::string iniWriteString(std::string_view fileText, std::string_view section, 
     value = trimStart(value);
     // Names are looked up without their surrounding blanks, but a section or key that has to be
     // created keeps the trailing ones: Wine writes "[Controls ]" for " Controls ".
-    IniSection* target = findSection(sections, trim(section));
+    IniSection* target = findNamed(sections, trim(section));
     if (!target) target = &sections.emplace_back(IniSection{std::string(trimStart(section)), {}});
-    IniKey* entry = findKey(*target, trim(key));
+    IniKey* entry = findNamed(target->keys, trim(key));
     // Setting the value a key already has leaves the file untouched, untidy spacing and all.
     if (entry && entry->value == value) return std::string(fileText);
     if (!entry) entry = &target->keys.emplace_back(IniKey{std::string(trimStart(key)), {}});

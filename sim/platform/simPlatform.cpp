@@ -87,17 +87,8 @@ std::uint32_t simulatedProfileInt(const char* section, const char* key, std::int
 
 void recordProfileRead(const char* section, const char* key, std::int32_t fallback, std::uint32_t value) {
     ++folder().reads;
-    if (trace().enabled) {
-        TraceRecord record;
-        record.frame = hostFrame();
-        record.tick = hostTick();
-        record.kind = RecordKind::event;
-        record.event = Event::profileRead;
-        record.args = {static_cast<std::uint32_t>(fallback), value};
-        record.texts = {section, key};
-        record.detail = std::string("read ") + section + "/" + key;
-        trace().add(std::move(record));
-    }
+    traceEvent(Event::profileRead, std::string("read ") + section + "/" + key,
+               {static_cast<std::uint32_t>(fallback), value}, {section, key});
 }
 
 }  // namespace sim
@@ -123,26 +114,19 @@ std::uint32_t platformReadProfileInt(const char* section, const char* key, std::
 
 void platformWriteProfileString(const char* section, const char* key, const char* value, const char* path) {
     const sim::HostCodeScope hostSide;
-    sim::Folder& f = sim::folder();
-    const std::string name = sim::normalise(path);
     sim::traceEvent(sim::Event::profileWrite, std::string("write ") + section + "/" + key + "=" + value, {},
                     {section, key, value});
-    f.writes.push_back(std::string(section) + "/" + key + "=" + value);
+    sim::folder().writes.push_back(std::string(section) + "/" + key + "=" + value);
     if (sim::isDirectory(path)) {
         return;
     }
-    f.nodes[name] = sim::Node{false, sim::iniWriteString(sim::fileText(path).value_or(""), section, key, value)};
+    sim::putFile(path, sim::iniWriteString(sim::fileText(path).value_or(""), section, key, value));
 }
 
 std::uint32_t platformFileStatus(const char* path) {
     const sim::HostCodeScope hostSide;
-    const sim::Folder& f = sim::folder();
-    const std::string name = sim::normalise(path);
-    const auto failure = f.statusFailures.find(name);
-    std::uint32_t status = f.nodes.count(name) != 0 ? 0u : 2u;  // 2: file not found
-    if (failure != f.statusFailures.end() && failure->second != 0) {
-        status = failure->second;
-    }
+    std::uint32_t status = sim::folder().nodes.count(sim::normalise(path)) != 0 ? 0u : 2u;  // 2: file not found
+    if (const std::uint32_t injected = sim::injectedStatusFailure(path); injected != 0) status = injected;
     sim::traceEvent(sim::Event::fileStatus, std::string("status of ") + path + ": " + std::to_string(status), {status},
                     {path});
     return status;

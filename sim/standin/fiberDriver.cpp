@@ -31,13 +31,10 @@ void* threadFiber() {
 #pragma GCC diagnostic pop
 }
 
+// A fiber must never return (that would end the game thread): it parks until it is deleted.
 void WINAPI fiberMain(void*) {
     scriptBodyFunction();
-    bodyReturned = true;
-    // A fiber must never return (that would end the game thread): it parks until it is deleted.
-    for (;;) {
-        SwitchToFiber(gameFiber);
-    }
+    parkScript();
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "sim/host/simHost.h"
 #include "sim/platform/iniFile.h"
 #include "sim/shipped/virtualClock.h"
-#include "sim/standin/realTimeHost.h"
 #include "sim/standin/windowThread.h"
 #include "tests/support/settingsCases.h"
 #include "tests/wine/windowsPath.h"
@@ -47,8 +46,17 @@ void removeSettings() {
     RemoveDirectoryA(settingsFile);
 }
 
+// The stand-in host on the real clock: Windows' tick count, frames paced with Sleep.
+std::uint32_t realTick() { return GetTickCount(); }
+void realSleep(std::uint32_t ms) { Sleep(ms); }
+
 void loadPlugin() {
-    sim::resetHost(sim::realTimeConfig(16));
+    sim::HostConfig config;
+    config.frameMs = 16;
+    config.realTickSource = realTick;
+    config.realSleep = realSleep;
+    config.unwindOnUnregister = false;
+    sim::resetHost(config);
     plugin = LoadLibraryA(asiPath.c_str());
     check(plugin != nullptr, "LoadLibrary of " + asiPath + " failed with error " + std::to_string(GetLastError()));
 }
