@@ -673,7 +673,8 @@ static_assert(maxArguments < 0x80, "an argument count is one byte of its varint"
 constexpr std::size_t nativeRecordRoom = varintRoom * (3 + maxArguments + 3 + 3 * maxArguments);
 
 // The arguments as they stand before the call: texts as texts, out-pointers as present or not. Room
-// was made for every number of the record; a text makes room afresh after it.
+// was made for every number of the record; a text makes room afresh after it. Null when that room
+// cannot be had.
 std::uint8_t* putArguments(ByteBuffer& out, std::uint8_t* p, const RecordedNative& row, const std::uint64_t* arguments,
                            std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -684,7 +685,9 @@ std::uint8_t* putArguments(ByteBuffer& out, std::uint8_t* p, const RecordedNativ
             out.end = p;
             out.text(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(arguments[i])),
                      traceFormat::longestText);
-            out.reserve(nativeRecordRoom);
+            if (!out.reserve(nativeRecordRoom)) {
+                return nullptr;  // out of memory: nothing more is written, and the frame ends failed
+            }
             p = out.end;
         } else {
             *p++ = arguments[i] != 0 ? 1 : 0;
@@ -801,6 +804,9 @@ std::uint8_t* putPointees(std::uint8_t* p, const RecordedNative& row, const std:
     p = putVarint(p, static_cast<std::uint64_t>(index));
     *p++ = static_cast<std::uint8_t>(count);
     p = putArguments(out, p, row, r.arguments, count);
+    if (p == nullptr) {
+        return realNativeCall();
+    }
     out.end = p;
     std::uint64_t* result = realNativeCall();
     // The results, then what each out-pointer holds after the call.
