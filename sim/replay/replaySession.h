@@ -21,8 +21,6 @@ struct ReplayOptions {
 struct ReplayOutcome {
     int exitCode = 0;  // 0 the whole trace replayed, 1 a divergence
     std::string message;
-    std::uint64_t calls = 0;
-    std::uint64_t frames = 0;
 };
 
 // Plays the plug-in on the trace's records (the trace already read and found sound). Notes such as

@@ -28,6 +28,7 @@ struct TraceEntry {
         std::uint64_t value = 0;
         std::string text;
         bool textNull = false;
+        bool operator==(const Argument&) const = default;
     };
     std::vector<Argument> arguments;
     std::vector<std::uint64_t> results;
