@@ -232,7 +232,6 @@ struct BlockHead {
 class TraceBytes {
 public:
     TraceBytes(std::ifstream& in, std::uint64_t size) : in_(in), size_(size) {}
-    std::uint64_t size() const { return size_; }
 
     bool read(std::uint64_t offset, std::uint8_t* to, std::size_t count) {
         if (offset > size_ || size_ - offset < count) return false;
@@ -247,6 +246,13 @@ public:
         if (!read(offset, at, sizeof at) || little32(at) != traceFormat::blockMagic) return false;
         block = BlockHead{offset, little32(at + 4), little64(at + 8), little32(at + 16)};
         return size_ - offset - sizeof at >= block.size;
+    }
+
+    // The block's payload, read whole; false when it does not read or fails its CRC.
+    bool payload(const BlockHead& block, std::vector<std::uint8_t>& bytes) {
+        bytes.resize(block.size);
+        return read(block.offset + traceFormat::blockHeaderSize, bytes.data(), bytes.size()) &&
+               crc32(bytes.data(), bytes.size()) == block.crc;
     }
 
     // The CRC of a payload, summed in pieces so that no block is held whole for it.
@@ -320,11 +326,7 @@ bool follow(TraceBytes& bytes, std::uint64_t offset, Chain& chain, std::string& 
     BlockHead block;
     while (bytes.head(offset, block) &&
            (chain.blocks == 0 || (chain.lastFrame != ~0ull && block.frame == chain.lastFrame + 1))) {
-        payload.resize(block.size);
-        if (!bytes.read(offset + traceFormat::blockHeaderSize, payload.data(), payload.size()) ||
-            crc32(payload.data(), payload.size()) != block.crc) {
-            break;
-        }
+        if (!bytes.payload(block, payload)) break;
         entries.clear();
         std::string why;
         if (!decodeBlock(payload.data(), payload.size(), block.frame, entries, why)) {
@@ -553,26 +555,18 @@ bool TraceFrames::next(std::vector<TraceEntry>& entries) {
         if (++at_.run < trace_.runs.size()) at_.offset = trace_.runs[at_.run].from;
     }
     if (at_.run >= trace_.runs.size() || !problem_.empty()) return false;
-    std::uint8_t head[traceFormat::blockHeaderSize];
-    in_.clear();
-    in_.seekg(static_cast<std::streamoff>(at_.offset));
-    bool sound = static_cast<bool>(in_.read(reinterpret_cast<char*>(head), sizeof head)) &&
-                 little32(head) == traceFormat::blockMagic;
-    const std::uint64_t frame = little64(head + 8);
-    if (sound) {
-        payload_.resize(little32(head + 4));
-        sound = static_cast<bool>(in_.read(reinterpret_cast<char*>(payload_.data()),
-                                           static_cast<std::streamsize>(payload_.size()))) &&
-                crc32(payload_.data(), payload_.size()) == little32(head + 16);
-    }
+    // The file's size then is not known: a block it no longer holds does not read.
+    TraceBytes bytes(in_, std::numeric_limits<std::uint64_t>::max());
+    BlockHead block;
     std::string why;
-    if (!sound || !decodeBlock(payload_.data(), payload_.size(), frame, entries, why)) {
+    if (!bytes.head(at_.offset, block) || !bytes.payload(block, payload_) ||
+        !decodeBlock(payload_.data(), payload_.size(), block.frame, entries, why)) {
         problem_ = trace_.path + " changed while it was read (at byte " + std::to_string(at_.offset) +
                    "): read it again once nothing writes it";
         entries.clear();
         return false;
     }
-    at_.offset += sizeof head + payload_.size();
+    at_.offset = block.end();
     return true;
 }
 
