@@ -53,7 +53,7 @@ void handlePlayTransformAnim(NativeContext& call) {
         return;
     }
     if (ped != nullptr) {
-        ped->anim = PlayedAnim{call.s(1), call.s(2), call.f(3), call.f(4), call.i(5), call.i(6), call.world.tick};
+        ped->anim = PlayedAnim{call.s(2), call.i(5), call.world.tick};
     }
 }
 

@@ -87,17 +87,7 @@ void handlePedImpactPoint(NativeContext& call) {
 }
 
 void handleShootBullet(NativeContext& call) {
-    const Bullet bullet{Vec3{call.f(0), call.f(1), call.f(2)},
-                        Vec3{call.f(3), call.f(4), call.f(5)},
-                        call.i(6),
-                        call.b(7),
-                        call.u(8),
-                        call.i(9),
-                        call.b(10),
-                        call.b(11),
-                        call.f(12),
-                        call.b(13),
-                        call.world.tick};
+    const Bullet bullet{Vec3{call.f(0), call.f(1), call.f(2)}, Vec3{call.f(3), call.f(4), call.f(5)}, call.world.tick};
     call.world.bullets.push_back(bullet);
     if (trace().enabled) {
         traceEvent(Event::bullet, "bullet from " + describe(bullet.from) + " to " + describe(bullet.to));

@@ -55,10 +55,7 @@ void handleStartFireOnBone(NativeContext& call) {
     effect.asset = world.selectedAsset;
     effect.name = call.s(0);
     effect.entity = call.i(1);
-    effect.offset = Vec3{call.f(2), call.f(3), call.f(4)};
-    effect.rotation = Vec3{call.f(5), call.f(6), call.f(7)};
     effect.bone = call.i(8);
-    effect.scale = call.f(9);
     effect.live = entity != nullptr;  // an effect on nothing ends at once
     effect.startTick = world.tick;
     world.selectedAsset.clear();  // the selection holds for the next effect only

@@ -24,12 +24,8 @@ namespace sim {
 enum class EntityKind { Ped, Vehicle, Object, Other };
 
 struct PlayedAnim {
-    std::string dictionary;
     std::string name;
-    float blendIn = 0;
-    float blendOut = 0;
     int durationMs = 0;
-    int flags = 0;
     std::uint32_t startTick = 0;
 };
 
@@ -90,10 +86,7 @@ struct LoopedEffect {
     std::string asset;
     std::string name;
     int entity = 0;
-    Vec3 offset{};
-    Vec3 rotation{};
     int bone = 0;
-    float scale = 0;
     float alpha = 1.0f;
     bool live = true;
     std::uint32_t startTick = 0;
@@ -150,14 +143,6 @@ struct Explosion {
 struct Bullet {
     Vec3 from{};
     Vec3 to{};
-    int damage = 0;
-    bool flag7 = false;  // the native's unnamed parameters p7 and p13
-    std::uint32_t weaponHash = 0;
-    int owner = 0;
-    bool audible = false;
-    bool invisible = false;
-    float speed = 0;
-    bool flag13 = false;
     std::uint32_t tick = 0;
 };
 
