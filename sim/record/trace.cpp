@@ -2,9 +2,6 @@
 #include "sim/record/trace.h"
 
 #include <bit>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <ostream>
 

@@ -1,6 +1,5 @@
 // The camera's perspective projection and ray tests against the ground, boxes and entities.
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "combat/floatFunctions.h"
