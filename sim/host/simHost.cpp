@@ -231,23 +231,6 @@ void runFrames(std::uint64_t count) {
     }
 }
 
-void runForMs(std::uint32_t ms) {
-    const std::uint32_t start = host().tick;
-    while (host().tick - start < ms) {
-        stepFrame();
-    }
-}
-
-bool runUntil(const std::function<bool()>& done, std::uint64_t maxFrames) {
-    for (std::uint64_t i = 0; i < maxFrames; ++i) {
-        if (done()) {
-            return true;
-        }
-        stepFrame();
-    }
-    return done();
-}
-
 void pressKey(unsigned long key, bool autoRepeat) {
     Host& h = host();
     const bool wasDown = std::any_of(h.heldKeys.begin(), h.heldKeys.end(),

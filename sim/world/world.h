@@ -232,13 +232,6 @@ Entity& addEntity(World& world, EntityKind kind, std::uint32_t model, Vec3 posit
 Entity* findEntity(World& world, int handle);
 Entity& playerEntity(World& world);
 
-// A revolver drawn in the player's hand, with its "gun_muzzle" bone unless withMuzzle is false. It
-// is not in the way of ray tests. Returns its handle.
-int giveRevolver(World& world, bool withMuzzle = true);
-
-// A horse under the player, both its last mount and its current one. Returns its handle.
-int giveHorse(World& world);
-
 // Start of a frame: clears the frame's drawings and reset flags, lets streaming, the model switch and
 // shooting peds move on.
 void updateWorld(World& world, std::uint64_t frame, std::uint32_t tick);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/pluginFixture.h"
+#include "tests/support/simSteps.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "sim/platform/simFiles.h"
 #include "tests/support/combatScenes.h"
+#include "tests/support/simSteps.h"
 
 using Native = sim::Native;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tests/support/simSteps.h"
 #include "tests/support/transformFixture.h"
 
 using Native = sim::Native;

@@ -13,6 +13,7 @@
 
 #include "sim/host/simHost.h"
 #include "tests/support/pluginFixture.h"
+#include "tests/support/simSteps.h"
 
 // Where the wall's face meets the camera's line of sight in aimAtWall().
 constexpr Vec3 wallAimPoint{0.0f, 20.0f, 2.0f};

@@ -2,6 +2,7 @@
 #include "tests/support/pluginFixture.h"
 
 #include "sim/host/pluginState.h"
+#include "tests/support/simSteps.h"
 
 void PluginTest::clearPluginState() { sim::resetPluginState(); }
 

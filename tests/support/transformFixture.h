@@ -9,6 +9,7 @@
 
 #include "sim/natives/nativeTable.h"
 #include "tests/support/pluginFixture.h"
+#include "tests/support/simSteps.h"
 
 class TransformTest : public PluginTest {
 protected:

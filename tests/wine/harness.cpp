@@ -21,6 +21,7 @@
 #include "sim/standin/realTimeHost.h"
 #include "sim/standin/windowThread.h"
 #include "tests/support/settingsCases.h"
+#include "tests/support/simSteps.h"
 #include "tests/wine/windowsPath.h"
 
 namespace {
