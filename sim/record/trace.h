@@ -81,13 +81,6 @@ struct Trace {
     // Forgets the records and detaches the sinks.
     void clear();
 
-    std::vector<const TraceRecord*> named(Native which) const;
-    std::vector<const TraceRecord*> named(Event which) const;
-    std::size_t count(Native which) const;
-    std::size_t count(Event which) const;
-    // The native calls in order, for sequence checks.
-    std::vector<Native> natives() const;
-
 private:
     void deliver(TraceRecord&& record);
     bool nativeOpen_ = false;
