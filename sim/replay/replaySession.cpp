@@ -24,11 +24,9 @@ namespace {
 
 using traceFormat::Tag;
 
-// Ends the plug-in's run from inside a seam: the plug-in has no handler of its own, so it unwinds.
-struct ReplayStop {
-    int exitCode;
-    std::string message;
-};
+// Thrown to end the plug-in's run from inside a seam, with the replay's outcome: the plug-in has no
+// handler of its own, so it unwinds.
+using ReplayStop = ReplayOutcome;
 
 struct GlobalBlock {
     std::array<std::uint64_t, traceFormat::globalSlotCount> slots{};
@@ -161,12 +159,8 @@ std::string nativeCallText(std::uint64_t hash, const std::vector<TraceEntry::Arg
 }
 
 std::string describeEntry(const TraceEntry& entry) {
-    const auto numbers = [&entry](std::size_t from, std::size_t count) {
-        std::string text;
-        for (std::size_t i = from; i < from + count && i < entry.numbers.size(); ++i) {
-            text += (i == from ? "" : ", ") + std::to_string(entry.numbers[i]);
-        }
-        return text;
+    const auto number = [&entry](std::size_t i) {
+        return i < entry.numbers.size() ? std::to_string(entry.numbers[i]) : std::string();
     };
     const auto text = [&entry](std::size_t i) {
         return i < entry.texts.size() ? quoted(entry.texts[i], entry.textsNull[i]) : std::string("?");
@@ -174,22 +168,22 @@ std::string describeEntry(const TraceEntry& entry) {
     switch (entry.tag) {
         case Tag::native:
         case Tag::unknownNative: return nativeCallText(entry.hash, entry.arguments);
-        case Tag::wait: return "scriptWait(" + numbers(0, 1) + ")";
-        case Tag::global: return "getGlobalPtr(" + numbers(0, 1) + ")";
-        case Tag::peds: return "worldGetAllPeds(capacity " + numbers(0, 1) + ")";
+        case Tag::wait: return "scriptWait(" + number(0) + ")";
+        case Tag::global: return "getGlobalPtr(" + number(0) + ")";
+        case Tag::peds: return "worldGetAllPeds(capacity " + number(0) + ")";
         case Tag::tick: return "the tick count";
         case Tag::calendar: return "the calendar time";
         case Tag::profileRead:
-            return "a settings read of [" + entry.texts[0] + "] " + entry.texts[1] + " (default " + numbers(0, 1) +
+            return "a settings read of [" + entry.texts[0] + "] " + entry.texts[1] + " (default " + number(0) +
                    ") in " + text(2);
         case Tag::profileWrite:
             return "a settings write of [" + entry.texts[0] + "] " + entry.texts[1] + "=" + entry.texts[2] + " in " +
                    text(3);
         case Tag::fileStatus: return "the status of " + text(0);
-        case Tag::errorMessage: return "the text of error " + numbers(0, 1);
+        case Tag::errorMessage: return "the text of error " + number(0);
         case Tag::scriptReturned: return "the script's return";
         case Tag::scriptStart: return "the script's start";
-        case Tag::frameStart: return "the start of frame " + numbers(0, 1);
+        case Tag::frameStart: return "the start of frame " + number(0);
         case Tag::keyMessage: return "a message of key " + hexText(static_cast<std::uint64_t>(entry.numbers[0]));
         case Tag::keyNamed:
             return "key " + hexText(static_cast<std::uint64_t>(entry.numbers[0])) + " named by the settings";
@@ -343,7 +337,6 @@ ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions&, std::ost
     s.notes = &notes;
     session = &s;
     resetPluginState();
-    ReplayOutcome outcome;
     // From the script's start when the trace holds it, else from the first frame whose recorded state
     // lets the loop resume: a frame that began inside a sequence (its waits) cannot be resumed, and
     // fails in its first call, so the next is tried.
@@ -384,13 +377,10 @@ ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions&, std::ost
                 s.inKeyQuery = false;
                 continue;
             }
-            outcome.exitCode = stop.exitCode;
-            outcome.message = stop.message;
+            session = nullptr;
+            return stop;
         }
-        break;
     }
-    session = nullptr;
-    return outcome;
 }
 
 void replayScriptRegister(HINSTANCE__*, ScriptFunction script) { session->script = script; }
