@@ -110,8 +110,7 @@ int replayCommand(const std::vector<std::string>& args) {
     const std::string& tracePath = read.operands[0];
     const bool dllGiven = read.has("--dll");
     const std::string dllPath = dllGiven ? read.value("--dll") : defaultDll();
-    replay::ReplayOptions options;
-    options.partial = read.has("--partial");
+    const bool partial = read.has("--partial");  // replay a trace cut short up to its last whole frame
     std::vector<CommandFile> inputs{{"", tracePath, "a trace"}};
     if (dllGiven) inputs.push_back({"--dll", dllPath, "a DLL"});
     if (!checkInputs("replay", inputs, std::cerr)) return exitUnusable;
@@ -155,7 +154,7 @@ int replayCommand(const std::vector<std::string>& args) {
         return exitUnusable;
     }
     if (!trace.whole) {
-        if (!options.partial) {
+        if (!partial) {
             std::cerr << where << cutShort(replay::whyCutShort(trace)) << ". Its frames up to " << trace.lastFrame
                       << " are whole; replay them with --partial\n";
             return exitUnusable;
@@ -163,7 +162,7 @@ int replayCommand(const std::vector<std::string>& args) {
         std::cout << "the trace was cut short; replaying its whole frames, up to frame " << trace.lastFrame << '\n';
     }
     replay::useSeamLayer(replay::SeamLayer::replay);
-    const replay::ReplayOutcome outcome = replay::replayTrace(trace, options, std::cout);
+    const replay::ReplayOutcome outcome = replay::replayTrace(trace, std::cout);
     replay::useSeamLayer(replay::SeamLayer::simulator);
     if (outcome.exitCode == exitReplayed) {
         std::cout << outcome.message << "\nREPLAYED\n";

@@ -329,7 +329,7 @@ void startNextFrame() {
 
 }  // namespace
 
-ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions&, std::ostream& notes) {
+ReplayOutcome replayTrace(const TraceFile& trace, std::ostream& notes) {
     Session s;
     Cursor cursor(trace);
     s.trace = &trace;

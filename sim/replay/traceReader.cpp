@@ -535,12 +535,11 @@ TraceFile checkTraceFile(const std::string& path) {
     const Chain& first = older.blocks > 0 ? older : newer;
     trace.firstFrame = first.firstFrame;
     trace.lastFrame = newer.lastFrame;
+    // Set only when the first kept record is a frame's start, not the script's.
     trace.fromScriptStart = first.fromScriptStart;
-    if (!trace.fromScriptStart) {
-        trace.scriptFirstTick = first.scriptFirstTick;
-        trace.startsTransformed = first.startsTransformed;
-        trace.startCounter = first.startCounter;
-    }
+    trace.scriptFirstTick = first.scriptFirstTick;
+    trace.startsTransformed = first.startsTransformed;
+    trace.startCounter = first.startCounter;
     trace.whole = newer.endsWithEnd && !trace.damaged;
     return trace;
 }
