@@ -80,7 +80,6 @@ struct RecordReader {
         }
         const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
         const char* name = nativeNames[index];
-        entry.native = static_cast<int>(index);
         entry.hash = row.hash;
         const bool variadic = row.arguments[row.fixed] == '.';
         const std::uint64_t count = in.varint();
