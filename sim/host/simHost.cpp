@@ -400,8 +400,8 @@ std::uint64_t* nativeCall() {
         record.args = h.callArgs;
         record.texts.resize(got);
         for (std::size_t i = 0; i < got; ++i) {
-            const bool isText = i < expected ? row->argTypes[i] == 's' : true;
-            if (isText && h.callArgs[i] != 0) {
+            // A text, or one of the texts past a variadic native's fixed arguments.
+            if ((i >= expected || row->argTypes[i] == 's') && h.callArgs[i] != 0) {
                 record.texts[i] = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(h.callArgs[i]));
             }
         }

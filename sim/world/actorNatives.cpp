@@ -53,7 +53,7 @@ void handlePlayTransformAnim(NativeContext& call) {
         return;
     }
     if (ped != nullptr) {
-        ped->anim = PlayedAnim{call.s(2), call.i(5), call.world.tick};
+        ped->anim = PlayedAnim{call.s(2), call.i(5)};
     }
 }
 
@@ -68,7 +68,7 @@ void handleReleaseAnimDict(NativeContext& call) {
 
 namespace {
 void startFade(NativeContext& call, bool out) {
-    call.world.fades.push_back(Fade{out, call.i(0), call.world.tick});
+    call.world.fades.push_back(Fade{out, call.i(0)});
     if (trace().enabled) {
         traceEvent(out ? Event::fadeOut : Event::fadeIn,
                    std::string(out ? "the screen fades out over " : "the screen fades in over ") +

@@ -33,7 +33,7 @@ void handleWorldToScreen(NativeContext& call) {
 
 void handleAddExplosion(NativeContext& call) {
     const Explosion explosion{
-        Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.f(4), call.b(5), call.b(6), call.f(7), call.world.tick};
+        Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.f(4), call.b(5), call.b(6), call.f(7)};
     call.world.explosions.push_back(explosion);
     if (trace().enabled) {
         traceEvent(Event::explosion,

@@ -26,7 +26,6 @@ enum class EntityKind { Ped, Vehicle, Object, Other };
 struct PlayedAnim {
     std::string name;
     int durationMs = 0;
-    std::uint32_t startTick = 0;
 };
 
 struct Entity {
@@ -95,7 +94,6 @@ struct LoopedEffect {
 struct Fade {
     bool out = false;  // fading out (to black) or in
     int durationMs = 0;
-    std::uint32_t startTick = 0;
 };
 
 struct Light {
@@ -127,7 +125,6 @@ struct ShapeTest {
     Vec3 endPoint{};
     Vec3 normal{};
     int entity = 0;
-    bool read = false;
 };
 
 struct Explosion {
@@ -137,7 +134,6 @@ struct Explosion {
     bool audible = false;
     bool invisible = false;
     float cameraShake = 0;
-    std::uint32_t tick = 0;
 };
 
 struct Bullet {
