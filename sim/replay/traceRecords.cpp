@@ -1,22 +1,12 @@
 // Converting a trace's entries into the simulator's trace records.
 #include "sim/replay/traceRecords.h"
 
-#include <cstdio>
-
 #include "sim/natives/nativeTable.h"
+#include "sim/record/printableText.h"
 
 namespace sim::replay {
-namespace {
 
 using traceFormat::Tag;
-
-std::string hexKey(std::int64_t key) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02llX", static_cast<unsigned long long>(key));
-    return text;
-}
-
-}  // namespace
 
 bool TraceRecordMaker::make(const TraceEntry& entry, TraceRecord& out) {
     const std::vector<std::int64_t>& n = entry.numbers;
@@ -77,7 +67,9 @@ bool TraceRecordMaker::make(const TraceEntry& entry, TraceRecord& out) {
             const bool up = n[6] != 0;
             std::vector<std::uint64_t> args{static_cast<std::uint64_t>(n[0])};
             if (!up) args.push_back(0);  // whether it repeats is not in a message
-            event(up ? Event::keyUp : Event::keyDown, "key " + hexKey(n[0]) + (up ? " up" : " down"), std::move(args));
+            event(up ? Event::keyUp : Event::keyDown,
+                  "key " + hexText(static_cast<std::uint64_t>(n[0]), 2).substr(2) + (up ? " up" : " down"),
+                  std::move(args));
             // A message's own tick is the stamp the handler took.
             if (n[7] != 0) out.tick = static_cast<std::uint32_t>(n[8]);
             return true;
