@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "diagnostic/recordedNatives.h"
 #include "diagnostic/traceBytes.h"
@@ -48,22 +49,15 @@ struct RecordReader {
         if (in.failed && why.empty()) why = "it runs past the block's end or holds a number that does not read";
         return !in.failed;
     }
-    std::uint64_t unsigned32() {
-        const std::uint64_t value = in.varint();
-        if (value > std::numeric_limits<std::uint32_t>::max()) {
-            fail("it holds " + std::to_string(value) + " where a 32-bit number belongs");
-            return 0;
-        }
-        return value;
+    // The value when a Narrow holds it, else 0 and the reason.
+    template <class Narrow, class Wide>
+    Wide within(Wide value) {
+        if (std::in_range<Narrow>(value)) return value;
+        fail("it holds " + std::to_string(value) + " where a 32-bit number belongs");
+        return 0;
     }
-    std::int64_t signed32() {
-        const std::int64_t value = in.signedVarint();
-        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-            fail("it holds " + std::to_string(value) + " where a 32-bit number belongs");
-            return 0;
-        }
-        return value;
-    }
+    std::uint64_t unsigned32() { return within<std::uint32_t>(in.varint()); }
+    std::int64_t signed32() { return within<std::int32_t>(in.signedVarint()); }
     std::string text(bool& isNull) {
         const std::string_view value = in.text(isNull);
         if (value.size() > traceFormat::longestText) fail("a text is longer than the recorder keeps");
