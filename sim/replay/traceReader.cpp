@@ -299,10 +299,7 @@ struct Chain {
     std::uint64_t firstFrame = 0;
     std::uint64_t lastFrame = 0;
     std::size_t blocks = 0;
-    bool fromScriptStart = false;
-    std::optional<std::uint32_t> scriptFirstTick;
-    bool startsTransformed = false;
-    std::int32_t startCounter = 0;
+    TraceEntry start;  // the first record of its first block
     bool endsWithEnd = false;
     // The recorder ended the chain with a block in place of a frame too large for its cap: that
     // frame, its record's size and where the block ends (the chain's frames stop before it).
@@ -335,12 +332,7 @@ bool follow(TraceBytes& bytes, std::uint64_t offset, Chain& chain, std::string& 
         }
         if (chain.blocks == 0) {
             chain.firstFrame = block.frame;
-            chain.fromScriptStart = !entries.empty() && entries.front().tag == Tag::scriptStart;
-            if (!entries.empty() && entries.front().tag == Tag::frameStart) {
-                chain.scriptFirstTick = scriptFirstTick(entries.front());
-                chain.startsTransformed = entries.front().numbers.at(1) != 0;
-                chain.startCounter = static_cast<std::int32_t>(entries.front().numbers.at(5));
-            }
+            if (!entries.empty()) chain.start = entries.front();
         }
         chain.lastFrame = block.frame;
         chain.endsWithEnd = !entries.empty() && entries.back().tag == Tag::end;
@@ -528,11 +520,13 @@ TraceFile checkTraceFile(const std::string& path) {
     const Chain& first = older.blocks > 0 ? older : newer;
     trace.firstFrame = first.firstFrame;
     trace.lastFrame = newer.lastFrame;
-    // Set only when the first kept record is a frame's start, not the script's.
-    trace.fromScriptStart = first.fromScriptStart;
-    trace.scriptFirstTick = first.scriptFirstTick;
-    trace.startsTransformed = first.startsTransformed;
-    trace.startCounter = first.startCounter;
+    // A frame's start holds the plug-in's state then; the script's start has none to tell.
+    trace.fromScriptStart = first.start.tag == Tag::scriptStart;
+    if (first.start.tag == Tag::frameStart) {
+        trace.scriptFirstTick = scriptFirstTick(first.start);
+        trace.startsTransformed = first.start.numbers.at(1) != 0;
+        trace.startCounter = static_cast<std::int32_t>(first.start.numbers.at(5));
+    }
     trace.whole = newer.endsWithEnd && !trace.damaged;
     return trace;
 }
