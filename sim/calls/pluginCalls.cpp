@@ -50,10 +50,7 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
             now.transformed = true;
             deed.step = SequenceStep::wayInBegins;
             break;
-        case Native::effectAssetReady:
-            deed.kind = Kind::effectAssetWait;
-            deed.on = result() == 0;
-            break;
+        case Native::effectAssetReady: return PluginDeed{.kind = Kind::effectAssetWait, .on = result() == 0};
         case Native::playTransformAnim: deed.kind = Kind::animationPlayed; break;
         case Native::fadeOutScreen:
         case Native::fadeInScreen:
@@ -79,10 +76,7 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
             (deed.body ? now.bodyFlame : now.muzzleFlame) = deed.handle;
             break;
         }
-        case Native::drawOrangeLight:
-            deed.kind = Kind::lightDrawn;
-            deed.at = argPoint(record, 0);
-            break;
+        case Native::drawOrangeLight: return PluginDeed{.kind = Kind::lightDrawn, .at = argPoint(record, 0)};
         case Native::literalText: {
             if (record.texts.empty()) break;
             const std::string& text = record.texts.back();
@@ -95,15 +89,11 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
             break;
         }
         case Native::addExplosion:
-            deed.kind = Kind::explosion;
-            deed.at = argPoint(record, 0);
-            deed.value = record.argInt(3);
-            deed.fireAmmo = deed.value == fireAmmoExplosionType;
-            break;
-        case Native::shootBullet:
-            deed.kind = Kind::bulletSpat;
-            deed.at = argPoint(record, 3);
-            break;
+            return PluginDeed{.kind = Kind::explosion,
+                              .fireAmmo = record.argInt(3) == fireAmmoExplosionType,
+                              .value = record.argInt(3),
+                              .at = argPoint(record, 0)};
+        case Native::shootBullet: return PluginDeed{.kind = Kind::bulletSpat, .at = argPoint(record, 3)};
         case Native::setPedFlag:
             if (record.argInt(1) != burningHoovesFlag) break;
             deed.kind = Kind::hooves;
@@ -114,11 +104,10 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
         case Native::playerIsInvincible: deed.kind = Kind::invincibilityAsked; break;
         case Native::modelKnown:
         case Native::modelUsable:
-            deed.kind = Kind::modelChecked;
-            deed.model = record.argUnsigned(0);
-            deed.usability = record.native == Native::modelUsable;
-            deed.on = result() != 0;
-            break;
+            return PluginDeed{.kind = Kind::modelChecked,
+                              .on = result() != 0,
+                              .model = record.argUnsigned(0),
+                              .usability = record.native == Native::modelUsable};
         case Native::hashOfName:
             // The names the plug-in hashed are the models it knows by name.
             if (record.result.empty() || record.texts.empty()) break;
@@ -144,12 +133,7 @@ PluginDeed PluginCalls::read(const TraceRecord& record) {
     if (record.kind == RecordKind::native) {
         const bool checksSwitch = afterPostSwitch_ && record.is(Native::entityModel);
         afterPostSwitch_ = record.is(Native::postSwitchIn) || record.is(Native::postSwitchOut);
-        if (checksSwitch) {
-            PluginDeed deed;
-            deed.kind = PluginDeed::Kind::switchChecked;
-            deed.model = record.resultUnsigned(0);
-            return deed;
-        }
+        if (checksSwitch) return PluginDeed{.kind = PluginDeed::Kind::switchChecked, .model = record.resultUnsigned(0)};
     }
     if (record.is(Native::pedImpactPoint)) {
         // The plug-in asks for the player's position next, to see whether the impact is near.
@@ -174,20 +158,16 @@ PluginDeed PluginCalls::read(const TraceRecord& record) {
         return {};
     }
     if (record.is(Native::startShapeTest)) {
-        PluginDeed deed;
-        deed.kind = PluginDeed::Kind::aimRayCast;
-        deed.fireAmmo = shotUnanswered_;
+        const PluginDeed deed{.kind = PluginDeed::Kind::aimRayCast, .fireAmmo = shotUnanswered_};
         shotUnanswered_ = false;
         rayUnanswered_ = deed.fireAmmo;
         return deed;
     }
     if (record.is(Native::shapeTestResult)) {
         // The plug-in reads each ray's test once, at once: the first reading after a cast is its answer.
-        PluginDeed deed;
-        if (!rayUnanswered_) return deed;
-        deed.kind = PluginDeed::Kind::aimRayAnswered;
-        deed.fireAmmo = *rayUnanswered_;
-        deed.on = record.outUnsigned(0, 0) != 0;
+        if (!rayUnanswered_) return {};
+        const PluginDeed deed{
+            .kind = PluginDeed::Kind::aimRayAnswered, .on = record.outUnsigned(0, 0) != 0, .fireAmmo = *rayUnanswered_};
         rayUnanswered_.reset();
         return deed;
     }
