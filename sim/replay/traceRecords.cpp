@@ -14,14 +14,13 @@ bool TraceRecordMaker::make(const TraceEntry& entry, TraceRecord& out) {
     // An event of the simulator's, at the last tick the plug-in was answered.
     const auto event = [&](Event kind, std::string detail, std::vector<std::uint64_t> args = {},
                            std::vector<std::string> eventTexts = {}) {
-        out = TraceRecord{};
-        out.frame = entry.frame;
-        out.tick = tick_;
-        out.kind = RecordKind::event;
-        out.event = kind;
-        out.detail = std::move(detail);
-        out.args = std::move(args);
-        out.texts = std::move(eventTexts);
+        out = TraceRecord{.frame = entry.frame,
+                          .tick = tick_,
+                          .kind = RecordKind::event,
+                          .event = kind,
+                          .args = std::move(args),
+                          .texts = std::move(eventTexts),
+                          .detail = std::move(detail)};
         return true;
     };
     const auto low = [&n](std::size_t i) { return std::uint64_t{static_cast<std::uint32_t>(n[i])}; };

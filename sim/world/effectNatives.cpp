@@ -50,14 +50,13 @@ void handleStartFireOnBone(NativeContext& call) {
         return;
     }
     const Entity* entity = entityArg(call, 1);
-    LoopedEffect effect;
-    effect.handle = world.nextEffectHandle++;
-    effect.asset = world.selectedAsset;
-    effect.name = call.s(0);
-    effect.entity = call.i(1);
-    effect.bone = call.i(8);
-    effect.live = entity != nullptr;  // an effect on nothing ends at once
-    effect.startTick = world.tick;
+    const LoopedEffect effect{.handle = world.nextEffectHandle++,
+                              .asset = world.selectedAsset,
+                              .name = call.s(0),
+                              .entity = call.i(1),
+                              .bone = call.i(8),
+                              .live = entity != nullptr,  // an effect on nothing ends at once
+                              .startTick = world.tick};
     world.selectedAsset.clear();  // the selection holds for the next effect only
     if (trace().enabled) {
         traceEvent(Event::effectStarted,
