@@ -69,12 +69,10 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
         case Native::startFireOnBone: {
             // The flames differ in size only.
             const float scale = record.argFloat(9);
-            deed.body = std::fabs(scale - bodyFlameScale) < std::fabs(scale - muzzleFlameScale);
-            deed.kind = Kind::flameLit;
-            deed.handle = record.resultInt(0);
-            deed.entity = record.argInt(1);
-            (deed.body ? now.bodyFlame : now.muzzleFlame) = deed.handle;
-            break;
+            const bool body = std::fabs(scale - bodyFlameScale) < std::fabs(scale - muzzleFlameScale);
+            (body ? now.bodyFlame : now.muzzleFlame) = record.resultInt(0);
+            return PluginDeed{
+                .kind = Kind::flameLit, .body = body, .handle = record.resultInt(0), .entity = record.argInt(1)};
         }
         case Native::drawOrangeLight: return PluginDeed{.kind = Kind::lightDrawn, .at = argPoint(record, 0)};
         case Native::literalText: {
@@ -84,9 +82,7 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), drawn);
             if (text.empty() || error != std::errc{} || end != text.data() + text.size()) break;
             now.counter = drawn;
-            deed.kind = Kind::counterDrawn;
-            deed.value = drawn;
-            break;
+            return PluginDeed{.kind = Kind::counterDrawn, .value = drawn};
         }
         case Native::addExplosion:
             return PluginDeed{.kind = Kind::explosion,
@@ -96,11 +92,8 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
         case Native::shootBullet: return PluginDeed{.kind = Kind::bulletSpat, .at = argPoint(record, 3)};
         case Native::setPedFlag:
             if (record.argInt(1) != burningHoovesFlag) break;
-            deed.kind = Kind::hooves;
-            deed.handle = record.argInt(0);
-            deed.on = record.argUnsigned(2) != 0;
-            now.hooves[deed.handle] = deed.on;
-            break;
+            now.hooves[record.argInt(0)] = record.argUnsigned(2) != 0;
+            return PluginDeed{.kind = Kind::hooves, .on = record.argUnsigned(2) != 0, .handle = record.argInt(0)};
         case Native::playerIsInvincible: deed.kind = Kind::invincibilityAsked; break;
         case Native::modelKnown:
         case Native::modelUsable:
@@ -111,15 +104,11 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
         case Native::hashOfName:
             // The names the plug-in hashed are the models it knows by name.
             if (record.result.empty() || record.texts.empty()) break;
-            deed.kind = Kind::nameHashed;
-            deed.model = result();
-            now.modelNames[deed.model] = record.texts[0];
-            break;
+            now.modelNames[result()] = record.texts[0];
+            return PluginDeed{.kind = Kind::nameHashed, .model = result()};
         case Native::makePlayerInvincible:
-            deed.kind = Kind::invincibility;
-            deed.on = record.argUnsigned(1) != 0;
-            now.invincible = deed.on;
-            break;
+            now.invincible = record.argUnsigned(1) != 0;
+            return PluginDeed{.kind = Kind::invincibility, .on = now.invincible};
         default: break;
     }
     return deed;
