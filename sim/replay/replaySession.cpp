@@ -101,11 +101,11 @@ struct Session {
     KeyboardHandler handler = nullptr;
 
     std::uint64_t hash = 0;
-    std::vector<std::uint64_t> arguments;
+    std::vector<std::uint64_t> arguments{};
     std::array<std::uint64_t, 32> results{};
-    std::deque<std::string> texts;  // game texts handed out, kept for the whole replay
-    std::map<int, GlobalBlock> globals;
-    std::vector<int> globalOrder;  // the recorder's numbering: the order the globals were obtained
+    std::deque<std::string> texts{};  // game texts handed out, kept for the whole replay
+    std::map<int, GlobalBlock> globals{};
+    std::vector<int> globalOrder{};  // the recorder's numbering: the order the globals were obtained
 };
 
 Session* session = nullptr;
@@ -330,11 +330,8 @@ void startNextFrame() {
 }  // namespace
 
 ReplayOutcome replayTrace(const TraceFile& trace, std::ostream& notes) {
-    Session s;
     Cursor cursor(trace);
-    s.trace = &trace;
-    s.cursor = &cursor;
-    s.notes = &notes;
+    Session s{.trace = &trace, .cursor = &cursor, .notes = &notes};
     session = &s;
     resetPluginState();
     // From the script's start when the trace holds it, else from the first frame whose recorded state

@@ -140,14 +140,11 @@ ShapeTest traceSegment(World& world, Vec3 from, Vec3 to, int passedOver) {
         }
         hitSphere(entity, from, d, best);
     }
-    ShapeTest result;
-    if (std::isfinite(best.t)) {
-        result.hit = true;
-        result.endPoint = add(from, scale(d, best.t));
-        result.normal = best.normal;
-        result.entity = best.entity;
+    if (!std::isfinite(best.t)) {
+        return ShapeTest{};
     }
-    return result;
+    return ShapeTest{
+        .hit = true, .endPoint = add(from, scale(d, best.t)), .normal = best.normal, .entity = best.entity};
 }
 
 }  // namespace sim
