@@ -87,15 +87,17 @@ void handleStopPedTasks(NativeContext& call) {
     }
 }
 
-void handleModelKnown(NativeContext& call) {
+namespace {
+// Whether the game has the model and it passes one of its two checks.
+void answerModel(NativeContext& call, bool ModelInfo::*check) {
     const auto found = call.world.models.find(call.u(0));
-    call.returnBool(found != call.world.models.end() && found->second.inImage);
+    call.returnBool(found != call.world.models.end() && found->second.*check);
 }
+}  // namespace
 
-void handleModelUsable(NativeContext& call) {
-    const auto found = call.world.models.find(call.u(0));
-    call.returnBool(found != call.world.models.end() && found->second.valid);
-}
+void handleModelKnown(NativeContext& call) { answerModel(call, &ModelInfo::inImage); }
+
+void handleModelUsable(NativeContext& call) { answerModel(call, &ModelInfo::valid); }
 
 void handlePostSwitchIn(NativeContext& call) { playerPedArg(call, 0); }
 
