@@ -357,11 +357,12 @@ int emitReference(int peds, bool turned, const std::string& function, const std:
                     << ", " << entry.numbers.at(0) << ", " << literal(entry.texts.at(2)) << ");\n";
                 break;
             case Tag::native: {
-                const RecordedNative& row = recordedNative(static_cast<std::size_t>(entry.native));
-                const bool takesGameText = entry.native == static_cast<int>(sim::Native::drawText);
-                const bool makesGameText = entry.native == static_cast<int>(sim::Native::literalText);
-                const bool takesShapeTest = entry.native == static_cast<int>(sim::Native::shapeTestResult);
-                const bool makesShapeTest = entry.native == static_cast<int>(sim::Native::startShapeTest);
+                const int native = recordedNativeIndex(entry.hash);  // the trace names only natives of the list
+                const RecordedNative& row = recordedNative(static_cast<std::size_t>(native));
+                const bool takesGameText = native == static_cast<int>(sim::Native::drawText);
+                const bool makesGameText = native == static_cast<int>(sim::Native::literalText);
+                const bool takesShapeTest = native == static_cast<int>(sim::Native::shapeTestResult);
+                const bool makesShapeTest = native == static_cast<int>(sim::Native::startShapeTest);
                 out << "    nativeInit(0x" << std::hex << row.hash << std::dec << "ull);\n";
                 int pointer = 0;
                 for (std::size_t i = 0; i < entry.arguments.size(); ++i) {

@@ -50,10 +50,7 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
             now.transformed = true;
             deed.step = SequenceStep::wayInBegins;
             break;
-        case Native::effectAssetReady:
-            deed.kind = Kind::effectAssetWait;
-            deed.on = result() == 0;
-            break;
+        case Native::effectAssetReady: return PluginDeed{.kind = Kind::effectAssetWait, .on = result() == 0};
         case Native::playTransformAnim: deed.kind = Kind::animationPlayed; break;
         case Native::fadeOutScreen:
         case Native::fadeInScreen:
@@ -72,17 +69,12 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
         case Native::startFireOnBone: {
             // The flames differ in size only.
             const float scale = record.argFloat(9);
-            deed.body = std::fabs(scale - bodyFlameScale) < std::fabs(scale - muzzleFlameScale);
-            deed.kind = Kind::flameLit;
-            deed.handle = record.resultInt(0);
-            deed.entity = record.argInt(1);
-            (deed.body ? now.bodyFlame : now.muzzleFlame) = deed.handle;
-            break;
+            const bool body = std::fabs(scale - bodyFlameScale) < std::fabs(scale - muzzleFlameScale);
+            (body ? now.bodyFlame : now.muzzleFlame) = record.resultInt(0);
+            return PluginDeed{
+                .kind = Kind::flameLit, .body = body, .handle = record.resultInt(0), .entity = record.argInt(1)};
         }
-        case Native::drawOrangeLight:
-            deed.kind = Kind::lightDrawn;
-            deed.at = argPoint(record, 0);
-            break;
+        case Native::drawOrangeLight: return PluginDeed{.kind = Kind::lightDrawn, .at = argPoint(record, 0)};
         case Native::literalText: {
             if (record.texts.empty()) break;
             const std::string& text = record.texts.back();
@@ -90,47 +82,33 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), drawn);
             if (text.empty() || error != std::errc{} || end != text.data() + text.size()) break;
             now.counter = drawn;
-            deed.kind = Kind::counterDrawn;
-            deed.value = drawn;
-            break;
+            return PluginDeed{.kind = Kind::counterDrawn, .value = drawn};
         }
         case Native::addExplosion:
-            deed.kind = Kind::explosion;
-            deed.at = argPoint(record, 0);
-            deed.value = record.argInt(3);
-            deed.fireAmmo = deed.value == fireAmmoExplosionType;
-            break;
-        case Native::shootBullet:
-            deed.kind = Kind::bulletSpat;
-            deed.at = argPoint(record, 3);
-            break;
+            return PluginDeed{.kind = Kind::explosion,
+                              .fireAmmo = record.argInt(3) == fireAmmoExplosionType,
+                              .value = record.argInt(3),
+                              .at = argPoint(record, 0)};
+        case Native::shootBullet: return PluginDeed{.kind = Kind::bulletSpat, .at = argPoint(record, 3)};
         case Native::setPedFlag:
             if (record.argInt(1) != burningHoovesFlag) break;
-            deed.kind = Kind::hooves;
-            deed.handle = record.argInt(0);
-            deed.on = record.argUnsigned(2) != 0;
-            now.hooves[deed.handle] = deed.on;
-            break;
+            now.hooves[record.argInt(0)] = record.argUnsigned(2) != 0;
+            return PluginDeed{.kind = Kind::hooves, .on = record.argUnsigned(2) != 0, .handle = record.argInt(0)};
         case Native::playerIsInvincible: deed.kind = Kind::invincibilityAsked; break;
         case Native::modelKnown:
         case Native::modelUsable:
-            deed.kind = Kind::modelChecked;
-            deed.model = record.argUnsigned(0);
-            deed.usability = record.native == Native::modelUsable;
-            deed.on = result() != 0;
-            break;
+            return PluginDeed{.kind = Kind::modelChecked,
+                              .on = result() != 0,
+                              .model = record.argUnsigned(0),
+                              .usability = record.native == Native::modelUsable};
         case Native::hashOfName:
             // The names the plug-in hashed are the models it knows by name.
             if (record.result.empty() || record.texts.empty()) break;
-            deed.kind = Kind::nameHashed;
-            deed.model = result();
-            now.modelNames[deed.model] = record.texts[0];
-            break;
+            now.modelNames[result()] = record.texts[0];
+            return PluginDeed{.kind = Kind::nameHashed, .model = result()};
         case Native::makePlayerInvincible:
-            deed.kind = Kind::invincibility;
-            deed.on = record.argUnsigned(1) != 0;
-            now.invincible = deed.on;
-            break;
+            now.invincible = record.argUnsigned(1) != 0;
+            return PluginDeed{.kind = Kind::invincibility, .on = now.invincible};
         default: break;
     }
     return deed;
@@ -144,12 +122,7 @@ PluginDeed PluginCalls::read(const TraceRecord& record) {
     if (record.kind == RecordKind::native) {
         const bool checksSwitch = afterPostSwitch_ && record.is(Native::entityModel);
         afterPostSwitch_ = record.is(Native::postSwitchIn) || record.is(Native::postSwitchOut);
-        if (checksSwitch) {
-            PluginDeed deed;
-            deed.kind = PluginDeed::Kind::switchChecked;
-            deed.model = record.resultUnsigned(0);
-            return deed;
-        }
+        if (checksSwitch) return PluginDeed{.kind = PluginDeed::Kind::switchChecked, .model = record.resultUnsigned(0)};
     }
     if (record.is(Native::pedImpactPoint)) {
         // The plug-in asks for the player's position next, to see whether the impact is near.
@@ -174,20 +147,16 @@ PluginDeed PluginCalls::read(const TraceRecord& record) {
         return {};
     }
     if (record.is(Native::startShapeTest)) {
-        PluginDeed deed;
-        deed.kind = PluginDeed::Kind::aimRayCast;
-        deed.fireAmmo = shotUnanswered_;
+        const PluginDeed deed{.kind = PluginDeed::Kind::aimRayCast, .fireAmmo = shotUnanswered_};
         shotUnanswered_ = false;
         rayUnanswered_ = deed.fireAmmo;
         return deed;
     }
     if (record.is(Native::shapeTestResult)) {
         // The plug-in reads each ray's test once, at once: the first reading after a cast is its answer.
-        PluginDeed deed;
-        if (!rayUnanswered_) return deed;
-        deed.kind = PluginDeed::Kind::aimRayAnswered;
-        deed.fireAmmo = *rayUnanswered_;
-        deed.on = record.outUnsigned(0, 0) != 0;
+        if (!rayUnanswered_) return {};
+        const PluginDeed deed{
+            .kind = PluginDeed::Kind::aimRayAnswered, .on = record.outUnsigned(0, 0) != 0, .fireAmmo = *rayUnanswered_};
         rayUnanswered_.reset();
         return deed;
     }

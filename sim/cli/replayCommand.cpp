@@ -104,8 +104,7 @@ int replayCommand(const std::vector<std::string>& args) {
 #else
     const std::string dllPath = read.value("--dll");
 #endif
-    replay::ReplayOptions options;
-    options.partial = read.has("--partial");
+    const bool partial = read.has("--partial");  // replay a trace cut short up to its last whole frame
     std::vector<CommandFile> inputs{{"", tracePath, "a trace"}};
     if (dllGiven) inputs.push_back({"--dll", dllPath, "a DLL"});
     if (!checkInputs("replay", inputs, std::cerr)) return exitUnusable;
@@ -146,7 +145,7 @@ int replayCommand(const std::vector<std::string>& args) {
         return exitUnusable;
     }
     if (!trace.whole) {
-        if (!options.partial) {
+        if (!partial) {
             return refuseCommand(std::cerr, "replay",
                                  tracePath + ": " + cutShort(replay::whyCutShort(trace)) + ". Its frames up to " +
                                      std::to_string(trace.lastFrame) + " are whole; replay them with --partial");
@@ -154,7 +153,7 @@ int replayCommand(const std::vector<std::string>& args) {
         std::cout << "the trace was cut short; replaying its whole frames, up to frame " << trace.lastFrame << '\n';
     }
     replay::useSeamLayer(replay::SeamLayer::replay);
-    const replay::ReplayOutcome outcome = replay::replayTrace(trace, options, std::cout);
+    const replay::ReplayOutcome outcome = replay::replayTrace(trace, std::cout);
     replay::useSeamLayer(replay::SeamLayer::simulator);
     if (outcome.exitCode == exitReplayed) {
         std::cout << outcome.message << "\nREPLAYED\n";

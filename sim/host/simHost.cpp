@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 
 #include "sim/host/scriptDriver.h"
@@ -94,11 +93,6 @@ void scriptBody() {
     h.waiting = false;
 }
 
-bool scriptAlive() {
-    const Host& h = host();
-    return h.started && driver::hasScript() && !h.ended && !h.unwinding;
-}
-
 void stopScript() {
     Host& h = host();
     if (driver::hasScript()) {
@@ -112,24 +106,13 @@ void stopScript() {
     h.waiting = false;
 }
 
-void deliverKey(const KeyMessage& m) {
-    const HostCodeScope hostSide;
-    driver::sendKeyboardMessage([&m] {
-        Host& h = host();
-        const std::lock_guard<std::mutex> lock(h.keyboardMutex);
-        if (h.keyboard != nullptr) {
-            h.keyboard(m.key, m.repeats, m.scanCode, m.isExtended, m.isWithAlt, m.wasDownBefore, m.isUpNow);
-        }
-    });
-}
-
 void repeatHeldKeys() {
     Host& h = host();
     for (HeldKey& held : h.heldKeys) {
         if (held.autoRepeat && h.tick - held.downTick >= repeatDelayMs &&
             h.tick - held.lastRepeatTick >= repeatEveryMs) {
             held.lastRepeatTick = h.tick;
-            deliverKey(KeyMessage{held.key, 1, 0, 0, 0, 1, 0});
+            sendKeyMessage(KeyMessage{held.key, 1, 0, 0, 0, 1, 0});
         }
     }
 }
@@ -232,23 +215,6 @@ void runFrames(std::uint64_t count) {
     }
 }
 
-void runForMs(std::uint32_t ms) {
-    const std::uint32_t start = host().tick;
-    while (host().tick - start < ms) {
-        stepFrame();
-    }
-}
-
-bool runUntil(const std::function<bool()>& done, std::uint64_t maxFrames) {
-    for (std::uint64_t i = 0; i < maxFrames; ++i) {
-        if (done()) {
-            return true;
-        }
-        stepFrame();
-    }
-    return done();
-}
-
 void pressKey(unsigned long key, bool autoRepeat) {
     Host& h = host();
     const bool wasDown = std::any_of(h.heldKeys.begin(), h.heldKeys.end(),
@@ -257,17 +223,26 @@ void pressKey(unsigned long key, bool autoRepeat) {
         h.heldKeys.push_back(HeldKey{key, h.tick, h.tick, autoRepeat});
     }
     traceEvent(Event::keyDown, "key " + hexText(key, 16).substr(14) + " down", {key, autoRepeat ? 1u : 0u});
-    deliverKey(KeyMessage{key, 1, 0, 0, 0, wasDown ? 1 : 0, 0});
+    sendKeyMessage(KeyMessage{key, 1, 0, 0, 0, wasDown ? 1 : 0, 0});
 }
 
 void releaseKey(unsigned long key) {
     Host& h = host();
     std::erase_if(h.heldKeys, [key](const HeldKey& k) { return k.key == key; });
     traceEvent(Event::keyUp, "key " + hexText(key, 16).substr(14) + " up", {key});
-    deliverKey(KeyMessage{key, 1, 0, 0, 0, 1, 1});
+    sendKeyMessage(KeyMessage{key, 1, 0, 0, 0, 1, 1});
 }
 
-void sendKeyMessage(const KeyMessage& message) { deliverKey(message); }
+void sendKeyMessage(const KeyMessage& m) {
+    const HostCodeScope hostSide;
+    driver::sendKeyboardMessage([&m] {
+        Host& h = host();
+        const std::lock_guard<std::mutex> lock(h.keyboardMutex);
+        if (h.keyboard != nullptr) {
+            h.keyboard(m.key, m.repeats, m.scanCode, m.isExtended, m.isWithAlt, m.wasDownBefore, m.isUpNow);
+        }
+    });
+}
 
 void atFrame(std::uint64_t frame, std::function<void()> fn) { host().scheduled.emplace_back(frame, std::move(fn)); }
 
@@ -275,7 +250,10 @@ World& world() { return host().world; }
 std::uint32_t hostTick() { return host().tick; }
 std::uint64_t hostFrame() { return host().frame; }
 std::int64_t calendarSeconds() { return host().calendarMs / 1000; }
-bool scriptRunning() { return scriptAlive(); }
+bool scriptRunning() {
+    const Host& h = host();
+    return h.started && driver::hasScript() && !h.ended && !h.unwinding;
+}
 bool scriptEnded() { return host().ended; }
 bool scriptIsWaiting() { return host().waiting; }
 std::uint64_t scriptBusyNanos() { return host().busyNanos; }
@@ -418,8 +396,8 @@ std::uint64_t* nativeCall() {
         record.args = h.callArgs;
         record.texts.resize(got);
         for (std::size_t i = 0; i < got; ++i) {
-            const bool isText = i < expected ? row->argTypes[i] == 's' : true;
-            if (isText && h.callArgs[i] != 0) {
+            // A text, or one of the texts past a variadic native's fixed arguments.
+            if ((i >= expected || row->argTypes[i] == 's') && h.callArgs[i] != 0) {
                 record.texts[i] = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(h.callArgs[i]));
             }
         }

@@ -56,9 +56,6 @@ HINSTANCE__* simulatedModule();
 // Runs whole frames: the clock advances, keyboard messages go out, the world updates, and the
 // script runs until its next wait when that wait is over.
 void runFrames(std::uint64_t count);
-void runForMs(std::uint32_t ms);
-// Runs frames until done() holds or maxFrames have run; true when it held.
-bool runUntil(const std::function<bool()>& done, std::uint64_t maxFrames);
 
 // Keyboard: press and release as a player would. While a key is down the host repeats its down
 // message (after 500 ms, then every 33 ms), as Windows does, unless autoRepeat is false (a keyboard

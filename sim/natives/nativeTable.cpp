@@ -88,14 +88,12 @@ bool isVariadic(const NativeRow& row) {
 std::size_t fixedArgCount(const NativeRow& row) { return std::strlen(row.argTypes) - (isVariadic(row) ? 1 : 0); }
 
 TraceRecord nativeRecord(const NativeRow& row) {
-    TraceRecord record;
-    record.kind = RecordKind::native;
-    record.native = row.id;
-    record.hash = row.hash;
-    record.wrapperName = row.wrapper;
-    record.gameName = row.gameName;
-    record.argTypes = row.argTypes;
-    return record;
+    return TraceRecord{.kind = RecordKind::native,
+                       .native = row.id,
+                       .hash = row.hash,
+                       .wrapperName = row.wrapper,
+                       .gameName = row.gameName,
+                       .argTypes = row.argTypes};
 }
 
 std::size_t outSlotCount(char type) { return type == 'p' ? 1 : type == 'v' ? 3 : 0; }

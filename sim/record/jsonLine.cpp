@@ -3,6 +3,7 @@
 #include "sim/record/jsonLine.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <ostream>
 
@@ -39,19 +40,14 @@ struct Parser {
 
     bool hexDigits(unsigned& code) {
         if (at + 4 > line.size()) return fail("a \\u escape cut short");
-        code = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = line[at++];
-            code <<= 4;
-            if (c >= '0' && c <= '9')
-                code |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                code |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                code |= static_cast<unsigned>(c - 'A' + 10);
-            else
-                return fail("a \\u escape with a character that is no hex digit");
+        const char* const first = line.data() + at;
+        const auto [end, result] = std::from_chars(first, first + 4, code, 16);
+        if (result != std::errc{} || end != first + 4) {
+            // Told just after the first character that is no hex digit.
+            at += static_cast<std::size_t>(end - first) + 1;
+            return fail("a \\u escape with a character that is no hex digit");
         }
+        at += 4;
         return true;
     }
 

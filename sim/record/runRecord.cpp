@@ -42,15 +42,13 @@ void traceEvent(Event event, const std::string& detail, std::vector<std::uint64_
     if (!r.trace.enabled) {
         return;
     }
-    TraceRecord record;
-    record.frame = r.frame;
-    record.tick = r.tick;
-    record.kind = RecordKind::event;
-    record.event = event;
-    record.detail = detail;
-    record.args = std::move(args);
-    record.texts = std::move(texts);
-    r.trace.add(std::move(record));
+    r.trace.add(TraceRecord{.frame = r.frame,
+                            .tick = r.tick,
+                            .kind = RecordKind::event,
+                            .event = event,
+                            .args = std::move(args),
+                            .texts = std::move(texts),
+                            .detail = detail});
 }
 
 void addViolation(const std::string& message) {

@@ -2,9 +2,6 @@
 #include "sim/record/trace.h"
 
 #include <bit>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <ostream>
 
@@ -87,36 +84,6 @@ void Trace::clear() {
     sinks.clear();
     waiting_.clear();
     nativeOpen_ = false;
-}
-
-namespace {
-
-template <class Which>
-std::vector<const TraceRecord*> recordsOf(const std::vector<TraceRecord>& records, Which which) {
-    std::vector<const TraceRecord*> found;
-    for (const TraceRecord& record : records) {
-        if (record.is(which)) {
-            found.push_back(&record);
-        }
-    }
-    return found;
-}
-
-}  // namespace
-
-std::vector<const TraceRecord*> Trace::named(Native which) const { return recordsOf(records, which); }
-std::vector<const TraceRecord*> Trace::named(Event which) const { return recordsOf(records, which); }
-std::size_t Trace::count(Native which) const { return named(which).size(); }
-std::size_t Trace::count(Event which) const { return named(which).size(); }
-
-std::vector<Native> Trace::natives() const {
-    std::vector<Native> found;
-    for (const TraceRecord& record : records) {
-        if (record.kind == RecordKind::native) {
-            found.push_back(record.native);
-        }
-    }
-    return found;
 }
 
 }  // namespace sim

@@ -12,6 +12,7 @@
 
 namespace sim {
 
+// Every field has its initialiser, so that a record is made with designated initialisers.
 struct TraceRecord {
     std::uint64_t frame = 0;
     std::uint32_t tick = 0;
@@ -25,13 +26,13 @@ struct TraceRecord {
     const char* gameName = nullptr;
     const char* argTypes = nullptr;
     // A native's raw argument slots as pushed; an event's numbers (see Event for what each holds).
-    std::vector<std::uint64_t> args;
-    std::vector<std::string> texts;     // for text arguments, the text at call time; else empty
-    std::vector<std::uint64_t> result;  // the first three result slots
+    std::vector<std::uint64_t> args{};
+    std::vector<std::string> texts{};     // for text arguments, the text at call time; else empty
+    std::vector<std::uint64_t> result{};  // the first three result slots
     // For each out-pointer argument that is not null, in order: the slots it points to after the
     // call (one for p, three for v), so that a reader knows what the game answered through it.
-    std::vector<std::vector<std::uint64_t>> outs;
-    std::string detail;  // an event's description in plain words
+    std::vector<std::vector<std::uint64_t>> outs{};
+    std::string detail{};  // an event's description in plain words
 
     bool is(Native which) const { return kind == RecordKind::native && native == which; }
     bool is(Event which) const { return kind == RecordKind::event && event == which; }
@@ -80,13 +81,6 @@ struct Trace {
     void closeNative(const std::uint64_t* result, std::size_t count, std::vector<std::vector<std::uint64_t>> outs);
     // Forgets the records and detaches the sinks.
     void clear();
-
-    std::vector<const TraceRecord*> named(Native which) const;
-    std::vector<const TraceRecord*> named(Event which) const;
-    std::size_t count(Native which) const;
-    std::size_t count(Event which) const;
-    // The native calls in order, for sequence checks.
-    std::vector<Native> natives() const;
 
 private:
     void deliver(TraceRecord&& record);

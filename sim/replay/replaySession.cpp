@@ -24,11 +24,9 @@ namespace {
 
 using traceFormat::Tag;
 
-// Ends the plug-in's run from inside a seam: the plug-in has no handler of its own, so it unwinds.
-struct ReplayStop {
-    int exitCode;
-    std::string message;
-};
+// Thrown to end the plug-in's run from inside a seam, with the replay's outcome: the plug-in has no
+// handler of its own, so it unwinds.
+using ReplayStop = ReplayOutcome;
 
 struct GlobalBlock {
     std::array<std::uint64_t, traceFormat::globalSlotCount> slots{};
@@ -96,7 +94,6 @@ struct Session {
     std::ostream* notes = nullptr;
     std::uint64_t frame = 0;
     std::uint64_t calls = 0;
-    bool resuming = false;  // started from a frame's recorded state, not from the script's start
     bool inKeyQuery = false;
     bool delivering = false;
     std::uint32_t deliveringTick = 0;
@@ -104,11 +101,11 @@ struct Session {
     KeyboardHandler handler = nullptr;
 
     std::uint64_t hash = 0;
-    std::vector<std::uint64_t> arguments;
+    std::vector<std::uint64_t> arguments{};
     std::array<std::uint64_t, 32> results{};
-    std::deque<std::string> texts;  // game texts handed out, kept for the whole replay
-    std::map<int, GlobalBlock> globals;
-    std::vector<int> globalOrder;  // the recorder's numbering: the order the globals were obtained
+    std::deque<std::string> texts{};  // game texts handed out, kept for the whole replay
+    std::map<int, GlobalBlock> globals{};
+    std::vector<int> globalOrder{};  // the recorder's numbering: the order the globals were obtained
 };
 
 Session* session = nullptr;
@@ -144,50 +141,49 @@ char argumentType(std::uint64_t hash, std::size_t index) {
     return index < fixedArgCount(*row) ? row->argTypes[index] : 's';
 }
 
-std::string describeEntry(const TraceEntry& entry) {
-    const auto numbers = [&entry](std::size_t from, std::size_t count) {
-        std::string text;
-        for (std::size_t i = from; i < from + count && i < entry.numbers.size(); ++i) {
-            text += (i == from ? "" : ", ") + std::to_string(entry.numbers[i]);
+// A native call in words, its arguments as the trace holds them.
+std::string nativeCallText(std::uint64_t hash, const std::vector<TraceEntry::Argument>& arguments) {
+    std::string words = nativeName(hash) + "(";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const TraceEntry::Argument& argument = arguments[i];
+        words += i == 0 ? "" : ", ";
+        if (argument.kind == 's') {
+            words += quoted(argument.text, argument.textNull);
+        } else if (argument.kind == '4' || argument.kind == 'V') {
+            words += argument.value != 0 ? "&out" : "null";
+        } else {
+            words += slotText(argumentType(hash, i), argument.value);
         }
-        return text;
+    }
+    return words + ")";
+}
+
+std::string describeEntry(const TraceEntry& entry) {
+    const auto number = [&entry](std::size_t i) {
+        return i < entry.numbers.size() ? std::to_string(entry.numbers[i]) : std::string();
     };
     const auto text = [&entry](std::size_t i) {
         return i < entry.texts.size() ? quoted(entry.texts[i], entry.textsNull[i]) : std::string("?");
     };
     switch (entry.tag) {
         case Tag::native:
-        case Tag::unknownNative: {
-            std::string words = nativeName(entry.hash) + "(";
-            for (std::size_t i = 0; i < entry.arguments.size(); ++i) {
-                const TraceEntry::Argument& argument = entry.arguments[i];
-                words += i == 0 ? "" : ", ";
-                if (argument.kind == 's') {
-                    words += quoted(argument.text, argument.textNull);
-                } else if (argument.kind == '4' || argument.kind == 'V') {
-                    words += argument.value != 0 ? "&out" : "null";
-                } else {
-                    words += slotText(argumentType(entry.hash, i), argument.value);
-                }
-            }
-            return words + ")";
-        }
-        case Tag::wait: return "scriptWait(" + numbers(0, 1) + ")";
-        case Tag::global: return "getGlobalPtr(" + numbers(0, 1) + ")";
-        case Tag::peds: return "worldGetAllPeds(capacity " + numbers(0, 1) + ")";
+        case Tag::unknownNative: return nativeCallText(entry.hash, entry.arguments);
+        case Tag::wait: return "scriptWait(" + number(0) + ")";
+        case Tag::global: return "getGlobalPtr(" + number(0) + ")";
+        case Tag::peds: return "worldGetAllPeds(capacity " + number(0) + ")";
         case Tag::tick: return "the tick count";
         case Tag::calendar: return "the calendar time";
         case Tag::profileRead:
-            return "a settings read of [" + entry.texts[0] + "] " + entry.texts[1] + " (default " + numbers(0, 1) +
+            return "a settings read of [" + entry.texts[0] + "] " + entry.texts[1] + " (default " + number(0) +
                    ") in " + text(2);
         case Tag::profileWrite:
             return "a settings write of [" + entry.texts[0] + "] " + entry.texts[1] + "=" + entry.texts[2] + " in " +
                    text(3);
         case Tag::fileStatus: return "the status of " + text(0);
-        case Tag::errorMessage: return "the text of error " + numbers(0, 1);
+        case Tag::errorMessage: return "the text of error " + number(0);
         case Tag::scriptReturned: return "the script's return";
         case Tag::scriptStart: return "the script's start";
-        case Tag::frameStart: return "the start of frame " + numbers(0, 1);
+        case Tag::frameStart: return "the start of frame " + number(0);
         case Tag::keyMessage: return "a message of key " + hexText(static_cast<std::uint64_t>(entry.numbers[0]));
         case Tag::keyNamed:
             return "key " + hexText(static_cast<std::uint64_t>(entry.numbers[0])) + " named by the settings";
@@ -265,6 +261,21 @@ const TraceEntry& next(Tag tag, const std::string& called, Matches matches) {
     return entry;
 }
 
+// Each key a frame-start record names as set, with its record's four numbers: a key's slot holds
+// the key and those, or the one number noKey for none (traceFormat.h).
+template <class Each>
+void eachNamedKey(const std::vector<std::int64_t>& n, Each each) {
+    for (std::size_t i = 8, slot = 0; slot < traceFormat::keySettingCount; ++slot) {
+        const auto key = static_cast<std::uint32_t>(n[i]);
+        if (key == traceFormat::noKey) {
+            ++i;
+            continue;
+        }
+        each(key, &n[i + 1]);
+        i += 5;
+    }
+}
+
 // The plug-in's state at the start of a frame against the recorded one, field by field as the
 // recorder wrote them (traceFormat.h), and the record of each key the settings named.
 void checkFrameStart(const TraceEntry& entry) {
@@ -282,22 +293,15 @@ void checkFrameStart(const TraceEntry& entry) {
     check("bullet count", scriptState.bulletCount, n[5]);
     check("last spit tick", scriptState.lastSpitTick, n[6]);
     check("spat state", scriptState.hasSpat ? 1 : 0, n[7]);
-    for (std::size_t i = 8, slot = 0; slot < traceFormat::keySettingCount; ++slot) {
-        const auto key = static_cast<std::uint32_t>(n[i]);
-        if (key == 255) {
-            ++i;
-            continue;
-        }
-        if (key < keyTableSize) {
-            const KeyRecord& record = keyStateTable.records[key];
-            const std::string of = "key " + hexText(key) + "'s ";
-            check(of + "tick", record.tick, n[i + 1]);
-            check(of + "host flag 5", record.hostFlag5, n[i + 2]);
-            check(of + "host flag 6", record.hostFlag6, n[i + 3]);
-            check(of + "release", record.released, n[i + 4]);
-        }
-        i += 5;
-    }
+    eachNamedKey(n, [&check](std::uint32_t key, const std::int64_t* fields) {
+        if (key >= keyTableSize) return;
+        const KeyRecord& record = keyStateTable.records[key];
+        const std::string of = "key " + hexText(key) + "'s ";
+        check(of + "tick", record.tick, fields[0]);
+        check(of + "host flag 5", record.hostFlag5, fields[1]);
+        check(of + "host flag 6", record.hostFlag6, fields[2]);
+        check(of + "release", record.released, fields[3]);
+    });
 }
 
 void applyFrameStart(const TraceEntry& entry) {
@@ -309,15 +313,7 @@ void applyFrameStart(const TraceEntry& entry) {
     scriptState.bulletCount = static_cast<std::int32_t>(n[5]);
     scriptState.lastSpitTick = static_cast<std::uint32_t>(n[6]);
     scriptState.hasSpat = n[7] != 0;
-    for (std::size_t i = 8, slot = 0; slot < traceFormat::keySettingCount; ++slot) {
-        const auto key = static_cast<std::uint32_t>(n[i]);
-        if (key == traceFormat::noKey) {
-            ++i;
-            continue;
-        }
-        setKeyRecord(key, &n[i + 1]);
-        i += 5;
-    }
+    eachNamedKey(n, setKeyRecord);
 }
 
 // After a wait: the messages of the wait, then the new frame's recorded state, checked.
@@ -333,15 +329,11 @@ void startNextFrame() {
 
 }  // namespace
 
-ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions&, std::ostream& notes) {
-    Session s;
+ReplayOutcome replayTrace(const TraceFile& trace, std::ostream& notes) {
     Cursor cursor(trace);
-    s.trace = &trace;
-    s.cursor = &cursor;
-    s.notes = &notes;
+    Session s{.trace = &trace, .cursor = &cursor, .notes = &notes};
     session = &s;
     resetPluginState();
-    ReplayOutcome outcome;
     // From the script's start when the trace holds it, else from the first frame whose recorded state
     // lets the loop resume: a frame that began inside a sequence (its waits) cannot be resumed, and
     // fails in its first call, so the next is tried.
@@ -365,7 +357,6 @@ ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions&, std::ost
             resumeFrom = cursor.place();
             const TraceEntry& start = cursor.take();
             s.frame = resumeFrame = start.frame;
-            s.resuming = true;
             applyFrameStart(start);
             notes << "the trace's oldest frames were overwritten (it reached its cap): replaying from frame " << s.frame
                   << ", with the plug-in's state recorded there\n";
@@ -383,14 +374,10 @@ ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions&, std::ost
                 s.inKeyQuery = false;
                 continue;
             }
-            outcome.exitCode = stop.exitCode;
-            outcome.message = stop.message;
+            session = nullptr;
+            return stop;
         }
-        break;
     }
-    outcome.calls = s.calls;
-    session = nullptr;
-    return outcome;
 }
 
 void replayScriptRegister(HINSTANCE__*, ScriptFunction script) { session->script = script; }
@@ -446,34 +433,24 @@ std::uint64_t* replayNativeCall() {
     const int index = recordedNativeIndex(s.hash);
     const char* shape = index >= 0 ? recordedNative(static_cast<std::size_t>(index)).arguments : "";
     const std::size_t fixed = std::strcspn(shape, ".");
-    std::string called = nativeName(s.hash) + "(";
+    // The call as the trace holds one: a text's contents, an out-pointer's presence, a slot's value.
+    std::vector<TraceEntry::Argument> arguments(s.arguments.size());
     for (std::size_t i = 0; i < s.arguments.size(); ++i) {
-        const char kind = index < 0 ? 'v' : i < fixed ? shape[i] : '.';
+        TraceEntry::Argument& argument = arguments[i];
+        argument.kind = index < 0 ? 'v' : i < fixed ? shape[i] : 's';
         const auto* text = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(s.arguments[i]));
-        called += i == 0 ? "" : ", ";
-        if (kind == 's' || kind == '.') {
-            called += quoted(text != nullptr ? text : "", text == nullptr);
-        } else if (kind == '4' || kind == 'V') {
-            called += s.arguments[i] != 0 ? "&out" : "null";
+        if (argument.kind == 's') {
+            argument.text = text != nullptr ? text : "";
+            argument.textNull = text == nullptr;
+        } else if (argument.kind == '4' || argument.kind == 'V') {
+            argument.value = s.arguments[i] != 0 ? 1 : 0;
         } else {
-            called += slotText(argumentType(s.hash, i), s.arguments[i]);
+            argument.value = s.arguments[i];
         }
     }
-    called += ")";
+    const std::string called = nativeCallText(s.hash, arguments);
     const TraceEntry& entry = next(index < 0 ? Tag::unknownNative : Tag::native, called);
-    bool same = entry.hash == s.hash && entry.arguments.size() == s.arguments.size();
-    for (std::size_t i = 0; same && i < s.arguments.size(); ++i) {
-        const TraceEntry::Argument& recorded = entry.arguments[i];
-        if (recorded.kind == 's') {
-            const auto* text = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(s.arguments[i]));
-            same = (text == nullptr) == recorded.textNull && (text == nullptr || recorded.text == text);
-        } else if (recorded.kind == '4' || recorded.kind == 'V') {
-            same = (s.arguments[i] != 0) == (recorded.value != 0);
-        } else {
-            same = recorded.value == s.arguments[i];
-        }
-    }
-    if (!same) {
+    if (entry.hash != s.hash || entry.arguments != arguments) {
         diverge(called, describeEntry(entry));
     }
     s.results.fill(0);

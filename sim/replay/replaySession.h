@@ -14,20 +14,14 @@
 
 namespace sim::replay {
 
-struct ReplayOptions {
-    bool partial = false;  // replay a trace cut short up to its last whole frame
-};
-
 struct ReplayOutcome {
     int exitCode = 0;  // 0 the whole trace replayed, 1 a divergence
     std::string message;
-    std::uint64_t calls = 0;
-    std::uint64_t frames = 0;
 };
 
 // Plays the plug-in on the trace's records (the trace already read and found sound). Notes such as
 // a key named after its messages went unrecorded go to notes as they are met.
-ReplayOutcome replayTrace(const TraceFile& trace, const ReplayOptions& options, std::ostream& notes);
+ReplayOutcome replayTrace(const TraceFile& trace, std::ostream& notes);
 
 // The seams in replayed form, for the simulator's seam dispatch while a replay runs.
 #define SEAM(name, form, result, parameters, arguments) result replay##form parameters;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "diagnostic/recordedNatives.h"
 #include "diagnostic/traceBytes.h"
@@ -48,22 +49,15 @@ struct RecordReader {
         if (in.failed && why.empty()) why = "it runs past the block's end or holds a number that does not read";
         return !in.failed;
     }
-    std::uint64_t unsigned32() {
-        const std::uint64_t value = in.varint();
-        if (value > std::numeric_limits<std::uint32_t>::max()) {
-            fail("it holds " + std::to_string(value) + " where a 32-bit number belongs");
-            return 0;
-        }
-        return value;
+    // The value when a Narrow holds it, else 0 and the reason.
+    template <class Narrow, class Wide>
+    Wide within(Wide value) {
+        if (std::in_range<Narrow>(value)) return value;
+        fail("it holds " + std::to_string(value) + " where a 32-bit number belongs");
+        return 0;
     }
-    std::int64_t signed32() {
-        const std::int64_t value = in.signedVarint();
-        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-            fail("it holds " + std::to_string(value) + " where a 32-bit number belongs");
-            return 0;
-        }
-        return value;
-    }
+    std::uint64_t unsigned32() { return within<std::uint32_t>(in.varint()); }
+    std::int64_t signed32() { return within<std::int32_t>(in.signedVarint()); }
     std::string text(bool& isNull) {
         const std::string_view value = in.text(isNull);
         if (value.size() > traceFormat::longestText) fail("a text is longer than the recorder keeps");
@@ -80,7 +74,6 @@ struct RecordReader {
         }
         const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
         const char* name = nativeNames[index];
-        entry.native = static_cast<int>(index);
         entry.hash = row.hash;
         const bool variadic = row.arguments[row.fixed] == '.';
         const std::uint64_t count = in.varint();
@@ -232,7 +225,6 @@ struct BlockHead {
 class TraceBytes {
 public:
     TraceBytes(std::ifstream& in, std::uint64_t size) : in_(in), size_(size) {}
-    std::uint64_t size() const { return size_; }
 
     bool read(std::uint64_t offset, std::uint8_t* to, std::size_t count) {
         if (offset > size_ || size_ - offset < count) return false;
@@ -247,6 +239,13 @@ public:
         if (!read(offset, at, sizeof at) || little32(at) != traceFormat::blockMagic) return false;
         block = BlockHead{offset, little32(at + 4), little64(at + 8), little32(at + 16)};
         return size_ - offset - sizeof at >= block.size;
+    }
+
+    // The block's payload, read whole; false when it does not read or fails its CRC.
+    bool payload(const BlockHead& block, std::vector<std::uint8_t>& bytes) {
+        bytes.resize(block.size);
+        return read(block.offset + traceFormat::blockHeaderSize, bytes.data(), bytes.size()) &&
+               crc32(bytes.data(), bytes.size()) == block.crc;
     }
 
     // The CRC of a payload, summed in pieces so that no block is held whole for it.
@@ -300,10 +299,7 @@ struct Chain {
     std::uint64_t firstFrame = 0;
     std::uint64_t lastFrame = 0;
     std::size_t blocks = 0;
-    bool fromScriptStart = false;
-    std::optional<std::uint32_t> scriptFirstTick;
-    bool startsTransformed = false;
-    std::int32_t startCounter = 0;
+    TraceEntry start;  // the first record of its first block
     bool endsWithEnd = false;
     // The recorder ended the chain with a block in place of a frame too large for its cap: that
     // frame, its record's size and where the block ends (the chain's frames stop before it).
@@ -320,11 +316,7 @@ bool follow(TraceBytes& bytes, std::uint64_t offset, Chain& chain, std::string& 
     BlockHead block;
     while (bytes.head(offset, block) &&
            (chain.blocks == 0 || (chain.lastFrame != ~0ull && block.frame == chain.lastFrame + 1))) {
-        payload.resize(block.size);
-        if (!bytes.read(offset + traceFormat::blockHeaderSize, payload.data(), payload.size()) ||
-            crc32(payload.data(), payload.size()) != block.crc) {
-            break;
-        }
+        if (!bytes.payload(block, payload)) break;
         entries.clear();
         std::string why;
         if (!decodeBlock(payload.data(), payload.size(), block.frame, entries, why)) {
@@ -340,12 +332,7 @@ bool follow(TraceBytes& bytes, std::uint64_t offset, Chain& chain, std::string& 
         }
         if (chain.blocks == 0) {
             chain.firstFrame = block.frame;
-            chain.fromScriptStart = !entries.empty() && entries.front().tag == Tag::scriptStart;
-            if (!entries.empty() && entries.front().tag == Tag::frameStart) {
-                chain.scriptFirstTick = scriptFirstTick(entries.front());
-                chain.startsTransformed = entries.front().numbers.at(1) != 0;
-                chain.startCounter = static_cast<std::int32_t>(entries.front().numbers.at(5));
-            }
+            if (!entries.empty()) chain.start = entries.front();
         }
         chain.lastFrame = block.frame;
         chain.endsWithEnd = !entries.empty() && entries.back().tag == Tag::end;
@@ -533,11 +520,12 @@ TraceFile checkTraceFile(const std::string& path) {
     const Chain& first = older.blocks > 0 ? older : newer;
     trace.firstFrame = first.firstFrame;
     trace.lastFrame = newer.lastFrame;
-    trace.fromScriptStart = first.fromScriptStart;
-    if (!trace.fromScriptStart) {
-        trace.scriptFirstTick = first.scriptFirstTick;
-        trace.startsTransformed = first.startsTransformed;
-        trace.startCounter = first.startCounter;
+    // A frame's start holds the plug-in's state then; the script's start has none to tell.
+    trace.fromScriptStart = first.start.tag == Tag::scriptStart;
+    if (first.start.tag == Tag::frameStart) {
+        trace.scriptFirstTick = scriptFirstTick(first.start);
+        trace.startsTransformed = first.start.numbers.at(1) != 0;
+        trace.startCounter = static_cast<std::int32_t>(first.start.numbers.at(5));
     }
     trace.whole = newer.endsWithEnd && !trace.damaged;
     return trace;
@@ -553,26 +541,18 @@ bool TraceFrames::next(std::vector<TraceEntry>& entries) {
         if (++at_.run < trace_.runs.size()) at_.offset = trace_.runs[at_.run].from;
     }
     if (at_.run >= trace_.runs.size() || !problem_.empty()) return false;
-    std::uint8_t head[traceFormat::blockHeaderSize];
-    in_.clear();
-    in_.seekg(static_cast<std::streamoff>(at_.offset));
-    bool sound = static_cast<bool>(in_.read(reinterpret_cast<char*>(head), sizeof head)) &&
-                 little32(head) == traceFormat::blockMagic;
-    const std::uint64_t frame = little64(head + 8);
-    if (sound) {
-        payload_.resize(little32(head + 4));
-        sound = static_cast<bool>(in_.read(reinterpret_cast<char*>(payload_.data()),
-                                           static_cast<std::streamsize>(payload_.size()))) &&
-                crc32(payload_.data(), payload_.size()) == little32(head + 16);
-    }
+    // The file's size then is not known: a block it no longer holds does not read.
+    TraceBytes bytes(in_, std::numeric_limits<std::uint64_t>::max());
+    BlockHead block;
     std::string why;
-    if (!sound || !decodeBlock(payload_.data(), payload_.size(), frame, entries, why)) {
+    if (!bytes.head(at_.offset, block) || !bytes.payload(block, payload_) ||
+        !decodeBlock(payload_.data(), payload_.size(), block.frame, entries, why)) {
         problem_ = trace_.path + " changed while it was read (at byte " + std::to_string(at_.offset) +
                    "): read it again once nothing writes it";
         entries.clear();
         return false;
     }
-    at_.offset += sizeof head + payload_.size();
+    at_.offset = block.end();
     return true;
 }
 

@@ -19,15 +19,14 @@ namespace sim::replay {
 struct TraceEntry {
     traceFormat::Tag tag = traceFormat::Tag::end;
     std::uint64_t frame = 0;  // the frame whose block holds it
-    // A native: its row in the natives' list and hash.
-    int native = -1;
-    std::uint64_t hash = 0;
+    std::uint64_t hash = 0;   // a native's
     // Arguments: a value slot, or a text (textNull for a null pointer), or an out-pointer's presence.
     struct Argument {
         char kind = 'v';  // v, s, 4 or V as in the recorder's table
         std::uint64_t value = 0;
         std::string text;
         bool textNull = false;
+        bool operator==(const Argument&) const = default;
     };
     std::vector<Argument> arguments;
     std::vector<std::uint64_t> results;

@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "sim/record/trace.h"
 #include "sim/replay/traceReader.h"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,12 +106,10 @@ constexpr std::size_t defaultKeptFolders = 20;
 std::optional<std::size_t> keptFoldersGiven() {
     const char* given = std::getenv("CINDERHOOF_KEPT_FOLDERS");
     if (given == nullptr || *given == '\0') return defaultKeptFolders;
+    const char* const end = given + std::strlen(given);
     std::size_t count = 0;
-    for (const char* c = given; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9' || count > 100000) return std::nullopt;
-        count = count * 10 + static_cast<std::size_t>(*c - '0');
-    }
-    if (count == 0 || count > 100000) return std::nullopt;
+    const auto [stop, result] = std::from_chars(given, end, count);
+    if (result != std::errc{} || stop != end || count == 0 || count > 100000) return std::nullopt;
     return count;
 }
 

@@ -53,7 +53,7 @@ void handlePlayTransformAnim(NativeContext& call) {
         return;
     }
     if (ped != nullptr) {
-        ped->anim = PlayedAnim{call.s(1), call.s(2), call.f(3), call.f(4), call.i(5), call.i(6), call.world.tick};
+        ped->anim = PlayedAnim{call.s(2), call.i(5)};
     }
 }
 
@@ -68,7 +68,7 @@ void handleReleaseAnimDict(NativeContext& call) {
 
 namespace {
 void startFade(NativeContext& call, bool out) {
-    call.world.fades.push_back(Fade{out, call.i(0), call.world.tick});
+    call.world.fades.push_back(Fade{out, call.i(0)});
     if (trace().enabled) {
         traceEvent(out ? Event::fadeOut : Event::fadeIn,
                    std::string(out ? "the screen fades out over " : "the screen fades in over ") +
@@ -87,15 +87,17 @@ void handleStopPedTasks(NativeContext& call) {
     }
 }
 
-void handleModelKnown(NativeContext& call) {
+namespace {
+// Whether the game has the model and it passes one of its two checks.
+void answerModel(NativeContext& call, bool ModelInfo::*check) {
     const auto found = call.world.models.find(call.u(0));
-    call.returnBool(found != call.world.models.end() && found->second.inImage);
+    call.returnBool(found != call.world.models.end() && found->second.*check);
 }
+}  // namespace
 
-void handleModelUsable(NativeContext& call) {
-    const auto found = call.world.models.find(call.u(0));
-    call.returnBool(found != call.world.models.end() && found->second.valid);
-}
+void handleModelKnown(NativeContext& call) { answerModel(call, &ModelInfo::inImage); }
+
+void handleModelUsable(NativeContext& call) { answerModel(call, &ModelInfo::valid); }
 
 void handlePostSwitchIn(NativeContext& call) { playerPedArg(call, 0); }
 

@@ -33,7 +33,7 @@ void handleWorldToScreen(NativeContext& call) {
 
 void handleAddExplosion(NativeContext& call) {
     const Explosion explosion{
-        Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.f(4), call.b(5), call.b(6), call.f(7), call.world.tick};
+        Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.f(4), call.b(5), call.b(6), call.f(7)};
     call.world.explosions.push_back(explosion);
     if (trace().enabled) {
         traceEvent(Event::explosion,
@@ -87,17 +87,7 @@ void handlePedImpactPoint(NativeContext& call) {
 }
 
 void handleShootBullet(NativeContext& call) {
-    const Bullet bullet{Vec3{call.f(0), call.f(1), call.f(2)},
-                        Vec3{call.f(3), call.f(4), call.f(5)},
-                        call.i(6),
-                        call.b(7),
-                        call.u(8),
-                        call.i(9),
-                        call.b(10),
-                        call.b(11),
-                        call.f(12),
-                        call.b(13),
-                        call.world.tick};
+    const Bullet bullet{Vec3{call.f(0), call.f(1), call.f(2)}, Vec3{call.f(3), call.f(4), call.f(5)}, call.world.tick};
     call.world.bullets.push_back(bullet);
     if (trace().enabled) {
         traceEvent(Event::bullet, "bullet from " + describe(bullet.from) + " to " + describe(bullet.to));

@@ -21,6 +21,13 @@ Vec3 boneOffset(int bone) {
 
 Vec3 plus(Vec3 a, Vec3 b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
 
+// Whether the game has the effect asset of this hash ready by this frame.
+bool assetReady(const World& world, std::uint32_t hash) {
+    const auto found = world.effectAssetReadyFrames.find(hash);
+    return found != world.effectAssetReadyFrames.end() && found->second >= 0 &&
+           world.frame >= static_cast<std::uint64_t>(found->second);
+}
+
 }  // namespace
 
 Vec3 bonePosition(const Entity& entity, int bone) { return plus(entity.position, boneOffset(bone)); }
@@ -30,19 +37,13 @@ void handleLoopedEffectExists(NativeContext& call) {
     call.returnBool(found != call.world.effects.end() && found->second.live);
 }
 
-void handleEffectAssetReady(NativeContext& call) {
-    const auto found = call.world.effectAssetReadyFrames.find(call.u(0));
-    call.returnBool(found != call.world.effectAssetReadyFrames.end() && found->second >= 0 &&
-                    call.world.frame >= static_cast<std::uint64_t>(found->second));
-}
+void handleEffectAssetReady(NativeContext& call) { call.returnBool(assetReady(call.world, call.u(0))); }
 
 void handleSelectEffectAsset(NativeContext& call) { call.world.selectedAsset = call.s(0); }
 
 void handleStartFireOnBone(NativeContext& call) {
     World& world = call.world;
-    const auto asset = world.effectAssetReadyFrames.find(gameHash(world.selectedAsset));
-    if (world.selectedAsset.empty() || asset == world.effectAssetReadyFrames.end() || asset->second < 0 ||
-        world.frame < static_cast<std::uint64_t>(asset->second)) {
+    if (world.selectedAsset.empty() || !assetReady(world, gameHash(world.selectedAsset))) {
         if (trace().enabled) {
             traceEvent(Event::effectFailed,
                        "no effect started: the selected asset \"" + world.selectedAsset + "\" is not ready");
@@ -50,17 +51,13 @@ void handleStartFireOnBone(NativeContext& call) {
         return;
     }
     const Entity* entity = entityArg(call, 1);
-    LoopedEffect effect;
-    effect.handle = world.nextEffectHandle++;
-    effect.asset = world.selectedAsset;
-    effect.name = call.s(0);
-    effect.entity = call.i(1);
-    effect.offset = Vec3{call.f(2), call.f(3), call.f(4)};
-    effect.rotation = Vec3{call.f(5), call.f(6), call.f(7)};
-    effect.bone = call.i(8);
-    effect.scale = call.f(9);
-    effect.live = entity != nullptr;  // an effect on nothing ends at once
-    effect.startTick = world.tick;
+    const LoopedEffect effect{.handle = world.nextEffectHandle++,
+                              .asset = world.selectedAsset,
+                              .name = call.s(0),
+                              .entity = call.i(1),
+                              .bone = call.i(8),
+                              .live = entity != nullptr,  // an effect on nothing ends at once
+                              .startTick = world.tick};
     world.selectedAsset.clear();  // the selection holds for the next effect only
     if (trace().enabled) {
         traceEvent(Event::effectStarted,

@@ -1,6 +1,5 @@
 // The camera's perspective projection and ray tests against the ground, boxes and entities.
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "combat/floatFunctions.h"
@@ -59,19 +58,15 @@ void hitBox(const Box& box, Vec3 from, Vec3 d, Hit& best) {
     float enter = 0.0f;
     float leave = 1.0f;
     Vec3 normal{};
-    const float origin[3] = {from.x, from.y, from.z};
-    const float delta[3] = {d.x, d.y, d.z};
-    const float low[3] = {box.min.x, box.min.y, box.min.z};
-    const float high[3] = {box.max.x, box.max.y, box.max.z};
-    for (int axis = 0; axis < 3; ++axis) {
-        if (std::fabs(delta[axis]) < 1e-12f) {
-            if (origin[axis] < low[axis] || origin[axis] > high[axis]) {
+    for (float Vec3::*const axis : {&Vec3::x, &Vec3::y, &Vec3::z}) {
+        if (std::fabs(d.*axis) < 1e-12f) {
+            if (from.*axis < box.min.*axis || from.*axis > box.max.*axis) {
                 return;
             }
             continue;
         }
-        float t0 = (low[axis] - origin[axis]) / delta[axis];
-        float t1 = (high[axis] - origin[axis]) / delta[axis];
+        float t0 = (box.min.*axis - from.*axis) / d.*axis;
+        float t1 = (box.max.*axis - from.*axis) / d.*axis;
         float side = -1.0f;
         if (t0 > t1) {
             std::swap(t0, t1);
@@ -79,7 +74,8 @@ void hitBox(const Box& box, Vec3 from, Vec3 d, Hit& best) {
         }
         if (t0 > enter) {
             enter = t0;
-            normal = Vec3{axis == 0 ? side : 0.0f, axis == 1 ? side : 0.0f, axis == 2 ? side : 0.0f};
+            normal = Vec3{};
+            normal.*axis = side;
         }
         leave = std::min(leave, t1);
         if (enter > leave) {
@@ -144,14 +140,11 @@ ShapeTest traceSegment(World& world, Vec3 from, Vec3 to, int passedOver) {
         }
         hitSphere(entity, from, d, best);
     }
-    ShapeTest result;
-    if (std::isfinite(best.t)) {
-        result.hit = true;
-        result.endPoint = add(from, scale(d, best.t));
-        result.normal = best.normal;
-        result.entity = best.entity;
+    if (!std::isfinite(best.t)) {
+        return ShapeTest{};
     }
-    return result;
+    return ShapeTest{
+        .hit = true, .endPoint = add(from, scale(d, best.t)), .normal = best.normal, .entity = best.entity};
 }
 
 }  // namespace sim

@@ -4,8 +4,6 @@
 // keep it.
 #pragma once
 
-#include <string>
-
 #include "sim/world/nativeContext.h"
 #include "sim/world/world.h"
 

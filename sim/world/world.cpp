@@ -41,30 +41,6 @@ Entity* findEntity(World& world, int handle) {
 
 Entity& playerEntity(World& world) { return world.entities.at(world.player); }
 
-int giveRevolver(World& world, bool withMuzzle) {
-    const Vec3 at = playerEntity(world).position;
-    Entity& revolver = addEntity(world, EntityKind::Object, gameHash("w_revolver_cattleman01"),
-                                 Vec3{at.x + 0.3f, at.y + 0.2f, at.z + 0.2f});
-    if (withMuzzle) {
-        revolver.bones["gun_muzzle"] = 14;
-    }
-    revolver.radius = 0;
-    Entity& player = playerEntity(world);
-    player.armed = true;
-    player.weaponObject = revolver.handle;
-    return revolver.handle;
-}
-
-int giveHorse(World& world) {
-    const Vec3 at = playerEntity(world).position;
-    const int horse =
-        addEntity(world, EntityKind::Ped, gameHash("a_c_horse_arabian_white"), Vec3{at.x, at.y, at.z - 1.0f}).handle;
-    Entity& player = playerEntity(world);
-    player.lastMount = horse;
-    player.mount = horse;
-    return horse;
-}
-
 std::uint64_t* globalSlots(World& world, int index) {
     // Reads and writes through the pointer are invisible to the host; asking for it is not.
     if (trace().enabled) {

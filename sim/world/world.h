@@ -24,13 +24,8 @@ namespace sim {
 enum class EntityKind { Ped, Vehicle, Object, Other };
 
 struct PlayedAnim {
-    std::string dictionary;
     std::string name;
-    float blendIn = 0;
-    float blendOut = 0;
     int durationMs = 0;
-    int flags = 0;
-    std::uint32_t startTick = 0;
 };
 
 struct Entity {
@@ -90,10 +85,7 @@ struct LoopedEffect {
     std::string asset;
     std::string name;
     int entity = 0;
-    Vec3 offset{};
-    Vec3 rotation{};
     int bone = 0;
-    float scale = 0;
     float alpha = 1.0f;
     bool live = true;
     std::uint32_t startTick = 0;
@@ -102,7 +94,6 @@ struct LoopedEffect {
 struct Fade {
     bool out = false;  // fading out (to black) or in
     int durationMs = 0;
-    std::uint32_t startTick = 0;
 };
 
 struct Light {
@@ -134,7 +125,6 @@ struct ShapeTest {
     Vec3 endPoint{};
     Vec3 normal{};
     int entity = 0;
-    bool read = false;
 };
 
 struct Explosion {
@@ -144,20 +134,11 @@ struct Explosion {
     bool audible = false;
     bool invisible = false;
     float cameraShake = 0;
-    std::uint32_t tick = 0;
 };
 
 struct Bullet {
     Vec3 from{};
     Vec3 to{};
-    int damage = 0;
-    bool flag7 = false;  // the native's unnamed parameters p7 and p13
-    std::uint32_t weaponHash = 0;
-    int owner = 0;
-    bool audible = false;
-    bool invisible = false;
-    float speed = 0;
-    bool flag13 = false;
     std::uint32_t tick = 0;
 };
 
@@ -246,13 +227,6 @@ std::uint32_t gameHash(const std::string& name);
 Entity& addEntity(World& world, EntityKind kind, std::uint32_t model, Vec3 position);
 Entity* findEntity(World& world, int handle);
 Entity& playerEntity(World& world);
-
-// A revolver drawn in the player's hand, with its "gun_muzzle" bone unless withMuzzle is false. It
-// is not in the way of ray tests. Returns its handle.
-int giveRevolver(World& world, bool withMuzzle = true);
-
-// A horse under the player, both its last mount and its current one. Returns its handle.
-int giveHorse(World& world);
 
 // Start of a frame: clears the frame's drawings and reset flags, lets streaming, the model switch and
 // shooting peds move on.

@@ -127,6 +127,14 @@ def with_frame_start_changed(field):
     return bytes(out)
 
 
+def with_first_call_changed(name, old, new):
+    """The recorded trace with its first call of a native of one value argument, old, given new instead."""
+    frame, payload = recorded_blocks[0]
+    assert native(name, [old]) in payload, f"the first frame makes no call {name}({old})"
+    changed = block(frame, payload.replace(native(name, [old]), native(name, [new]), 1))
+    return header() + changed + b"".join(block(f, p) for f, p in recorded_blocks[1:])
+
+
 def flipped(data, at):
     changed = bytearray(data)
     changed[at] ^= 0xFF
@@ -165,6 +173,8 @@ cases = [
      r"the block of frame 1 fails its check, and 100 bytes follow it"),
     ("wait of 2^64-1 ms", hand_made(b"S" + b"W" + varint((1 << 64) - 1) + varint(0) + b"Z"), all_three, 2,
      r"holds 18446744073709551615 where a 32-bit number belongs"),
+    ("a call's argument changed", with_first_call_changed("loopedEffectExists", 0, 7), ["replay"], 1,
+     r"diverged in frame 0: the plug-in made loopedEffectExists\(0\) where the trace has loopedEffectExists\(7\)"),
 ] + [(f"frame start: {name}", with_frame_start_changed(field), ["replay"], 1,
       r"diverged by the start of frame [0-9]+: the plug-in's " + re.escape(name) + r" is -?[0-9]+ where the trace has")
      for field, (name, _, _, _) in enumerate(middle_layout) if field > 0]

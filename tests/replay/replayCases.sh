@@ -48,6 +48,13 @@ if [ ! -s "$work/run.calls" ] || ! cmp -s "$work/converted.calls" "$work/run.cal
 else
     echo "ok: convert"
 fi
+# Its key messages are events naming the key by its code in hex, a down one with no repeat known.
+if grep -q '"name":"keyDown","detail":"key 11 down","args":\[17,0\]' "$work/converted.jsonl" &&
+    grep -q '"name":"keyUp","detail":"key 11 up","args":\[17\]' "$work/converted.jsonl"; then
+    echo "ok: convert: key messages"
+else
+    fail "convert: Ctrl's messages are not events 'key 11 down' and 'key 11 up' ($(grep -m2 '"name":"key' "$work/converted.jsonl"))"
+fi
 # And told by report, the converted file and the trace itself are the same story and picture.
 "$sim" report "$trace" --timeline "$work/trace.told" --svg "$work/trace.svg" >/dev/null 2>&1
 "$sim" report "$work/converted.jsonl" --timeline "$work/converted.told" --svg "$work/converted.svg" >/dev/null 2>&1

@@ -13,6 +13,7 @@
 
 #include "sim/host/simHost.h"
 #include "tests/support/combatScenes.h"
+#include "tests/support/traceQueries.h"
 
 using Native = sim::Native;
 
@@ -249,7 +250,7 @@ TEST_F(AbsorptionTest, AHostCountOfZeroOrBelowScansNoPed) {
         world().faults.pedCountOverride = reported;
         sim::trace().records.clear();
         EXPECT_EQ(countAfterOneFrame(), 0) << reported;
-        EXPECT_EQ(trace().count(Native::isPedExcluded), 0u) << reported;
+        EXPECT_EQ(countOf(trace(), Native::isPedExcluded), 0u) << reported;
     }
     world().faults.pedCountOverride.reset();
     EXPECT_EQ(countAfterOneFrame(), 3) << "the same ped counts once the host lists it";
@@ -274,7 +275,7 @@ TEST_F(AbsorptionTest, AHostCountAbove1024ReadsOnlyTheHandlesTheBufferHolds) {
         scriptState.bulletCount = 0;
         sim::trace().records.clear();
         EXPECT_EQ(countAfterOneFrame(), 3) << reported;
-        const auto scanned = trace().named(Native::isPedExcluded);
+        const auto scanned = named(trace(), Native::isPedExcluded);
         ASSERT_EQ(scanned.size(), 1024u) << reported;
         for (std::size_t i = 0; i < scanned.size(); ++i) {
             ASSERT_EQ(scanned[i]->argInt(0), listed[i]) << "in the host's order, index " << i;
@@ -319,7 +320,7 @@ TEST_F(AbsorptionTest, TheCountIsKeptWhileUntransformedAndCarriedIntoTheNextTran
     sim::trace().records.clear();
     sim::runFrames(60);
     EXPECT_EQ(scriptState.bulletCount, 42);
-    EXPECT_EQ(trace().count(Native::isPedExcluded), 0u) << "no scan while untransformed";
+    EXPECT_EQ(countOf(trace(), Native::isPedExcluded), 0u) << "no scan while untransformed";
 
     for (auto& [handle, entity] : world().entities) {
         entity.lastImpact.reset();

@@ -12,6 +12,7 @@
 #include "sim/report/scenarioCallLog.h"
 #include "sim/scenario/scenarioFile.h"
 #include "sim/scenario/scenarioRun.h"
+#include "tests/support/traceQueries.h"
 
 namespace {
 
@@ -82,16 +83,16 @@ const char* const turning = "settings none\nrun 2s\nat 0.5s press ctrl\nat 0.7s 
 TEST_F(ApprovedCallsTest, TheHostTracesWaitsAndTheSettingsFilesStatusAndWrites) {
     writeScenario("settings none\nrun 200ms\n");
     play(sim::CallLogRequest{});
-    const auto status = sim::trace().named(sim::Event::fileStatus);
+    const auto status = sim::named(sim::trace(), sim::Event::fileStatus);
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0]->args.at(0), 2u);  // not found: the plug-in writes its defaults
-    const auto writes = sim::trace().named(sim::Event::profileWrite);
+    const auto writes = sim::named(sim::trace(), sim::Event::profileWrite);
     ASSERT_EQ(writes.size(), std::size(settingTable));
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const SettingRow& row = settingTable[i];
         EXPECT_EQ(writes[i]->texts, (std::vector<std::string>{row.section, row.key, defaultText(row).text}));
     }
-    const auto waits = sim::trace().named(sim::Event::wait);
+    const auto waits = sim::named(sim::trace(), sim::Event::wait);
     ASSERT_EQ(waits.size(), 10u);  // one a frame, the last frame's included
     for (std::size_t i = 0; i < waits.size(); ++i) {
         EXPECT_EQ(waits[i]->frame, i + 1);

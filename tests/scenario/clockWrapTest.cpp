@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tests/support/pluginFixture.h"
+#include "tests/support/simSteps.h"
+#include "tests/support/traceQueries.h"
 
 namespace {
 
@@ -179,7 +181,7 @@ TEST_F(ClockWrapTest, SpittingKeepsItsPaceAcrossTheWrap) {
     sim::runFrames(framesUntilWrap() + 100);
     sim::releaseKey(vkT);
 
-    const auto shots = trace().named(sim::Native::shootBullet);
+    const auto shots = named(trace(), sim::Native::shootBullet);
     ASSERT_GT(shots.size(), 20u);
     bool crossed = false;
     for (std::size_t i = 1; i < shots.size(); ++i) {

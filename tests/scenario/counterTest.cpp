@@ -11,6 +11,7 @@
 
 #include "combat/bulletCounter.h"
 #include "tests/support/combatScenes.h"
+#include "tests/support/traceQueries.h"
 
 using Native = sim::Native;
 
@@ -70,7 +71,7 @@ TEST_F(CounterTest, ShowsTheCountAsWhiteTextAtTheTopRight) {
         EXPECT_EQ(drawn.green, 255);
         EXPECT_EQ(drawn.blue, 255);
         EXPECT_EQ(drawn.alpha, 255);
-        const auto made = trace().named(Native::literalText);
+        const auto made = named(trace(), Native::literalText);
         ASSERT_EQ(made.size(), 1u);
         EXPECT_EQ(made[0]->argInt(0), 10);
         EXPECT_EQ(made[0]->argText(1), "LITERAL_STRING");
@@ -78,7 +79,7 @@ TEST_F(CounterTest, ShowsTheCountAsWhiteTextAtTheTopRight) {
         const std::vector<Native> order = {Native::setTextScale, Native::setTextColour, Native::literalText,
                                            Native::drawText};
         std::vector<Native> seen;
-        for (const Native name : trace().natives()) {
+        for (const Native name : nativesOf(trace())) {
             if (std::find(order.begin(), order.end(), name) != order.end()) {
                 seen.push_back(name);
             }
@@ -93,18 +94,18 @@ TEST_F(CounterTest, IsDrawnInEveryTransformedFrameAndInNoOther) {
     toggle();
     // The way in ends, and the loop's first transformed frame runs, in the frame of its fade-in; the
     // way out begins with its fade-out in a frame that no longer draws.
-    const std::uint64_t firstTransformed = trace().named(Native::fadeInScreen).back()->frame;
+    const std::uint64_t firstTransformed = named(trace(), Native::fadeInScreen).back()->frame;
     sim::runFrames(30);
     toggle();
-    const std::uint64_t wayOutBegan = trace().named(Native::fadeOutScreen).back()->frame;
+    const std::uint64_t wayOutBegan = named(trace(), Native::fadeOutScreen).back()->frame;
     sim::runFrames(10);
 
     const auto drawFrames = framesOf(Native::drawText);
     EXPECT_EQ(drawFrames.size(), wayOutBegan - firstTransformed) << "exactly once per frame";
     EXPECT_EQ(std::set<std::uint64_t>(drawFrames.begin(), drawFrames.end()),
               framesBetween(firstTransformed, wayOutBegan - 1));
-    EXPECT_EQ(trace().count(Native::setTextScale), drawFrames.size());
-    EXPECT_EQ(trace().count(Native::literalText), drawFrames.size());
+    EXPECT_EQ(countOf(trace(), Native::setTextScale), drawFrames.size());
+    EXPECT_EQ(countOf(trace(), Native::literalText), drawFrames.size());
 }
 
 TEST_F(CounterTest, ShowsTheCountAfterThisFramesSpit) {
@@ -144,7 +145,7 @@ TEST_F(CounterTest, TheTextHandedToTheGameIsOneBufferRewrittenEveryFrame) {
     holdSpitKeyWith(1000);
     sim::runFrames(200);
 
-    const auto made = trace().named(Native::literalText);
+    const auto made = named(trace(), Native::literalText);
     ASSERT_EQ(made.size(), 200u);
     std::set<std::string> texts;
     for (const sim::TraceRecord* record : made) {

@@ -7,6 +7,7 @@
 
 #include "sim/platform/simFiles.h"
 #include "tests/support/combatScenes.h"
+#include "tests/support/traceQueries.h"
 
 using Native = sim::Native;
 
@@ -82,8 +83,8 @@ TEST_F(FireAmmoTest, OnlyTheFramesInWhichThePlayerShootsExplode) {
     const auto explosionFrames = framesOf(Native::addExplosion);
     EXPECT_EQ(std::set<std::uint64_t>(explosionFrames.begin(), explosionFrames.end()), shootingFrames);
     EXPECT_EQ(explosionFrames.size(), 3u);
-    EXPECT_EQ(trace().count(Native::isPedShooting), 10u) << "the shooting test runs every transformed frame";
-    EXPECT_EQ(trace().count(Native::startShapeTest), 3u) << "the ray is cast only when the ped shoots";
+    EXPECT_EQ(countOf(trace(), Native::isPedShooting), 10u) << "the shooting test runs every transformed frame";
+    EXPECT_EQ(countOf(trace(), Native::startShapeTest), 3u) << "the ray is cast only when the ped shoots";
 }
 
 TEST_F(FireAmmoTest, AnyNonzeroValueOrAMissingKeyCountsAsOn) {
@@ -104,9 +105,9 @@ TEST_F(FireAmmoTest, SwitchedOffTheStepCallsNoNativeNotEvenTheShootingTest) {
         setFireAmmo(line);
         sim::trace().records.clear();
         sim::runFrames(3);
-        EXPECT_EQ(trace().count(Native::isPedShooting), 0u) << line;
-        EXPECT_EQ(trace().count(Native::startShapeTest), 0u) << line;
-        EXPECT_EQ(trace().count(Native::addExplosion), 0u) << line;
+        EXPECT_EQ(countOf(trace(), Native::isPedShooting), 0u) << line;
+        EXPECT_EQ(countOf(trace(), Native::startShapeTest), 0u) << line;
+        EXPECT_EQ(countOf(trace(), Native::addExplosion), 0u) << line;
     }
     setFireAmmo("Fire Ammo=1\r\n");
     sim::runFrames(1);
@@ -130,7 +131,7 @@ TEST_F(FireAmmoTest, ShootingAtTheOpenSkyRaisesNoExplosion) {
         c.scene(world());
         sim::trace().records.clear();
         EXPECT_EQ(shootOneFrame(), 0u) << c.name;
-        EXPECT_EQ(trace().count(Native::startShapeTest), 1u) << c.name << ": the ray was cast and met nothing";
+        EXPECT_EQ(countOf(trace(), Native::startShapeTest), 1u) << c.name << ": the ray was cast and met nothing";
     }
 }
 
@@ -140,7 +141,7 @@ TEST_F(FireAmmoTest, NothingExplodesWhileUntransformed) {
     player().triggerHeld = true;
     sim::runFrames(5);
     EXPECT_TRUE(world().explosions.empty());
-    EXPECT_EQ(trace().count(Native::isPedShooting), 0u);
+    EXPECT_EQ(countOf(trace(), Native::isPedShooting), 0u);
 
     toggle();
     ASSERT_FALSE(world().explosions.empty()) << "the same shooting explodes while transformed";
@@ -150,5 +151,5 @@ TEST_F(FireAmmoTest, NothingExplodesWhileUntransformed) {
     sim::trace().records.clear();
     sim::runFrames(5);
     EXPECT_EQ(world().explosions.size(), before);
-    EXPECT_EQ(trace().count(Native::isPedShooting), 0u);
+    EXPECT_EQ(countOf(trace(), Native::isPedShooting), 0u);
 }

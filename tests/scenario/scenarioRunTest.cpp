@@ -16,6 +16,7 @@
 #include "state/scriptState.h"
 #include "tests/support/combatScenes.h"
 #include "tests/support/toldRun.h"
+#include "tests/support/traceQueries.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ TEST(ScenarioLength, TheLongestRunIsADay) {
 
 TEST_F(ScenarioRunTest, KeysGoOutInTheFrameOfTheirTime) {
     play("frame 20ms\nat 1010ms press g\nat 1.5s release g\n");
-    const auto downs = sim::trace().named(sim::Event::keyDown);
-    const auto ups = sim::trace().named(sim::Event::keyUp);
+    const auto downs = sim::named(sim::trace(), sim::Event::keyDown);
+    const auto ups = sim::named(sim::trace(), sim::Event::keyUp);
     ASSERT_EQ(downs.size(), 1u);
     ASSERT_EQ(ups.size(), 1u);
     EXPECT_EQ(downs[0]->frame, 51u);
@@ -137,7 +138,7 @@ TEST_F(ScenarioRunTest, TheNamesAreToldOnceForTheStatementsOfOneMoment) {
     std::vector<std::pair<std::size_t, std::size_t>> told;  // the entities named, the native calls made by then
     sim::RunOptions options;
     options.onNames = [&told](const sim::WorldNames& names) {
-        told.emplace_back(names.entities.size(), sim::trace().named(sim::Native::playerPed).size());
+        told.emplace_back(names.entities.size(), sim::named(sim::trace(), sim::Native::playerPed).size());
     };
     const sim::RunResult result = sim::runScenario(scenario_, options);
     ASSERT_EQ(told.size(), 2u);
@@ -145,7 +146,7 @@ TEST_F(ScenarioRunTest, TheNamesAreToldOnceForTheStatementsOfOneMoment) {
     EXPECT_EQ(told[0].second, 0u) << "told before the plug-in's first call";
     const std::uint64_t frameOfTheLaterPeds = sim::frameAt(1000, scenario_.frameMs);
     std::size_t callsBeforeThatFrame = 0;
-    for (const sim::TraceRecord* record : sim::trace().named(sim::Native::playerPed)) {
+    for (const sim::TraceRecord* record : sim::named(sim::trace(), sim::Native::playerPed)) {
         callsBeforeThatFrame += record->frame < frameOfTheLaterPeds ? 1 : 0;
     }
     EXPECT_EQ(told[1].second, callsBeforeThatFrame) << "told before the plug-in's first call in their frame";

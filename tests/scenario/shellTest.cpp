@@ -5,6 +5,7 @@
 #include "input/settings.h"
 #include "sim/platform/simFiles.h"
 #include "tests/support/pluginFixture.h"
+#include "tests/support/traceQueries.h"
 
 namespace {
 
@@ -43,15 +44,15 @@ TEST_F(ShellTest, AStartupErrorEndsTheScriptQuietlyBeforeItsLoop) {
     EXPECT_TRUE(sim::scriptEnded());
     EXPECT_TRUE(sim::profileWrites().empty());
     EXPECT_EQ(sim::profileReadCount(), 0u);
-    EXPECT_TRUE(trace().natives().empty()) << "the loop never ran";
+    EXPECT_TRUE(nativesOf(trace()).empty()) << "the loop never ran";
 }
 
 TEST_F(ShellTest, AnUntransformedFrameReadsOnlyTheHoldKeyAndCleansUp) {
     startGame();
     EXPECT_EQ(readsDuring(10), 10u);
     // The clean-up ran in every frame from the first one, before any transformation.
-    EXPECT_EQ(trace().count(sim::Native::playerIsInvincible), 11u);
-    EXPECT_EQ(trace().count(sim::Native::drawText), 0u);
+    EXPECT_EQ(countOf(trace(), sim::Native::playerIsInvincible), 11u);
+    EXPECT_EQ(countOf(trace(), sim::Native::drawText), 0u);
 }
 
 TEST_F(ShellTest, HoldingTheHoldKeyAlsoReadsThePressKey) {
@@ -64,10 +65,10 @@ TEST_F(ShellTest, ReleasingThePressKeyWhileHoldingTheHoldKeyRunsTheSequenceOnce)
     startGame();
     toggle();
     EXPECT_TRUE(scriptState.transformed);
-    EXPECT_EQ(trace().count(sim::Native::playTransformAnim), 1u);
+    EXPECT_EQ(countOf(trace(), sim::Native::playTransformAnim), 1u);
     sim::pressKey(vkCtrl);
     sim::runFrames(20);
-    EXPECT_EQ(trace().count(sim::Native::playTransformAnim), 1u) << "the release was consumed";
+    EXPECT_EQ(countOf(trace(), sim::Native::playTransformAnim), 1u) << "the release was consumed";
     EXPECT_TRUE(scriptState.transformed);
 }
 
@@ -87,7 +88,7 @@ TEST_F(ShellTest, AReleaseNoFrameTestsWithin100msIsLost) {
     sim::pressKey(vkCtrl);
     sim::runFrames(5);
     EXPECT_FALSE(scriptState.transformed);
-    EXPECT_EQ(trace().count(sim::Native::playTransformAnim), 0u);
+    EXPECT_EQ(countOf(trace(), sim::Native::playTransformAnim), 0u);
 }
 
 TEST_F(ShellTest, AHoldKeyOf255OrAboveNeverFiresAndThePressKeyIsNeverRead) {

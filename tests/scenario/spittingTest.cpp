@@ -9,6 +9,8 @@
 
 #include "sim/platform/simFiles.h"
 #include "tests/support/combatScenes.h"
+#include "tests/support/simSteps.h"
+#include "tests/support/traceQueries.h"
 
 using Native = sim::Native;
 
@@ -19,7 +21,7 @@ protected:
     // Ticks of the spit attempts: every ray cast while the player is not shooting is one.
     static std::vector<std::uint32_t> attemptTicks() {
         std::vector<std::uint32_t> ticks;
-        for (const sim::TraceRecord* record : sim::trace().named(Native::startShapeTest)) {
+        for (const sim::TraceRecord* record : sim::named(sim::trace(), Native::startShapeTest)) {
             ticks.push_back(record->tick);
         }
         return ticks;
@@ -100,12 +102,12 @@ TEST_F(SpittingTest, EachBulletLeavesBone117ForTheAimPointWithAHarmlessExplosion
     EXPECT_TRUE(explosion.invisible);
     EXPECT_EQ(explosion.cameraShake, 0.0f);
 
-    const auto bones = trace().named(Native::bonePositionByIndex);
+    const auto bones = named(trace(), Native::bonePositionByIndex);
     ASSERT_EQ(bones.size(), 1u);
     EXPECT_EQ(bones[0]->argInt(0), ped);
     EXPECT_EQ(bones[0]->argInt(1), 117);
-    EXPECT_EQ(trace().named(Native::entitySpeed).at(0)->argInt(0), ped);
-    const auto shots = trace().named(Native::shootBullet);
+    EXPECT_EQ(named(trace(), Native::entitySpeed).at(0)->argInt(0), ped);
+    const auto shots = named(trace(), Native::shootBullet);
     ASSERT_EQ(shots.size(), 1u);
     const std::vector<std::uint64_t> tail(shots[0]->args.begin() + 6, shots[0]->args.end());
     const std::vector<std::uint64_t> expectedTail = {
@@ -115,7 +117,7 @@ TEST_F(SpittingTest, EachBulletLeavesBone117ForTheAimPointWithAHarmlessExplosion
     // One attempt, in this order once the ray has hit.
     std::vector<Native> afterTheRay;
     bool seenResult = false;
-    for (const Native name : trace().natives()) {
+    for (const Native name : nativesOf(trace())) {
         seenResult = seenResult || name == Native::shapeTestResult;
         if (seenResult && (name == Native::bonePositionByIndex || name == Native::addExplosion ||
                            name == Native::entitySpeed || name == Native::shootBullet)) {
@@ -136,8 +138,8 @@ TEST_F(SpittingTest, AimingAtTheOpenSkySpendsNothingButTriesAgainEvery100ms) {
 
     EXPECT_EQ(scriptState.bulletCount, 5);
     EXPECT_TRUE(world().bullets.empty());
-    EXPECT_EQ(trace().count(Native::addExplosion), 0u);
-    EXPECT_EQ(trace().count(Native::bonePositionByIndex), 0u);
+    EXPECT_EQ(countOf(trace(), Native::addExplosion), 0u);
+    EXPECT_EQ(countOf(trace(), Native::bonePositionByIndex), 0u);
     const auto attempts = attemptTicks();
     EXPECT_EQ(attempts.size(), 5u) << "at 0, 110, 220, 330 and 440 ms";
     expectPacedAttempts(attempts, 10);
@@ -181,8 +183,8 @@ TEST_F(SpittingTest, WithNoBulletsLeftNothingIsTriedAndNoCooldownStarts) {
     sim::trace().records.clear();
     sim::pressKey(vkT);
     sim::runFrames(20);
-    EXPECT_EQ(trace().count(Native::startShapeTest), 0u);
-    EXPECT_EQ(trace().count(Native::bonePositionByIndex), 0u);
+    EXPECT_EQ(countOf(trace(), Native::startShapeTest), 0u);
+    EXPECT_EQ(countOf(trace(), Native::bonePositionByIndex), 0u);
     EXPECT_FALSE(scriptState.hasSpat);
 
     scriptState.bulletCount = 1;

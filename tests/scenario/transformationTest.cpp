@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "tests/support/simSteps.h"
+#include "tests/support/traceQueries.h"
 #include "tests/support/transformFixture.h"
 
 using Native = sim::Native;
@@ -41,7 +43,7 @@ protected:
     // The last call of a native; a blank record, and a failure, when there was none.
     const sim::TraceRecord& lastCall(Native name) const {
         static const sim::TraceRecord none;
-        const auto calls = sim::trace().named(name);
+        const auto calls = sim::named(sim::trace(), name);
         if (calls.empty()) {
             ADD_FAILURE() << "no call of " << sim::nativeRow(name).wrapper;
             return none;
@@ -132,15 +134,15 @@ TEST_F(TransformationTest, WayInStoresTheModelFirstThenSwitchesToCinderHoofAndPr
     EXPECT_EQ(world().fades[0].durationMs, 2500);
     EXPECT_FALSE(world().fades[1].out);
     EXPECT_EQ(world().fades[1].durationMs, 5000);
-    EXPECT_EQ(trace().count(sim::Event::fadeOut), 1u);
-    EXPECT_EQ(trace().count(sim::Event::fadeIn), 1u);
+    EXPECT_EQ(countOf(trace(), sim::Event::fadeOut), 1u);
+    EXPECT_EQ(countOf(trace(), sim::Event::fadeIn), 1u);
     EXPECT_TRUE(scriptState.transformed);
 }
 
 TEST_F(TransformationTest, TheAnimationGetsItsThirteenArgumentsAndPlaysOnThePlayerUntilTheTasksAreCleared) {
     startGame();
     beginToggle();
-    ASSERT_TRUE(sim::runUntil([] { return sim::trace().count(Native::playTransformAnim) == 1; }, 10));
+    ASSERT_TRUE(sim::runUntil([] { return sim::countOf(sim::trace(), Native::playTransformAnim) == 1; }, 10));
     const sim::TraceRecord anim = lastCall(Native::playTransformAnim);
     ASSERT_EQ(anim.args.size(), 13u);
     EXPECT_EQ(anim.argInt(0), world().player);
@@ -161,7 +163,7 @@ TEST_F(TransformationTest, TheAnimationGetsItsThirteenArgumentsAndPlaysOnThePlay
     EXPECT_EQ(player().anim->name, "cry_loop_captive_dead_captor");
     EXPECT_EQ(player().anim->durationMs, 5000);
     EXPECT_FALSE(world().animDictionaries[dictionary].loaded) << "released at once while the animation plays";
-    ASSERT_TRUE(sim::runUntil([] { return sim::trace().count(Native::stopPedTasks) == 1; }, 300));
+    ASSERT_TRUE(sim::runUntil([] { return sim::countOf(sim::trace(), Native::stopPedTasks) == 1; }, 300));
     EXPECT_EQ(lastCall(Native::stopPedTasks).tick - anim.tick, 5000u);
     EXPECT_FALSE(player().anim.has_value()) << "the tasks were cleared before the switch";
     finishSequence();
@@ -215,9 +217,9 @@ TEST_F(TransformationTest, ASecondToggleWhileTheSequencePlaysIsNotSeen) {
     finishSequence();
     sim::runFrames(20);
     EXPECT_TRUE(scriptState.transformed);
-    EXPECT_EQ(trace().count(Native::playTransformAnim), 1u);
-    EXPECT_EQ(trace().count(Native::fadeOutScreen), 1u);
-    EXPECT_EQ(trace().count(Native::fadeInScreen), 1u);
+    EXPECT_EQ(countOf(trace(), Native::playTransformAnim), 1u);
+    EXPECT_EQ(countOf(trace(), Native::fadeOutScreen), 1u);
+    EXPECT_EQ(countOf(trace(), Native::fadeInScreen), 1u);
 }
 
 namespace {
@@ -303,7 +305,7 @@ TEST_P(MissedSwitchTest, GivesBothSlotsTheirEarlierContentsBackAndStillFlips) {
     const int ped = world().player;
     const std::size_t from = mark();
     beginToggle();
-    ASSERT_TRUE(sim::runUntil([] { return sim::trace().count(Native::modelUsable) == 1; }, 400));
+    ASSERT_TRUE(sim::runUntil([] { return sim::countOf(sim::trace(), Native::modelUsable) == 1; }, 400));
     EXPECT_EQ(firstSlot(), zeroExtended(hashOf("cinder_hoof"))) << "written while the game gets its chance";
     EXPECT_EQ(secondSlot(), zeroExtended(hashOf("cinder_hoof")));
     finishSequence();
@@ -373,5 +375,5 @@ TEST_F(TransformationTest, ADictionaryThatNeverLoadsHoldsTheLoopInTheSequence) {
     // The wait has no limit of its own: once the game loads the dictionary, the sequence goes on.
     world().animDictionaries[dictionary].loadFrames = 0;
     finishSequence();
-    EXPECT_EQ(trace().count(Native::playTransformAnim), 1u);
+    EXPECT_EQ(countOf(trace(), Native::playTransformAnim), 1u);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tests/support/traceQueries.h"
 #include "tests/support/transformFixture.h"
 
 using Native = sim::Native;
@@ -25,7 +26,7 @@ protected:
     }
 
     std::uint64_t lastFadeInFrame() const {
-        const auto fadeIns = sim::trace().named(Native::fadeInScreen);
+        const auto fadeIns = sim::named(sim::trace(), Native::fadeInScreen);
         if (fadeIns.empty()) {
             ADD_FAILURE() << "no fade-in yet";
             return 0;
@@ -105,7 +106,7 @@ TEST_F(UpkeepTest, TheUpkeepStartsTheBodyFlameUnderTheFadeInInTheSameIterationAs
     EXPECT_EQ(flame.entity, ped);
     EXPECT_EQ(flame.bone, 117);
     EXPECT_EQ(flame.alpha, 0.35f);
-    EXPECT_EQ(flame.startTick, trace().named(Native::fadeInScreen).back()->tick)
+    EXPECT_EQ(flame.startTick, named(trace(), Native::fadeInScreen).back()->tick)
         << "started as the 5000 ms fade-in begins";
 
     EXPECT_EQ(calls[9]->argInt(0), ped);
@@ -496,7 +497,7 @@ TEST_F(UpkeepTest, TheMountFlagIsClearedInEveryUntransformedFrame) {
     player().mount = horse;
     startGame();
     sim::runFrames(4);
-    const auto clears = trace().named(Native::setPedFlag);
+    const auto clears = named(trace(), Native::setPedFlag);
     ASSERT_EQ(clears.size(), 5u);
     for (const sim::TraceRecord* clear : clears) {
         EXPECT_EQ(clear->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(horse), 207, 0}));

@@ -13,6 +13,8 @@
 
 #include "sim/host/simHost.h"
 #include "tests/support/pluginFixture.h"
+#include "tests/support/simSteps.h"
+#include "tests/support/traceQueries.h"
 
 // Where the wall's face meets the camera's line of sight in aimAtWall().
 constexpr Vec3 wallAimPoint{0.0f, 20.0f, 2.0f};
@@ -59,7 +61,7 @@ inline Vec3 offset(Vec3 v, float dx, float dy, float dz) { return Vec3{v.x + dx,
 // The frames of every call of this native, in order.
 inline std::vector<std::uint64_t> framesOf(sim::Native name) {
     std::vector<std::uint64_t> frames;
-    for (const sim::TraceRecord* record : sim::trace().named(name)) {
+    for (const sim::TraceRecord* record : sim::named(sim::trace(), name)) {
         frames.push_back(record->frame);
     }
     return frames;
@@ -68,7 +70,7 @@ inline std::vector<std::uint64_t> framesOf(sim::Native name) {
 // What the counter drew in each frame, in order: the text handed to literalText.
 inline std::vector<std::pair<std::uint64_t, std::string>> drawnCounterTexts() {
     std::vector<std::pair<std::uint64_t, std::string>> drawn;
-    for (const sim::TraceRecord* record : sim::trace().named(sim::Native::literalText)) {
+    for (const sim::TraceRecord* record : sim::named(sim::trace(), sim::Native::literalText)) {
         drawn.emplace_back(record->frame, record->argText(2));
     }
     return drawn;

@@ -2,6 +2,8 @@
 #include "tests/support/pluginFixture.h"
 
 #include "sim/host/pluginState.h"
+#include "tests/support/simSteps.h"
+#include "tests/support/traceQueries.h"
 
 void PluginTest::clearPluginState() { sim::resetPluginState(); }
 
@@ -54,15 +56,15 @@ void PluginTest::pressToggle() {
 
 void PluginTest::toggle() {
     const bool wasTransformed = scriptState.transformed;
-    const std::size_t fadeInsBefore = sim::trace().count(sim::Native::fadeInScreen);
+    const std::size_t fadeInsBefore = sim::countOf(sim::trace(), sim::Native::fadeInScreen);
     pressToggle();
     // The sequence ends with its fade-in; the whole thing is over when the script waits one frame
     // with the state flipped.
     const bool finished = sim::runUntil(
         [wasTransformed, fadeInsBefore] {
             return scriptState.transformed != wasTransformed &&
-                   sim::trace().count(sim::Native::fadeInScreen) > fadeInsBefore &&
-                   sim::trace().named(sim::Native::fadeInScreen).back()->frame < sim::hostFrame();
+                   sim::countOf(sim::trace(), sim::Native::fadeInScreen) > fadeInsBefore &&
+                   sim::named(sim::trace(), sim::Native::fadeInScreen).back()->frame < sim::hostFrame();
         },
         5000);
     ASSERT_TRUE(finished) << "the toggle did not run a whole sequence within 5000 frames";

@@ -7,6 +7,7 @@
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
 #include "state/scriptState.h"
+#include "tests/support/simSteps.h"
 
 // triggerHeld: the player shoots in every frame through the world's updates, not only in the first.
 inline void setUpShootingScene(int peds, bool triggerHeld = false) {

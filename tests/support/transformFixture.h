@@ -9,6 +9,8 @@
 
 #include "sim/natives/nativeTable.h"
 #include "tests/support/pluginFixture.h"
+#include "tests/support/simSteps.h"
+#include "tests/support/traceQueries.h"
 
 class TransformTest : public PluginTest {
 protected:
@@ -29,7 +31,7 @@ protected:
         const std::uint64_t start = sequenceStart_;
         const bool finished = sim::runUntil(
             [start] {
-                const auto fadeIns = sim::trace().named(sim::Native::fadeInScreen);
+                const auto fadeIns = sim::named(sim::trace(), sim::Native::fadeInScreen);
                 return !fadeIns.empty() && fadeIns.back()->frame >= start && fadeIns.back()->frame < sim::hostFrame();
             },
             5000);

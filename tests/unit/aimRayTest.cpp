@@ -12,6 +12,7 @@
 
 #include "combat/aimRay.h"
 #include "sim/host/simHost.h"
+#include "tests/support/traceQueries.h"
 
 using Native = sim::Native;
 
@@ -80,7 +81,9 @@ protected:
         sim::trace().records.clear();
     }
 
-    static std::vector<const sim::TraceRecord*> projections() { return sim::trace().named(Native::worldToScreen); }
+    static std::vector<const sim::TraceRecord*> projections() {
+        return sim::named(sim::trace(), Native::worldToScreen);
+    }
 
     static bool answeredOnScreen(const sim::TraceRecord& record) { return record.resultUnsigned(0) != 0; }
 
@@ -128,7 +131,7 @@ protected:
 
     // The ray that castAimRay started, as a direction, read back from the ray test's arguments.
     static Direction castDirection() {
-        const auto starts = sim::trace().named(Native::startShapeTest);
+        const auto starts = sim::named(sim::trace(), Native::startShapeTest);
         EXPECT_EQ(starts.size(), 1u);
         const Vec3 from = pointArg(*starts.back(), 0);
         const Vec3 to = pointArg(*starts.back(), 3);
@@ -181,7 +184,7 @@ TEST(DirectionFromAngles, AlwaysHasUnitLength) {
 TEST_F(AimRayTest, LookingLevelAlongPlusYCastsTwentyThousandUnitsAheadPassingOverThePlayer) {
     pose(Vec3{100.0f, -250.0f, 42.0f}, 0, 0, 0);
     castAimRay();
-    const auto starts = sim::trace().named(Native::startShapeTest);
+    const auto starts = sim::named(sim::trace(), Native::startShapeTest);
     ASSERT_EQ(starts.size(), 1u);
     expectSame(pointArg(*starts[0], 0), Vec3{100.0f, -250.0f, 42.0f}, "from");
     expectSame(pointArg(*starts[0], 3), Vec3{100.0f, -250.0f + 20000.0f, 42.0f}, "to");
@@ -189,15 +192,15 @@ TEST_F(AimRayTest, LookingLevelAlongPlusYCastsTwentyThousandUnitsAheadPassingOve
     EXPECT_EQ(starts[0]->argInt(7), world().player) << "the ray passes over the player's own ped";
     EXPECT_EQ(starts[0]->argInt(8), 7);
     // What one cast asks of the game, all within the frame.
-    EXPECT_EQ(sim::trace().count(Native::cameraPosition), 3u);
-    EXPECT_EQ(sim::trace().count(Native::worldToScreen), 2u);
-    EXPECT_EQ(sim::trace().count(Native::playerPed), 1u);
-    EXPECT_EQ(sim::trace().count(Native::shapeTestResult), 1u);
+    EXPECT_EQ(sim::countOf(sim::trace(), Native::cameraPosition), 3u);
+    EXPECT_EQ(sim::countOf(sim::trace(), Native::worldToScreen), 2u);
+    EXPECT_EQ(sim::countOf(sim::trace(), Native::playerPed), 1u);
+    EXPECT_EQ(sim::countOf(sim::trace(), Native::shapeTestResult), 1u);
 
     sim::trace().records.clear();
     expectNear(aimDirection(), Direction{0, 1, 0}, 1e-7, "direction");
-    EXPECT_EQ(sim::trace().count(Native::cameraRotation), 1u);
-    EXPECT_EQ(sim::trace().named(Native::cameraRotation)[0]->argInt(0), 2);
+    EXPECT_EQ(sim::countOf(sim::trace(), Native::cameraRotation), 1u);
+    EXPECT_EQ(sim::named(sim::trace(), Native::cameraRotation)[0]->argInt(0), 2);
 }
 
 // One cast asks the game in the order it is written: the cast's own camera reading, the aim
@@ -231,7 +234,7 @@ TEST_F(AimRayTest, OneCastMakesItsNativeCallsInTheWrittenOrder) {
         pose(Vec3{0.0f, -5.0f, 2.0f}, 0.0f, 0.0f, 0.0f, c.fov);
         const RayHit hit = castAimRay();
         EXPECT_EQ(hit.hit, c.vehicleAhead) << c.name;
-        EXPECT_EQ(sim::trace().natives(), c.expected) << c.name;
+        EXPECT_EQ(sim::nativesOf(sim::trace()), c.expected) << c.name;
     }
 }
 
@@ -572,9 +575,10 @@ TEST_F(AimRayTest, TheRayTestReportsWhatTheRayMeetsFirst) {
         EXPECT_EQ(hit.entity, kept) << c.name;
         expectNear(hit.endPoint, fromVec(c.endPoint), 1e-3, std::string(c.name) + ": end point");
         expectNear(hit.surfaceNormal, fromVec(c.normal), 1e-4, std::string(c.name) + ": normal");
-        EXPECT_EQ(sim::trace().count(Native::entityExists), 1u) << c.name << ": asked even for no entity";
-        EXPECT_EQ(sim::trace().count(Native::entityIsPed) + sim::trace().count(Native::entityIsVehicle) +
-                      sim::trace().count(Native::entityIsObject),
+        EXPECT_EQ(sim::countOf(sim::trace(), Native::entityExists), 1u) << c.name << ": asked even for no entity";
+        EXPECT_EQ(sim::countOf(sim::trace(), Native::entityIsPed) +
+                      sim::countOf(sim::trace(), Native::entityIsVehicle) +
+                      sim::countOf(sim::trace(), Native::entityIsObject),
                   c.entityTests)
             << c.name;
     }

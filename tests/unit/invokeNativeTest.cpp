@@ -6,6 +6,7 @@
 #include "host/invokeNative.h"
 #include "host/sharedNatives.h"
 #include "sim/host/simHost.h"
+#include "tests/support/traceQueries.h"
 
 TEST(InvokeNative, ArgumentsFillTheLowHalfOfTheirSlotWithTheHighHalfZero) {
     const char* text = "cinder_hoof";
@@ -44,7 +45,7 @@ TEST(InvokeNative, ResultsAreReadByTheirType) {
 TEST(InvokeNative, PushesTheHashThenEveryArgumentInOrder) {
     sim::resetHost();
     addExplosion(1.5f, -2.0f, 3.25f, 30, 50.0f);
-    const auto calls = sim::trace().named(sim::Native::addExplosion);
+    const auto calls = sim::named(sim::trace(), sim::Native::addExplosion);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]->hash, 0x7D6F58F69DA92530ull);
     const std::vector<std::uint64_t> expected = {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/record/trace.h"
+#include "tests/support/traceQueries.h"
 
 namespace {
 
@@ -21,10 +22,10 @@ TEST(TraceRecord, ANativeAndAnEventAreToldApartByTheirKind) {
     sim::Trace trace;
     trace.add(wait);
     trace.add(fade);
-    EXPECT_EQ(trace.count(sim::Native::playerPed), 0u);
-    EXPECT_EQ(trace.count(sim::Event::scriptStarted), 0u);
-    EXPECT_EQ(trace.count(sim::Event::wait), 1u);
-    EXPECT_EQ(trace.count(sim::Native::fadeInScreen), 1u);
+    EXPECT_EQ(countOf(trace, sim::Native::playerPed), 0u);
+    EXPECT_EQ(countOf(trace, sim::Event::scriptStarted), 0u);
+    EXPECT_EQ(countOf(trace, sim::Event::wait), 1u);
+    EXPECT_EQ(countOf(trace, sim::Native::fadeInScreen), 1u);
 }
 
 }  // namespace

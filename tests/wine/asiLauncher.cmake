@@ -113,6 +113,8 @@ foreach(case IN ITEMS "WINEPREFIX=relative/pfx;${ASI};WINEPREFIX=relative/pfx is
                       "CINDERHOOF_WINDOWS_SIM=some.txt;${ASI};CINDERHOOF_WINDOWS_SIM names some.txt, which is not a Windows program"
                       "CINDERHOOF_KEPT_FOLDERS=0;${ASI};CINDERHOOF_KEPT_FOLDERS=0 is not a number of game folders"
                       "CINDERHOOF_KEPT_FOLDERS=abc;${ASI};CINDERHOOF_KEPT_FOLDERS=abc is not a number of game folders"
+                      "CINDERHOOF_KEPT_FOLDERS=2x;${ASI};CINDERHOOF_KEPT_FOLDERS=2x is not a number of game folders"
+                      "CINDERHOOF_KEPT_FOLDERS=100001;${ASI};CINDERHOOF_KEPT_FOLDERS=100001 is not a number of game folders"
                       "IGNORED=1;${standIn}/ScriptHookRDR2.dll;ScriptHookRDR2.dll is not a script plug-in")
     list(GET case 0 setting)
     list(GET case 1 dll)

@@ -20,6 +20,8 @@
 #include "sim/shipped/virtualClock.h"
 #include "sim/standin/windowThread.h"
 #include "tests/support/settingsCases.h"
+#include "tests/support/simSteps.h"
+#include "tests/support/traceQueries.h"
 #include "tests/wine/windowsPath.h"
 
 namespace {
@@ -95,7 +97,7 @@ void registration() {
           "loading registered: " + joined(sim::registrationLog()));
     sim::runFrames(3);
     check(sim::scriptRunning(), "the host started the script");
-    check(sim::trace().count(sim::Native::playerIsInvincible) >= 2, "the loop runs a clean-up every frame");
+    check(sim::countOf(sim::trace(), sim::Native::playerIsInvincible) >= 2, "the loop runs a clean-up every frame");
     FreeLibrary(plugin);
     check(joined(sim::registrationLog()) ==
               "scriptRegister, keyboardHandlerRegister, scriptUnregister, keyboardHandlerUnregister",
@@ -126,7 +128,7 @@ void settingsCases() {
     removeSettings();
 }
 
-std::size_t fadeIns() { return sim::trace().count(sim::Native::fadeInScreen); }
+std::size_t fadeIns() { return sim::countOf(sim::trace(), sim::Native::fadeInScreen); }
 
 void writeSettings(const std::string& text) {
     removeSettings();
@@ -137,10 +139,10 @@ void writeSettings(const std::string& text) {
 // Ctrl is no longer the hold key once the file makes it Shift: whether Ctrl+G toggles shows which
 // settings the plug-in reads.
 bool ctrlGToggles() {
-    const std::size_t before = sim::trace().count(sim::Native::playTransformAnim);
+    const std::size_t before = sim::countOf(sim::trace(), sim::Native::playTransformAnim);
     pressToggle();
     sim::runFrames(10);
-    return sim::trace().count(sim::Native::playTransformAnim) > before;
+    return sim::countOf(sim::trace(), sim::Native::playTransformAnim) > before;
 }
 
 const char* const shiftHoldsText = "[Controls]\r\nHold Key=0x10\r\n";
@@ -271,11 +273,11 @@ void fiberAndWindowThread() {
           std::to_string(nativesOffTheScriptFiber) + " of " + std::to_string(natives) +
               " natives were called other than from the script's fiber on the game thread");
     check(ticksReadOffGameThread > 0, "the keyboard handler ran on a thread other than the game thread");
-    check(sim::trace().count(sim::Native::playTransformAnim) == 1, "keys from the window thread toggle");
+    check(sim::countOf(sim::trace(), sim::Native::playTransformAnim) == 1, "keys from the window thread toggle");
     FreeLibrary(plugin);
-    const std::size_t before = sim::trace().natives().size();
+    const std::size_t before = sim::nativesOf(sim::trace()).size();
     sim::runFrames(200);
-    check(sim::trace().natives().size() == before, "the unregistered script was never resumed");
+    check(sim::nativesOf(sim::trace()).size() == before, "the unregistered script was never resumed");
     check(!sim::scriptRunning(), "the host holds no script");
     setTickObserver(nullptr);
     checkNoViolations();
@@ -294,7 +296,7 @@ void virtualClock() {
     sim::releaseKey(0x47);
     sim::runFrames(10);
     sim::releaseKey(0x11);
-    check(sim::trace().count(sim::Native::playTransformAnim) == 0,
+    check(sim::countOf(sim::trace(), sim::Native::playTransformAnim) == 0,
           "with 200 ms frames a release is stale by the script's turn");
     FreeLibrary(plugin);
 
@@ -303,7 +305,7 @@ void virtualClock() {
     pressToggle();  // the tick count wraps past 2^32 in the middle
     sim::runFrames(5);
     check(sim::hostTick() < 1000, "the tick count wrapped");
-    check(sim::trace().count(sim::Native::playTransformAnim) == 1,
+    check(sim::countOf(sim::trace(), sim::Native::playTransformAnim) == 1,
           "with 20 ms frames the toggle works across the wrap");
     checkNoViolations();
 }
@@ -358,7 +360,7 @@ void keyDuringNative() {
     setTickObserver(nullptr);
     check(ticksReadDuringNative == 3, "the handler ran on the window thread while the script was inside a native (" +
                                           std::to_string(ticksReadDuringNative.load()) + " clock reads)");
-    check(sim::trace().count(sim::Native::playTransformAnim) == 1, "keys given during native calls toggle");
+    check(sim::countOf(sim::trace(), sim::Native::playTransformAnim) == 1, "keys given during native calls toggle");
     checkNoViolations();
 }
 
@@ -517,9 +519,9 @@ void settingsEditedMidFrame() {
             }
         });
         for (int frame = 0; frame < 300; ++frame) {
-            const std::size_t drawn = sim::trace().count(sim::Native::drawText);
+            const std::size_t drawn = sim::countOf(sim::trace(), sim::Native::drawText);
             sim::runFrames(1);
-            if (sim::trace().count(sim::Native::drawText) != drawn + 1) {
+            if (sim::countOf(sim::trace(), sim::Native::drawText) != drawn + 1) {
                 check(false, "frame " + std::to_string(frame) + " of the edits did not draw the counter once");
                 break;
             }
