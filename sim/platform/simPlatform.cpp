@@ -87,8 +87,12 @@ std::uint32_t simulatedProfileInt(const char* section, const char* key, std::int
 
 void recordProfileRead(const char* section, const char* key, std::int32_t fallback, std::uint32_t value) {
     ++folder().reads;
-    traceEvent(Event::profileRead, std::string("read ") + section + "/" + key,
-               {static_cast<std::uint32_t>(fallback), value}, {section, key});
+    // Read several times a frame: its words are made only when a trace keeps them, so that a frame
+    // measured with the trace off pays for none.
+    if (trace().enabled) {
+        traceEvent(Event::profileRead, std::string("read ") + section + "/" + key,
+                   {static_cast<std::uint32_t>(fallback), value}, {section, key});
+    }
 }
 
 }  // namespace sim
