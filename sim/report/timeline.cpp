@@ -221,8 +221,8 @@ struct TimelineBuilder::State {
     // own label.
     void keyCombination(unsigned long code, double time) {
         std::string label;
-        for (const unsigned long held : heldInOrder_) {
-            if (held != code) label += keyNameOfCode(held) + "+";
+        for (const unsigned long down : heldInOrder_) {
+            if (down != code) label += keyNameOfCode(down) + "+";
         }
         label += keyNameOfCode(code);
         std::vector<TimePoint>& presses = timeline_.keyPresses;

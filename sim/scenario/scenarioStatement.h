@@ -127,8 +127,8 @@ Comparison readComparison(Cursor& in, const std::string& what);
 // "toggles=0", "counter>=10": words and comparisons are separated by spaces.
 void refuseJoinedComparison(Cursor& in, const std::string& written);
 
-// The scenario's handle of one of the two separate horses (`mount last|current position`): which
-// is "last" or "current"; 0 when there is none.
+// The run's field that holds the scenario's handle of one of the two separate horses (`mount
+// last|current position`), to read or to set: which is "last" or "current"; 0 while there is none.
 int& separateMount(ScenarioRun& run, const std::string& which);
 
 // A native by its row of the natives list, named by its wrapper's name or the game's, in any case.
