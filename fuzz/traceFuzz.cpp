@@ -110,10 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "report refuses what convert wrote: %s\n", read.message.c_str());
         std::abort();
     }
-    sim::TimelineBuilder builder(frames.frameMs, frames.frames);
-    ReportSinks sinks(builder);
+    const auto builder = sim::timelineBuilder(frames.frameMs, frames.frames);
+    ReportSinks sinks(*builder);
     if (!sim::tellGameStory(pass, frames, sinks)) std::abort();
-    const sim::Timeline timeline = builder.finish(sinks.run);
+    const sim::Timeline timeline = builder->finish(sinks.run);
     std::ostringstream out;
     sim::printTimeline(timeline, out);
     return 0;

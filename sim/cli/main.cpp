@@ -2,6 +2,7 @@
 // and writes the settings file the plug-in creates on its first start.
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -115,12 +116,6 @@ std::string usage() {
     return text + "  cinderhoof-sim COMMAND --help shows a command's options\n" + exitCodes;
 }
 
-// A path's last part, the file's own name.
-std::string fileNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return path.substr(slash == std::string::npos ? 0 : slash + 1);
-}
-
 // What `run` (or `record`) was asked to do for one scenario file.
 struct RunRequest {
     std::string scenarioPath;
@@ -226,12 +221,12 @@ bool checkOutputs(const std::string& command, const RunRequest& request) {
 struct RunWiring {
     RunWiring(const RunRequest& request, const sim::Scenario& scenario)
         : frames(sim::frameAt(scenario.runLengthMs(), scenario.frameMs)),
-          builder(scenario.frameMs, frames),
+          builder(sim::timelineBuilder(scenario.frameMs, frames)),
           callsWriter(scenario.frameMs, [this](const std::string& line) { callsFile.stream() << line << '\n'; }),
           progress(request.scenarioPath, frames, scenario.frameMs) {}
 
     std::uint64_t frames;
-    sim::TimelineBuilder builder;
+    std::unique_ptr<sim::TimelineBuilder> builder;
     sim::ScenarioCallLog callLog;
     sim::OutputFile traceFile;
     sim::OutputFile callsFile;
@@ -271,10 +266,10 @@ bool wireRun(const RunRequest& request, const sim::Scenario& scenario, RunWiring
     }
     options.keepRecords = false;
     options.keepWorldLists = false;
-    std::vector<sim::StorySink*> story{&wiring.builder};
+    std::vector<sim::StorySink*> story{wiring.builder.get()};
     if (!request.tracePath.empty()) {
-        wiring.traceWriter.emplace(wiring.traceFile.stream(),
-                                   sim::StoryHeader{fileNameOf(request.scenarioPath), scenario.frameMs, wiring.frames});
+        wiring.traceWriter.emplace(wiring.traceFile.stream(), sim::StoryHeader{sim::fileNameOf(request.scenarioPath),
+                                                                               scenario.frameMs, wiring.frames});
         story.push_back(&*wiring.traceWriter);
     }
     sim::tellStory(options, story);
@@ -310,7 +305,7 @@ int tellVerdict(const RunRequest& request, const sim::RunResult& result, const s
     if (!request.svgPath.empty()) {
         sim::OutputFile svg;
         if (svg.open(request.svgPath)) {
-            sim::writeTimelineSvg(timeline, sim::pictureTitle(fileNameOf(request.scenarioPath)), svg.stream());
+            sim::writeTimelineSvg(timeline, sim::pictureTitle(sim::fileNameOf(request.scenarioPath)), svg.stream());
         }
         closeOutput(svg, "--svg", request.svgPath);
     }
@@ -389,7 +384,7 @@ int runOne(const std::string& command, const RunRequest& request) {
     if (!wireRun(request, scenario, wiring, options)) return exitUsage;
     const sim::RunResult result = sim::runScenario(scenario, options);
     wiring.progress.finish();
-    const sim::Timeline timeline = wiring.builder.finish(result);
+    const sim::Timeline timeline = wiring.builder->finish(result);
     if (!request.quiet) {
         std::cout << "Playing " << request.scenarioPath << ": frames of " << scenario.frameMs << " ms, tick count from "
                   << scenario.startTick << ", calendar second " << scenario.calendarStartSeconds << "\n\n";

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "sim/cli/commandFiles.h"
@@ -45,15 +46,20 @@ struct ReportRequest {
     bool partial = false;
 };
 
-// The timeline's builder, which hands every record to the rules as well and keeps the run's end.
-class ReportSinks : public TimelineBuilder {
+// The story told to the timeline's builder and every record to the rules as well; keeps the run's end.
+class ReportSinks : public StorySink {
 public:
-    using TimelineBuilder::TimelineBuilder;
+    ReportSinks(std::uint32_t frameMs, std::uint64_t frames) : builder(timelineBuilder(frameMs, frames)) {}
     void record(const TraceRecord& record) override {
-        TimelineBuilder::record(record);
+        builder->record(record);
         rules.record(record);
     }
+    void names(const WorldNames& names) override { builder->names(names); }
+    void note(const ScenarioNote& note) override { builder->note(note); }
+    void settingsEdited(const ScenarioNote& note) override { builder->settingsEdited(note); }
+    void frameEnd(const FrameSample& sample) override { builder->frameEnd(sample); }
     void end(const RunResult& outcome) override { run = outcome; }
+    std::unique_ptr<TimelineBuilder> builder;
     RuleChecks rules;
     RunResult run;
 };
@@ -116,7 +122,7 @@ int reportStory(const ReportRequest& request) {
     const StoryRead told = readStoryFile(request.tracePath, &sinks);
     // Not told when the file changed between the two readings.
     if (!told.ok()) return refuseCommand(std::cerr, "report", request.tracePath + " " + cutShort(told.message));
-    const Timeline timeline = sinks.finish(told.run);
+    const Timeline timeline = sinks.builder->finish(told.run);
     return tellReport(request, timeline, pictureTitle(told.header.scenario), sinks.rules, told.header.frameMs,
                       &told.run);
 }
@@ -150,7 +156,7 @@ int reportDiagnostic(const ReportRequest& request) {
     if (!gameFramesOf(trace, pass, frames)) return refuseCommand(std::cerr, "report", where + cutShort(changed));
     ReportSinks sinks(frames.frameMs, frames.frames);
     if (!tellGameStory(pass, frames, sinks)) return refuseCommand(std::cerr, "report", where + cutShort(changed));
-    const Timeline timeline = sinks.finish(sinks.run);
+    const Timeline timeline = sinks.builder->finish(sinks.run);
     std::cout << "a diagnostic trace of the DLL with SHA-256 " << replay::hexDigest(trace.dll) << ": the script's "
               << "frames " << trace.firstFrame << " to " << trace.lastFrame << ", told as the game's frames of about "
               << frames.frameMs << " ms (from the tick counts the plug-in was answered)"
