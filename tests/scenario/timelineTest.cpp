@@ -191,7 +191,7 @@ TEST_F(TimelineTest, TheLiveTimelineAndTalliesTellTheSameAsTheKeptRecords) {
                                               sim::frameAt(scenario_.runLengthMs(), scenario_.frameMs));
     const sim::RunResult kept = sim::runScenario(scenario_, toldBy(*builder));
     std::ostringstream keptJson;
-    sim::writeTraceJson(sim::trace(), keptJson);
+    for (const sim::TraceRecord& record : sim::trace().records) sim::writeTraceRecordJson(record, keptJson);
     const sim::Timeline keptTimeline = builder->finish(kept);
     std::ostringstream told;
     sim::printTimeline(keptTimeline, told);
