@@ -6,13 +6,13 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <optional>
 
 #include "sim/cli/commandFiles.h"
 #include "sim/cli/outputFile.h"
 #include "sim/record/printableText.h"
 #include "sim/report/gameStory.h"
+#include "sim/report/reportSinks.h"
 #include "sim/report/ruleChecks.h"
 #include "sim/report/storyFile.h"
 #include "sim/report/timeline.h"
@@ -44,24 +44,6 @@ struct ReportRequest {
     std::string timelinePath;
     std::string svgPath;
     bool partial = false;
-};
-
-// The story told to the timeline's builder and every record to the rules as well; keeps the run's end.
-class ReportSinks : public StorySink {
-public:
-    ReportSinks(std::uint32_t frameMs, std::uint64_t frames) : builder(timelineBuilder(frameMs, frames)) {}
-    void record(const TraceRecord& record) override {
-        builder->record(record);
-        rules.record(record);
-    }
-    void names(const WorldNames& names) override { builder->names(names); }
-    void note(const ScenarioNote& note) override { builder->note(note); }
-    void settingsEdited(const ScenarioNote& note) override { builder->settingsEdited(note); }
-    void frameEnd(const FrameSample& sample) override { builder->frameEnd(sample); }
-    void end(const RunResult& outcome) override { run = outcome; }
-    std::unique_ptr<TimelineBuilder> builder;
-    RuleChecks rules;
-    RunResult run;
 };
 
 // What the story's end holds of the run's outcome, told as the run told it: the expectations not met
