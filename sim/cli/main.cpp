@@ -19,6 +19,7 @@
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
+#include "sim/record/inputFile.h"
 #include "sim/record/printableText.h"
 #include "sim/record/utf8Path.h"
 #include "sim/report/scenarioCallLog.h"
@@ -465,9 +466,7 @@ int defaultIniCommand(const std::vector<std::string>& args) {
         return *code;
     }
     const std::string& path = read.operands[0];
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(sim::utf8Path(path), error);
-    if (std::filesystem::is_regular_file(status) && !read.has("--force")) {
+    if (sim::inputKind(path) == sim::InputKind::regular && !read.has("--force")) {
         return sim::refuseCommand(std::cerr, "default-ini",
                                   path + " already exists and is left as it is: name a new file, or add --force to "
                                          "replace it");
