@@ -1,6 +1,5 @@
 // cinderhoof-sim: plays scenario files against the plug-in in the simulator and tells what happened,
 // and writes the settings file the plug-in creates on its first start.
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -21,7 +20,6 @@
 #include "sim/platform/simFiles.h"
 #include "sim/record/inputFile.h"
 #include "sim/record/printableText.h"
-#include "sim/record/utf8Path.h"
 #include "sim/report/scenarioCallLog.h"
 #include "sim/report/storyFile.h"
 #include "sim/report/timeline.h"
@@ -193,9 +191,7 @@ std::vector<sim::CommandFile> runOutputs(const RunRequest& request) {
 // Every output apart from the inputs and from each other, and writable; false after saying why.
 bool checkOutputs(const std::string& command, const RunRequest& request) {
     const std::string approved = sim::approvedCallLogPath(request.scenarioPath);
-    std::error_code error;
-    if ((request.calls.check || request.calls.approve) &&
-        std::filesystem::is_directory(sim::utf8Path(approved), error)) {
+    if ((request.calls.check || request.calls.approve) && sim::inputKind(approved) == sim::InputKind::directory) {
         std::cerr << "cinderhoof-sim " << command << ": the approved call log " << approved << " is a folder, so "
                   << (request.calls.check ? "--check-calls has no log to read" : "--approve cannot write it")
                   << ": move the folder away\n";
