@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Frames past a few thousand would only make the run slow, not reach more of the code.
     if (read.header.frames > 100000 || read.run.frames > 100000) return 0;
-    sim::TimelineBuilder builder(read.header.frameMs, read.header.frames);
+    const auto builder = sim::timelineBuilder(read.header.frameMs, read.header.frames);
     std::istringstream told(text);
-    const sim::StoryRead again = sim::readStory(told, &builder);
-    const sim::Timeline timeline = builder.finish(again.run);
+    const sim::StoryRead again = sim::readStory(told, builder.get());
+    const sim::Timeline timeline = builder->finish(again.run);
     std::ostringstream out;
     sim::printTimeline(timeline, out);
     sim::writeTimelineSvg(timeline, sim::pictureTitle(read.header.scenario), out);

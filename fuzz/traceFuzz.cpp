@@ -19,7 +19,7 @@
 #include "sim/replay/traceReader.h"
 #include "sim/replay/traceRecords.h"
 #include "sim/report/gameStory.h"
-#include "sim/report/ruleChecks.h"
+#include "sim/report/reportSinks.h"
 #include "sim/report/storyFile.h"
 #include "sim/report/timeline.h"
 
@@ -47,26 +47,6 @@ void mendChecksums(std::vector<std::uint8_t>& bytes) {
         at += traceFormat::blockHeaderSize + size;
     }
 }
-
-// Every record reaches the timeline and the rules, as in report.
-class ReportSinks : public sim::StorySink {
-public:
-    explicit ReportSinks(sim::TimelineBuilder& builder) : builder_(builder) {}
-    void record(const sim::TraceRecord& record) override {
-        builder_.record(record);
-        rules.record(record);
-    }
-    void names(const sim::WorldNames& names) override { builder_.names(names); }
-    void note(const sim::ScenarioNote& note) override { builder_.note(note); }
-    void settingsEdited(const sim::ScenarioNote& note) override { builder_.settingsEdited(note); }
-    void frameEnd(const sim::FrameSample& sample) override { builder_.frameEnd(sample); }
-    void end(const sim::RunResult& outcome) override { run = outcome; }
-    sim::RuleChecks rules;
-    sim::RunResult run;
-
-private:
-    sim::TimelineBuilder& builder_;
-};
 
 }  // namespace
 
@@ -110,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "report refuses what convert wrote: %s\n", read.message.c_str());
         std::abort();
     }
-    sim::TimelineBuilder builder(frames.frameMs, frames.frames);
-    ReportSinks sinks(builder);
+    // Every record reaches the timeline and the rules, as in report.
+    sim::ReportSinks sinks(frames.frameMs, frames.frames);
     if (!sim::tellGameStory(pass, frames, sinks)) std::abort();
-    const sim::Timeline timeline = builder.finish(sinks.run);
+    const sim::Timeline timeline = sinks.builder->finish(sinks.run);
     std::ostringstream out;
     sim::printTimeline(timeline, out);
     return 0;

@@ -11,7 +11,7 @@
 #include "sim/cli/commandLine.h"
 #include "sim/cli/outputFile.h"
 #include "sim/cli/outputPaths.h"
-#include "sim/record/utf8Path.h"
+#include "sim/record/inputFile.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -71,15 +71,14 @@ bool folderTakesFile(const std::filesystem::path& destination, std::string& prob
 
 // What keeps the command from reading the input; empty when nothing does.
 std::string inputProblem(const CommandFile& input) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(utf8Path(input.path), error);
     const std::string label = cutShort(fileLabel(input));
-    if (!std::filesystem::exists(status)) return label + ": there is no such file: check the path";
-    if (std::filesystem::is_directory(status))
-        return label + " is a folder, not " + input.what + ": name the file inside it";
-    // A pipe or a device would be read once, or wait for a writer: the readers read a file twice.
-    if (!std::filesystem::is_regular_file(status)) {
-        return label + " is no file (a pipe or a device), not " + input.what + ": save it to a file and name that";
+    switch (inputKind(input.path)) {
+        case InputKind::missing: return label + ": there is no such file: check the path";
+        case InputKind::directory: return label + " is a folder, not " + input.what + ": name the file inside it";
+        // A pipe or a device would be read once, or wait for a writer: the readers read a file twice.
+        case InputKind::special:
+            return label + " is no file (a pipe or a device), not " + input.what + ": save it to a file and name that";
+        case InputKind::regular: break;
     }
     errno = 0;
     std::FILE* file = std::fopen(input.path.c_str(), "rb");

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "sim/record/printableText.h"
+#include "sim/scenario/scenarioCursor.h"
 
 namespace sim {
 namespace {
@@ -13,29 +14,13 @@ constexpr int exitHelped = 0;
 constexpr int exitUsage = 2;
 constexpr std::size_t usageWidth = 100;
 
-// How many single-character edits turn one word into the other, for "did you mean".
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // The options the command takes, for a hint: the nearest one when a word is close to it, else all.
 std::string hintFor(const CommandSpec& command, const std::string& word) {
     const OptionSpec* nearest = nullptr;
     std::size_t best = 3;  // at most two edits away, or the start of an option's name
     for (const OptionSpec& option : command.options) {
-        const std::size_t distance = option.name.starts_with(word) && word.size() > 3 ? 1
-                                                                                      : editDistance(word, option.name);
+        const bool started = option.name.starts_with(word) && word.size() > 3;
+        const std::size_t distance = started ? 1 : editDistance(word, option.name, false);
         if (distance < best) {
             best = distance;
             nearest = &option;

@@ -1,7 +1,7 @@
 // cinderhoof-sim: plays scenario files against the plug-in in the simulator and tells what happened,
 // and writes the settings file the plug-in creates on its first start.
-#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -18,8 +18,8 @@
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
 #include "sim/platform/simFiles.h"
+#include "sim/record/inputFile.h"
 #include "sim/record/printableText.h"
-#include "sim/record/utf8Path.h"
 #include "sim/report/scenarioCallLog.h"
 #include "sim/report/storyFile.h"
 #include "sim/report/timeline.h"
@@ -115,12 +115,6 @@ std::string usage() {
     return text + "  cinderhoof-sim COMMAND --help shows a command's options\n" + exitCodes;
 }
 
-// A path's last part, the file's own name.
-std::string fileNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return path.substr(slash == std::string::npos ? 0 : slash + 1);
-}
-
 // What `run` (or `record`) was asked to do for one scenario file.
 struct RunRequest {
     std::string scenarioPath;
@@ -197,9 +191,7 @@ std::vector<sim::CommandFile> runOutputs(const RunRequest& request) {
 // Every output apart from the inputs and from each other, and writable; false after saying why.
 bool checkOutputs(const std::string& command, const RunRequest& request) {
     const std::string approved = sim::approvedCallLogPath(request.scenarioPath);
-    std::error_code error;
-    if ((request.calls.check || request.calls.approve) &&
-        std::filesystem::is_directory(sim::utf8Path(approved), error)) {
+    if ((request.calls.check || request.calls.approve) && sim::inputKind(approved) == sim::InputKind::directory) {
         std::cerr << "cinderhoof-sim " << command << ": the approved call log " << approved << " is a folder, so "
                   << (request.calls.check ? "--check-calls has no log to read" : "--approve cannot write it")
                   << ": move the folder away\n";
@@ -226,12 +218,12 @@ bool checkOutputs(const std::string& command, const RunRequest& request) {
 struct RunWiring {
     RunWiring(const RunRequest& request, const sim::Scenario& scenario)
         : frames(sim::frameAt(scenario.runLengthMs(), scenario.frameMs)),
-          builder(scenario.frameMs, frames),
+          builder(sim::timelineBuilder(scenario.frameMs, frames)),
           callsWriter(scenario.frameMs, [this](const std::string& line) { callsFile.stream() << line << '\n'; }),
           progress(request.scenarioPath, frames, scenario.frameMs) {}
 
     std::uint64_t frames;
-    sim::TimelineBuilder builder;
+    std::unique_ptr<sim::TimelineBuilder> builder;
     sim::ScenarioCallLog callLog;
     sim::OutputFile traceFile;
     sim::OutputFile callsFile;
@@ -271,10 +263,10 @@ bool wireRun(const RunRequest& request, const sim::Scenario& scenario, RunWiring
     }
     options.keepRecords = false;
     options.keepWorldLists = false;
-    std::vector<sim::StorySink*> story{&wiring.builder};
+    std::vector<sim::StorySink*> story{wiring.builder.get()};
     if (!request.tracePath.empty()) {
-        wiring.traceWriter.emplace(wiring.traceFile.stream(),
-                                   sim::StoryHeader{fileNameOf(request.scenarioPath), scenario.frameMs, wiring.frames});
+        wiring.traceWriter.emplace(wiring.traceFile.stream(), sim::StoryHeader{sim::fileNameOf(request.scenarioPath),
+                                                                               scenario.frameMs, wiring.frames});
         story.push_back(&*wiring.traceWriter);
     }
     sim::tellStory(options, story);
@@ -310,7 +302,7 @@ int tellVerdict(const RunRequest& request, const sim::RunResult& result, const s
     if (!request.svgPath.empty()) {
         sim::OutputFile svg;
         if (svg.open(request.svgPath)) {
-            sim::writeTimelineSvg(timeline, sim::pictureTitle(fileNameOf(request.scenarioPath)), svg.stream());
+            sim::writeTimelineSvg(timeline, sim::pictureTitle(sim::fileNameOf(request.scenarioPath)), svg.stream());
         }
         closeOutput(svg, "--svg", request.svgPath);
     }
@@ -389,7 +381,7 @@ int runOne(const std::string& command, const RunRequest& request) {
     if (!wireRun(request, scenario, wiring, options)) return exitUsage;
     const sim::RunResult result = sim::runScenario(scenario, options);
     wiring.progress.finish();
-    const sim::Timeline timeline = wiring.builder.finish(result);
+    const sim::Timeline timeline = wiring.builder->finish(result);
     if (!request.quiet) {
         std::cout << "Playing " << request.scenarioPath << ": frames of " << scenario.frameMs << " ms, tick count from "
                   << scenario.startTick << ", calendar second " << scenario.calendarStartSeconds << "\n\n";
@@ -470,9 +462,7 @@ int defaultIniCommand(const std::vector<std::string>& args) {
         return *code;
     }
     const std::string& path = read.operands[0];
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(sim::utf8Path(path), error);
-    if (std::filesystem::is_regular_file(status) && !read.has("--force")) {
+    if (sim::inputKind(path) == sim::InputKind::regular && !read.has("--force")) {
         return sim::refuseCommand(std::cerr, "default-ini",
                                   path + " already exists and is left as it is: name a new file, or add --force to "
                                          "replace it");

@@ -12,6 +12,7 @@
 #include "sim/cli/outputFile.h"
 #include "sim/record/printableText.h"
 #include "sim/report/gameStory.h"
+#include "sim/report/reportSinks.h"
 #include "sim/report/ruleChecks.h"
 #include "sim/report/storyFile.h"
 #include "sim/report/timeline.h"
@@ -43,19 +44,6 @@ struct ReportRequest {
     std::string timelinePath;
     std::string svgPath;
     bool partial = false;
-};
-
-// The timeline's builder, which hands every record to the rules as well and keeps the run's end.
-class ReportSinks : public TimelineBuilder {
-public:
-    using TimelineBuilder::TimelineBuilder;
-    void record(const TraceRecord& record) override {
-        TimelineBuilder::record(record);
-        rules.record(record);
-    }
-    void end(const RunResult& outcome) override { run = outcome; }
-    RuleChecks rules;
-    RunResult run;
 };
 
 // What the story's end holds of the run's outcome, told as the run told it: the expectations not met
@@ -116,7 +104,7 @@ int reportStory(const ReportRequest& request) {
     const StoryRead told = readStoryFile(request.tracePath, &sinks);
     // Not told when the file changed between the two readings.
     if (!told.ok()) return refuseCommand(std::cerr, "report", request.tracePath + " " + cutShort(told.message));
-    const Timeline timeline = sinks.finish(told.run);
+    const Timeline timeline = sinks.builder->finish(told.run);
     return tellReport(request, timeline, pictureTitle(told.header.scenario), sinks.rules, told.header.frameMs,
                       &told.run);
 }
@@ -150,7 +138,7 @@ int reportDiagnostic(const ReportRequest& request) {
     if (!gameFramesOf(trace, pass, frames)) return refuseCommand(std::cerr, "report", where + cutShort(changed));
     ReportSinks sinks(frames.frameMs, frames.frames);
     if (!tellGameStory(pass, frames, sinks)) return refuseCommand(std::cerr, "report", where + cutShort(changed));
-    const Timeline timeline = sinks.finish(sinks.run);
+    const Timeline timeline = sinks.builder->finish(sinks.run);
     std::cout << "a diagnostic trace of the DLL with SHA-256 " << replay::hexDigest(trace.dll) << ": the script's "
               << "frames " << trace.firstFrame << " to " << trace.lastFrame << ", told as the game's frames of about "
               << frames.frameMs << " ms (from the tick counts the plug-in was answered)"

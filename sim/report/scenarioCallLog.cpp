@@ -4,14 +4,9 @@
 #include <ostream>
 
 namespace sim {
-namespace {
 
-std::string fileName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
+// npos + 1 is 0: a path without a folder is its own name.
+std::string fileNameOf(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
 
 std::string approvedCallLogPath(const std::string& scenarioPath) {
     const std::size_t slash = scenarioPath.find_last_of("/\\");
@@ -34,10 +29,10 @@ void ScenarioCallLog::open(const std::string& scenarioPath, std::uint32_t frameM
     if (request.approve) {
         approving_ = approving;
         // Comments: the check passes them over, so they may say how to renew the log.
-        *approving_ << "# What the plug-in did playing " << fileName(scenarioPath) << ", frame by frame (frames of "
+        *approving_ << "# What the plug-in did playing " << fileNameOf(scenarioPath) << ", frame by frame (frames of "
                     << frameMs << " ms).\n"
                     << "# Its test fails on any difference. After a deliberate change: cinderhoof-sim run "
-                    << fileName(scenarioPath) << " --approve\n";
+                    << fileNameOf(scenarioPath) << " --approve\n";
     }
     log_ = std::make_unique<CallLog>(frameMs, [this](const std::string& text) { line(text); });
 }
@@ -69,7 +64,7 @@ bool ScenarioCallLog::finish(bool runPassed, bool quiet, std::ostream& out,
             }
         } else {
             out << scenarioPath_ << ": the plug-in's calls differ from the approved log " << approvedPath_ << '\n';
-            check_->report(out, fileName(approvedPath_));
+            check_->report(out, fileNameOf(approvedPath_));
             out << "If the change is deliberate, approve the new calls (tools/approve-calls renews every "
                    "scenario's, tools/approve-calls "
                 << scenarioPath_ << " this one's):\n  " << approveCommand << "\nthen review them with git diff "

@@ -15,6 +15,10 @@
 
 namespace sim {
 
+// scenarios/showcase.txt -> showcase.txt: a path's last part, the file's own name, as a log or a
+// picture names the scenario.
+std::string fileNameOf(const std::string& path);
+
 // scenarios/showcase.txt -> scenarios/showcase.calls
 std::string approvedCallLogPath(const std::string& scenarioPath);
 

@@ -134,12 +134,6 @@ void writeTraceRecordJson(const TraceRecord& record, std::ostream& out) {
     out << "}\n";
 }
 
-void writeTraceJson(const Trace& trace, std::ostream& out) {
-    for (const TraceRecord& record : trace.records) {
-        writeTraceRecordJson(record, out);
-    }
-}
-
 StoryWriter::StoryWriter(std::ostream& out, const StoryHeader& header) : out_(out) {
     out_ << "{\"trace\":" << Quoted{formatName} << ",\"version\":" << storyFormatVersion
          << ",\"scenario\":" << Quoted{header.scenario} << ",\"frameMs\":" << header.frameMs

@@ -14,9 +14,8 @@ namespace sim {
 // The version of the format written; a reader takes only this one.
 constexpr std::uint32_t storyFormatVersion = 2;
 
-// One record as a JSON line, and every kept record: the story file's record lines.
+// One record as a JSON line: the story file's record lines.
 void writeTraceRecordJson(const TraceRecord& record, std::ostream& out);
-void writeTraceJson(const Trace& trace, std::ostream& out);
 
 // Writes the story to a stream as it comes: the header at once, each item as a line.
 class StoryWriter : public StorySink {

@@ -26,10 +26,8 @@ namespace {
 // would fall within one pixel.
 constexpr double pictureSlots = 1000;
 
-}  // namespace
-
-struct TimelineBuilder::State {
-    State(std::uint32_t frameMs, std::uint64_t frames) {
+struct Builder : TimelineBuilder {
+    Builder(std::uint32_t frameMs, std::uint64_t frames) {
         timeline_.frameMs = frameMs;
         timeline_.length = timeline_.secondsAt(frames);
         const double slot = timeline_.length / pictureSlots;
@@ -80,11 +78,11 @@ struct TimelineBuilder::State {
 
     // ---- what comes in ----
 
-    void note(const ScenarioNote& n) { story_.add(n.frame, "world", n.text); }
-    void settingsEdited(const ScenarioNote& n) { editNotes_.push_back(n.text); }
-    void names(const WorldNames& names) { names_ = names; }
+    void note(const ScenarioNote& n) override { story_.add(n.frame, "world", n.text); }
+    void settingsEdited(const ScenarioNote& n) override { editNotes_.push_back(n.text); }
+    void names(const WorldNames& names) override { names_ = names; }
 
-    void record(const TraceRecord& r) {
+    void record(const TraceRecord& r) override {
         const double time = at(r.frame);
         const PluginDeed deed = calls_.read(r);
         if (r.kind == RecordKind::event) {
@@ -300,7 +298,7 @@ struct TimelineBuilder::State {
         if (lostCombination_) lostCombination_->decideAfter = now.frame + 1;
     }
 
-    void frameEnd(const FrameSample& now) {
+    void frameEnd(const FrameSample& now) override {
         playerPeds_.insert(now.player);
         if (!started_) {
             started_ = true;
@@ -456,7 +454,7 @@ struct TimelineBuilder::State {
                               : " and lost: none absorbed (all rolls within one calendar second come out alike)");
     }
 
-    Timeline finish(const RunResult& run) {
+    Timeline finish(const RunResult& run) override {
         const std::uint64_t last = run.frames;
         const double end = timeline_.length;
         if (sequence_) {
@@ -584,15 +582,11 @@ struct TimelineBuilder::State {
     std::vector<std::string> writes_;     // the plug-in's profile writes so far, as "section/key=value"
 };
 
-TimelineBuilder::TimelineBuilder(std::uint32_t frameMs, std::uint64_t frames)
-    : state_(std::make_unique<State>(frameMs, frames)) {}
-TimelineBuilder::~TimelineBuilder() = default;
-void TimelineBuilder::record(const TraceRecord& record) { state_->record(record); }
-void TimelineBuilder::note(const ScenarioNote& note) { state_->note(note); }
-void TimelineBuilder::settingsEdited(const ScenarioNote& note) { state_->settingsEdited(note); }
-void TimelineBuilder::names(const WorldNames& names) { state_->names(names); }
-void TimelineBuilder::frameEnd(const FrameSample& sample) { state_->frameEnd(sample); }
-Timeline TimelineBuilder::finish(const RunResult& run) { return state_->finish(run); }
+}  // namespace
+
+std::unique_ptr<TimelineBuilder> timelineBuilder(std::uint32_t frameMs, std::uint64_t frames) {
+    return std::make_unique<Builder>(frameMs, frames);
+}
 
 void printTimeline(const Timeline& timeline, std::ostream& out) {
     char line[64];

@@ -18,23 +18,10 @@ namespace sim {
 // settles into a pattern.
 class TimelineBuilder : public StorySink {
 public:
-    TimelineBuilder(std::uint32_t frameMs, std::uint64_t frames);
-    ~TimelineBuilder() override;
-    TimelineBuilder(const TimelineBuilder&) = delete;
-    TimelineBuilder& operator=(const TimelineBuilder&) = delete;
-
-    void record(const TraceRecord& record) override;
-    void names(const WorldNames& names) override;
-    void note(const ScenarioNote& note) override;
-    void settingsEdited(const ScenarioNote& note) override;
-    void frameEnd(const FrameSample& sample) override;
     // After the run: the expectations and the verdict join the story.
-    Timeline finish(const RunResult& run);
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
+    virtual Timeline finish(const RunResult& run) = 0;
 };
+std::unique_ptr<TimelineBuilder> timelineBuilder(std::uint32_t frameMs, std::uint64_t frames);
 
 // One line per entry: the time, who acted, and what happened, in plain words.
 void printTimeline(const Timeline& timeline, std::ostream& out);

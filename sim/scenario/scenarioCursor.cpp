@@ -42,6 +42,21 @@ std::string wordList(const std::vector<std::string_view>& words) {
     return result;
 }
 
+std::size_t editDistance(std::string_view a, std::string_view b, bool swapIsOneEdit) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (swapIsOneEdit && i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
 namespace {
 
 // "from 1 to 179", for the errors that state a number's accepted range.
@@ -56,22 +71,6 @@ std::string rangeText(double low, double high) {
 constexpr std::size_t mostEdits = 2;
 constexpr std::size_t longestHinted = 200;
 
-// Levenshtein's distance with a swap of two neighbouring letters counting as one edit.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-            }
-        }
-    }
-    return d[a.size()][b.size()];
-}
-
 }  // namespace
 
 std::string nearestWordHint(std::string_view word, const std::vector<std::string_view>& words) {
@@ -83,7 +82,7 @@ std::string nearestWordHint(std::string_view word, const std::vector<std::string
         // Words whose lengths differ by more than the edits allowed cannot be near.
         const std::size_t apart = std::max(typed.size(), candidate.size()) - std::min(typed.size(), candidate.size());
         if (apart > mostEdits) continue;
-        const std::size_t distance = editDistance(typed, lower(candidate));
+        const std::size_t distance = editDistance(typed, lower(candidate), true);
         if (best.empty() || distance < bestDistance) {
             best = candidate;
             bestDistance = distance;

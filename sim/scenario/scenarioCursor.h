@@ -30,6 +30,10 @@ std::string formatVec(Vec3 v);
 // "'a', 'b' or 'c'", for messages that list the accepted words.
 std::string wordList(const std::vector<std::string_view>& words);
 
+// How many single-letter edits turn one word into the other (Levenshtein's distance), for "did you
+// mean"; a swap of two neighbouring letters counts as one edit if asked, else as two.
+std::size_t editDistance(std::string_view a, std::string_view b, bool swapIsOneEdit);
+
 // " (did you mean 'press'?)" when one of the words is a likely typo of `word`, otherwise empty.
 std::string nearestWordHint(std::string_view word, const std::vector<std::string_view>& words);
 

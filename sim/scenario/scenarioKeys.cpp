@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
+#include "sim/record/printableText.h"
 #include "sim/scenario/scenarioCursor.h"
 
 namespace sim {
@@ -71,9 +71,7 @@ std::string keyNameOfCode(unsigned long code) {
     }
     if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return std::string(1, static_cast<char>(code));
     if (code >= 0x70 && code <= 0x7B) return "F" + std::to_string(code - 0x70 + 1);
-    char text[16];
-    std::snprintf(text, sizeof text, "key 0x%02lX", code);
-    return text;
+    return "key " + hexText(code, 2);
 }
 
 }  // namespace sim

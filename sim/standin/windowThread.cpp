@@ -69,6 +69,12 @@ void waitFor(std::uint64_t number) {
     w.changed.wait(lock, [&w, number] { return w.handled >= number; });
 }
 
+// True when the caller is the window thread.
+bool onWindowThread() {
+    const WindowThread& w = window();
+    return w.id != 0 && GetCurrentThreadId() == w.id;
+}
+
 }  // namespace
 
 void postFromWindowThread(std::function<void()> deliver) { post(std::move(deliver)); }
@@ -88,11 +94,6 @@ void drainWindowThread() {
         last = window().posted;
     }
     waitFor(last);
-}
-
-bool onWindowThread() {
-    const WindowThread& w = window();
-    return w.id != 0 && GetCurrentThreadId() == w.id;
 }
 
 }  // namespace sim

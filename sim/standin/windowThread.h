@@ -14,7 +14,5 @@ void postFromWindowThread(std::function<void()> deliver);
 void sendFromWindowThread(std::function<void()> deliver);
 // Returns once every message posted so far has been handled.
 void drainWindowThread();
-// True when the caller is the window thread.
-bool onWindowThread();
 
 }  // namespace sim

@@ -50,7 +50,7 @@ void finish(RunState& run) {
     run.summary.spits = run.account.spits;
     if (!run.options.tracePath.empty()) {
         std::ofstream out(run.options.tracePath);
-        sim::writeTraceJson(sim::trace(), out);
+        for (const sim::TraceRecord& record : sim::trace().records) sim::writeTraceRecordJson(record, out);
     }
     run.midFrameActions.clear();
     run.target.unload();

@@ -32,9 +32,10 @@ protected:
     // Plays it with the timeline told as the run goes, the trace and the world's lists kept.
     sim::Timeline tell(const std::string& text) {
         scenario_ = sim::parseScenario(text, "test.txt");
-        sim::TimelineBuilder builder(scenario_.frameMs, sim::frameAt(scenario_.runLengthMs(), scenario_.frameMs));
-        result_ = sim::runScenario(scenario_, toldBy(builder));
-        return builder.finish(result_);
+        const auto builder = sim::timelineBuilder(scenario_.frameMs,
+                                                  sim::frameAt(scenario_.runLengthMs(), scenario_.frameMs));
+        result_ = sim::runScenario(scenario_, toldBy(*builder));
+        return builder->finish(result_);
     }
 
     sim::Scenario scenario_;

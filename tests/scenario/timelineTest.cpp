@@ -35,8 +35,8 @@ struct LiveRun {
 // Played and told; stopMs, when given, stops the run at that time's frame, as a fault of the DLL does.
 LiveRun playLive(const sim::Scenario& scenario, const std::vector<sim::TraceSink*>& sinks = {},
                  std::uint32_t stopMs = 0) {
-    sim::TimelineBuilder builder(scenario.frameMs, sim::frameAt(scenario.runLengthMs(), scenario.frameMs));
-    sim::RunOptions options = toldBy(builder);
+    const auto builder = sim::timelineBuilder(scenario.frameMs, sim::frameAt(scenario.runLengthMs(), scenario.frameMs));
+    sim::RunOptions options = toldBy(*builder);
     if (stopMs != 0) {
         options.stopReason = [stop = sim::frameAt(stopMs, scenario.frameMs)] {
             return sim::hostFrame() >= stop ? std::string("the plug-in faulted") : std::string();
@@ -47,7 +47,7 @@ LiveRun playLive(const sim::Scenario& scenario, const std::vector<sim::TraceSink
     options.sinks.insert(options.sinks.end(), sinks.begin(), sinks.end());
     LiveRun run;
     run.result = sim::runScenario(scenario, options);
-    run.timeline = builder.finish(run.result);
+    run.timeline = builder->finish(run.result);
     std::ostringstream printed;
     sim::printTimeline(run.timeline, printed);
     run.story = printed.str();
@@ -187,11 +187,12 @@ at 15s expect counter 1000
 TEST_F(TimelineTest, TheLiveTimelineAndTalliesTellTheSameAsTheKeptRecords) {
     scenario_ = sim::parseScenario(story, "test.txt");
     // The same builder with everything kept: the trace's records and the world's lists.
-    sim::TimelineBuilder builder(scenario_.frameMs, sim::frameAt(scenario_.runLengthMs(), scenario_.frameMs));
-    const sim::RunResult kept = sim::runScenario(scenario_, toldBy(builder));
+    const auto builder = sim::timelineBuilder(scenario_.frameMs,
+                                              sim::frameAt(scenario_.runLengthMs(), scenario_.frameMs));
+    const sim::RunResult kept = sim::runScenario(scenario_, toldBy(*builder));
     std::ostringstream keptJson;
-    sim::writeTraceJson(sim::trace(), keptJson);
-    const sim::Timeline keptTimeline = builder.finish(kept);
+    for (const sim::TraceRecord& record : sim::trace().records) sim::writeTraceRecordJson(record, keptJson);
+    const sim::Timeline keptTimeline = builder->finish(kept);
     std::ostringstream told;
     sim::printTimeline(keptTimeline, told);
     sim::resetHost();
