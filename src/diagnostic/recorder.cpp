@@ -285,7 +285,9 @@ bool putBlock(Recorder& r, std::uint8_t* block, std::size_t payloadSize, std::ui
         }
         r.position = traceFormat::headerSize;
     }
-    if (std::fwrite(block, 1, size, r.file) != size || std::fflush(r.file) != 0) {
+    // The file has no buffer of the library's (startRecording): the write hands the block to the
+    // system whole, so there is nothing left to flush and asking costs a call a frame.
+    if (std::fwrite(block, 1, size, r.file) != size) {
         return false;
     }
     r.position += size;
