@@ -1,5 +1,5 @@
 // The recorder: each seam calls the layer beneath and appends what was asked and answered to the
-// frame in progress; at each wait the frame goes to the file as one block and is flushed, so a crash
+// frame in progress; at each wait the frame goes to the system as one block in one write, so a crash
 // of the game loses at most that frame. Keyboard messages come on the host's window thread (or on
 // the script's own, between two of its turns) and wait under a spin lock in a buffer of their own;
 // the script's records go into the frame, which only the script's thread touches, with no lock.
@@ -269,7 +269,8 @@ void openFrame(ByteBuffer& frame) {
 }
 
 // Writes one block at the current place, going back to the start of the body first when it would
-// pass the cap, and flushes it: a game killed after a frame's end leaves that frame whole. The block
+// pass the cap, straight to the system (the file has no buffer): a game killed after a frame's end
+// leaves that frame whole. The block
 // is its head's room followed by the payload. False when the file refused it.
 bool putBlock(Recorder& r, std::uint8_t* block, std::size_t payloadSize, std::uint64_t frame) {
     const std::uint8_t* payload = block + traceFormat::blockHeaderSize;
@@ -424,8 +425,8 @@ void startRecording(Recorder& r) {
     r.path = named != nullptr && *named != '\0' ? named : traceFormat::fileName;
     r.file = std::fopen(r.path, "wb");
     if (r.file != nullptr) {
-        // No buffer of the library's: each frame goes out whole at its end and is flushed then, so a
-        // buffer would only copy it on the way.
+        // No buffer of the library's: each frame goes out whole at its end in one write, which then
+        // reaches the system at once, with no flush after it; a buffer would only copy it on the way.
         std::setvbuf(r.file, nullptr, _IONBF, 0);
     }
     if (r.file == nullptr) {
