@@ -1,5 +1,5 @@
 // The recorder: each seam calls the layer beneath and appends what was asked and answered to the
-// frame in progress; at each wait the frame goes to the file as one block and is flushed, so a crash
+// frame in progress; at each wait the frame goes to the system as one block in one write, so a crash
 // of the game loses at most that frame. Keyboard messages come on the host's window thread (or on
 // the script's own, between two of its turns) and wait under a spin lock in a buffer of their own;
 // the script's records go into the frame, which only the script's thread touches, with no lock.
@@ -51,6 +51,29 @@ struct ObtainedGlobal {
     std::uint64_t seen[traceFormat::globalSlotCount];
 };
 
+// A settings read's record up to its value (its tag, section, key, default and path), kept with the
+// four arguments it was made from: the plug-in reads the same few settings every frame with the same
+// texts, so their record is copied whole once the texts are found unchanged, where measuring and
+// copying each afresh costs more. Each text's place and length in the bytes are kept for that check;
+// only records whose texts are short enough for one byte of length each are kept.
+constexpr std::size_t keptReadRoom = 112;
+constexpr std::size_t keptReadCount = 8;  // more than the settings the plug-in reads
+struct KeptRead {
+    const char* section = nullptr;
+    const char* key = nullptr;
+    const char* path = nullptr;
+    std::int32_t fallback = 0;
+    int setting = -1;       // which key setting the texts name, -1 for a switch
+    std::uint8_t size = 0;  // the record's bytes; 0 for an entry that holds none
+    std::uint8_t sectionLength = 0;
+    std::uint8_t keyLength = 0;
+    std::uint8_t pathLength = 0;
+    std::uint8_t sectionAt = 0;
+    std::uint8_t keyAt = 0;
+    std::uint8_t pathAt = 0;
+    std::uint8_t bytes[keptReadRoom] = {};
+};
+
 // Wide fields first, then the narrow ones, so the record packs without holes.
 struct Recorder {
     std::FILE* file = nullptr;
@@ -81,6 +104,12 @@ struct Recorder {
     std::int64_t calendarSeconds = 0;
     std::uint8_t calendarRecord[1 + varintRoom] = {static_cast<std::uint8_t>(Tag::calendar), 0};
     std::uint8_t calendarRecordSize = 2;
+
+    // The settings reads' kept records; the one a read looks at first (the one after the last found,
+    // as the plug-in reads its settings in the same order every frame), and the next to replace.
+    KeptRead keptReads[keptReadCount] = {};
+    std::size_t nextKeptRead = 0;
+    std::size_t replacedKeptRead = 0;
 
     std::uint8_t header[traceFormat::headerSize] = {};
     std::uint32_t handlerTick = 0;
@@ -240,7 +269,8 @@ void openFrame(ByteBuffer& frame) {
 }
 
 // Writes one block at the current place, going back to the start of the body first when it would
-// pass the cap, and flushes it: a game killed after a frame's end leaves that frame whole. The block
+// pass the cap, straight to the system (the file has no buffer): a game killed after a frame's end
+// leaves that frame whole. The block
 // is its head's room followed by the payload. False when the file refused it.
 bool putBlock(Recorder& r, std::uint8_t* block, std::size_t payloadSize, std::uint64_t frame) {
     const std::uint8_t* payload = block + traceFormat::blockHeaderSize;
@@ -256,7 +286,9 @@ bool putBlock(Recorder& r, std::uint8_t* block, std::size_t payloadSize, std::ui
         }
         r.position = traceFormat::headerSize;
     }
-    if (std::fwrite(block, 1, size, r.file) != size || std::fflush(r.file) != 0) {
+    // The file has no buffer of the library's (startRecording): the write hands the block to the
+    // system whole, so there is nothing left to flush and asking costs a call a frame.
+    if (std::fwrite(block, 1, size, r.file) != size) {
         return false;
     }
     r.position += size;
@@ -393,8 +425,8 @@ void startRecording(Recorder& r) {
     r.path = named != nullptr && *named != '\0' ? named : traceFormat::fileName;
     r.file = std::fopen(r.path, "wb");
     if (r.file != nullptr) {
-        // No buffer of the library's: each frame goes out whole at its end and is flushed then, so a
-        // buffer would only copy it on the way.
+        // No buffer of the library's: each frame goes out whole at its end in one write, which then
+        // reaches the system at once, with no flush after it; a buffer would only copy it on the way.
         std::setvbuf(r.file, nullptr, _IONBF, 0);
     }
     if (r.file == nullptr) {
@@ -568,6 +600,11 @@ void resetRecorder() {
         flag = false;
     }
     r.globalCount = 0;
+    for (KeptRead& kept : r.keptReads) {
+        kept = KeptRead{};
+    }
+    r.nextKeptRead = 0;
+    r.replacedKeptRead = 0;
 }
 
 void recordedScriptRegister(HINSTANCE__* module, ScriptFunction script) {
@@ -1020,17 +1057,109 @@ std::int64_t recordedCalendarSeconds() {
     return seconds;
 }
 
+namespace {
+
+// Whether the text at live is still the kept one of that length: compared by the C library's strncmp,
+// which stops at the first difference or the end of either text, so that a text since changed (or
+// shortened, or its memory handed to something shorter) is read no further than its own end; only
+// once all of it matched is the byte after it, its end, asked.
+[[gnu::always_inline]] inline bool keptTextHolds(const char* live, const std::uint8_t* kept, std::size_t length) {
+    return std::strncmp(live, reinterpret_cast<const char*>(kept), length) == 0 && live[length] == '\0';
+}
+
+// Whether the kept record found by a read's pointers still holds its texts.
+bool keptTextsHold(const KeptRead& kept, const char* section, const char* key, const char* path) {
+    return keptTextHolds(section, kept.bytes + kept.sectionAt, kept.sectionLength) &&
+           keptTextHolds(key, kept.bytes + kept.keyAt, kept.keyLength) &&
+           keptTextHolds(path, kept.bytes + kept.pathAt, kept.pathLength);
+}
+
+// A text into a kept record as ByteBuffer::text writes it, its length in one byte; false when it is
+// too long for that or for the room left.
+bool keepText(KeptRead& kept, std::size_t& at, const char* text, std::uint8_t& place, std::uint8_t& length) {
+    const std::size_t measured = strnlen(text, 0x7F);
+    if (measured >= 0x7E || at + 1 + measured > keptReadRoom) {
+        return false;
+    }
+    kept.bytes[at++] = static_cast<std::uint8_t>(measured + 1);
+    place = static_cast<std::uint8_t>(at);
+    length = static_cast<std::uint8_t>(measured);
+    std::memcpy(kept.bytes + at, text, measured);
+    at += measured;
+    return true;
+}
+
+// Makes a read's record into a kept one in the given entry; null when its texts are too long to keep,
+// or a null pointer (its record then written field by field), the entry then left empty.
+[[gnu::noinline]] const KeptRead* keepRead(KeptRead& kept, const char* section, const char* key, std::int32_t fallback,
+                                           const char* path) {
+    kept = KeptRead{};
+    if (section == nullptr || key == nullptr || path == nullptr) {
+        return nullptr;
+    }
+    std::size_t at = 0;
+    kept.bytes[at++] = static_cast<std::uint8_t>(Tag::profileRead);
+    if (!keepText(kept, at, section, kept.sectionAt, kept.sectionLength) ||
+        !keepText(kept, at, key, kept.keyAt, kept.keyLength) || at + varintRoom > keptReadRoom) {
+        return nullptr;
+    }
+    at = static_cast<std::size_t>(putVarint(kept.bytes + at, zigzag(fallback)) - kept.bytes);
+    if (!keepText(kept, at, path, kept.pathAt, kept.pathLength)) {
+        return nullptr;
+    }
+    kept.section = section;
+    kept.key = key;
+    kept.path = path;
+    kept.fallback = fallback;
+    kept.setting = keySettingIndex(section, key);
+    kept.size = static_cast<std::uint8_t>(at);
+    return &kept;
+}
+
+// The kept record of a read with these arguments and texts, made now if none holds; null when it
+// cannot be kept. The entry after the last one found is asked first. An entry of the same arguments
+// whose texts have changed is made afresh in its place, so that no two entries share arguments.
+const KeptRead* keptRead(Recorder& r, const char* section, const char* key, std::int32_t fallback, const char* path) {
+    for (std::size_t step = 0; step < keptReadCount; ++step) {
+        const std::size_t index = (r.nextKeptRead + step) % keptReadCount;
+        KeptRead& kept = r.keptReads[index];
+        if (kept.section == section && kept.key == key && kept.path == path && kept.fallback == fallback &&
+            kept.size != 0) {
+            r.nextKeptRead = (index + 1) % keptReadCount;
+            if (!keptTextsHold(kept, section, key, path)) {
+                return keepRead(kept, section, key, fallback, path);
+            }
+            return &kept;
+        }
+    }
+    KeptRead& replaced = r.keptReads[r.replacedKeptRead];
+    r.nextKeptRead = (r.replacedKeptRead + 1) % keptReadCount;
+    r.replacedKeptRead = r.nextKeptRead;
+    return keepRead(replaced, section, key, fallback, path);
+}
+
+}  // namespace
+
 std::uint32_t recordedReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
     const std::uint32_t value = realReadProfileInt(section, key, fallback, path);
     Recorder& r = recorder();
     appendSharedFromScript(r, [&r, section, key, fallback, path, value](ByteBuffer& out) {
-        out.byte(static_cast<std::uint8_t>(Tag::profileRead));
-        out.text(section, traceFormat::longestText);
-        out.text(key, traceFormat::longestText);
-        out.signedVarint(fallback);
-        out.text(path, traceFormat::longestText);
-        out.varint(value);
-        const int setting = section != nullptr && key != nullptr ? keySettingIndex(section, key) : -1;
+        const KeptRead* kept = keptRead(r, section, key, fallback, path);
+        int setting = -1;
+        if (kept != nullptr && out.reserve(keptReadRoom + varintRoom)) {
+            // All of the array, whatever the record's size: one copy of a known length.
+            std::memcpy(out.end, kept->bytes, sizeof kept->bytes);
+            out.end = putVarint(out.end + kept->size, value);
+            setting = kept->setting;
+        } else {
+            out.byte(static_cast<std::uint8_t>(Tag::profileRead));
+            out.text(section, traceFormat::longestText);
+            out.text(key, traceFormat::longestText);
+            out.signedVarint(fallback);
+            out.text(path, traceFormat::longestText);
+            out.varint(value);
+            setting = section != nullptr && key != nullptr ? keySettingIndex(section, key) : -1;
+        }
         if (setting >= 0) {
             noteKeySetting(r, out, setting, value);
         }

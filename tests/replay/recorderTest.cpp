@@ -2,7 +2,8 @@
 // frame's block on disk at the frame's end, a failed write ending the recording with a word, the cap
 // from its variable, a frame larger than the cap told in the trace rather than left out, a frame
 // larger than the room the recorder makes at its start recorded whole, a recording started again
-// after it stopped holding nothing from before, and a key message on the side of a key query it came on.
+// after it stopped holding nothing from before, a key message on the side of a key query it came on,
+// and a settings read recorded with the texts its pointers hold at that read.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "host/sharedNatives.h"
 #include "input/keyStateTable.h"
 #include "input/settings.h"
+#include "platform/platform.h"
 #include "plugin/scriptMain.h"
 #include "sim/host/pluginState.h"
 #include "sim/host/simHost.h"
@@ -327,6 +331,70 @@ TEST_F(RecorderTest, FailedOpenOrWriteEndsTheRecordingWithAWord) {
     EXPECT_NE(failed.find("the recording stops there"), std::string::npos) << failed;
     const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
     EXPECT_EQ(trace.lastFrame, 0u) << trace.problem;
+}
+
+// The recorder keeps a settings read's record for the pointers it was made from; the texts there may
+// change between reads (a buffer written afresh, shortened, lengthened), and each read's record holds
+// what they held at that read, as does a read whose texts are too long to keep.
+TEST_F(RecorderTest, ASettingsReadRecordsTheTextsItsPointersHoldThen) {
+    setUpShootingScene(0);
+    begin();
+    clearFrameRecords();
+    char sectionText[300] = "Settings";
+    char keyText[300] = "Muzzle Fire";
+    char pathText[300] = "./Cinderhoof.ini";
+    struct Read {
+        const char* change;  // what is done to the texts before the read
+        std::function<void()> apply;
+        std::int32_t fallback;
+    };
+    const std::vector<Read> reads = {
+        {"first", [] {}, 1},
+        {"the same again", [] {}, 1},
+        {"another default", [] {}, 7},
+        {"the section's letters changed", [&] { sectionText[7] = 'z'; }, 7},
+        {"the key shortened", [&] { keyText[6] = '\0'; }, 7},
+        {"the path lengthened", [&] { std::strcpy(pathText, "./Cinderhoof.ini.old"); }, 7},
+        {"the path emptied", [&] { pathText[0] = '\0'; }, 7},
+        {"a section too long to keep",
+         [&] {
+             std::memset(sectionText, 'S', 200);
+             sectionText[200] = '\0';
+         },
+         7},
+        {"the section short again", [&] { std::strcpy(sectionText, "Controls"); }, 7},
+    };
+    std::vector<std::string> sections;
+    std::vector<std::string> keys;
+    std::vector<std::string> paths;
+    for (const Read& read : reads) {
+        read.apply();
+        sections.emplace_back(sectionText);
+        keys.emplace_back(keyText);
+        paths.emplace_back(pathText);
+        platformReadProfileInt(sectionText, keyText, read.fallback, pathText);
+    }
+    endRecordedFrame();
+    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
+    ASSERT_FALSE(trace.damaged) << trace.problem;
+    sim::replay::TraceFrames frames(trace);
+    std::vector<sim::replay::TraceEntry> entries;
+    ASSERT_TRUE(frames.next(entries)) << frames.problem();
+    std::size_t at = 0;
+    for (const sim::replay::TraceEntry& entry : entries) {
+        if (entry.tag != traceFormat::Tag::profileRead) {
+            continue;
+        }
+        ASSERT_LT(at, reads.size()) << "more reads recorded than made";
+        ASSERT_EQ(entry.texts.size(), 3u) << reads[at].change;
+        EXPECT_EQ(entry.texts[0], sections[at]) << reads[at].change;
+        EXPECT_EQ(entry.texts[1], keys[at]) << reads[at].change;
+        EXPECT_EQ(entry.texts[2], paths[at]) << reads[at].change;
+        ASSERT_FALSE(entry.numbers.empty()) << reads[at].change;
+        EXPECT_EQ(entry.numbers[0], reads[at].fallback) << reads[at].change;
+        ++at;
+    }
+    EXPECT_EQ(at, reads.size()) << "reads went unrecorded";
 }
 
 }  // namespace
