@@ -255,7 +255,6 @@ bool scriptRunning() {
     return h.started && driver::hasScript() && !h.ended && !h.unwinding;
 }
 bool scriptEnded() { return host().ended; }
-bool scriptIsWaiting() { return host().waiting; }
 std::uint64_t scriptBusyNanos() { return host().busyNanos; }
 std::uint32_t frameMs() { return host().config.frameMs; }
 const std::vector<std::string>& registrationLog() { return host().registrationLog; }
