@@ -111,7 +111,7 @@ TEST_F(TransformationTest, WayInStoresTheModelFirstThenSwitchesToCinderHoofAndPr
     };
     EXPECT_EQ(byName(Native::stopPedTasks)->args,
               (std::vector<std::uint64_t>{static_cast<std::uint32_t>(oldPed), 0, 0}));
-    EXPECT_EQ(byName(Native::hashOfName)->argText(0), "cinder_hoof");
+    EXPECT_EQ(byName(Native::hashOfName)->texts.at(0), "cinder_hoof");
     EXPECT_EQ(byName(Native::modelKnown)->argUnsigned(0), hashOf("cinder_hoof"));
     EXPECT_EQ(byName(Native::modelUsable)->argUnsigned(0), hashOf("cinder_hoof"));
     EXPECT_EQ(byName(Native::postSwitchIn)->args,
@@ -146,8 +146,8 @@ TEST_F(TransformationTest, TheAnimationGetsItsThirteenArgumentsAndPlaysOnThePlay
     const sim::TraceRecord anim = lastCall(Native::playTransformAnim);
     ASSERT_EQ(anim.args.size(), 13u);
     EXPECT_EQ(anim.argInt(0), world().player);
-    EXPECT_EQ(anim.argText(1), dictionary);
-    EXPECT_EQ(anim.argText(2), "cry_loop_captive_dead_captor");
+    EXPECT_EQ(anim.texts.at(1), dictionary);
+    EXPECT_EQ(anim.texts.at(2), "cry_loop_captive_dead_captor");
     EXPECT_EQ(anim.argFloat(3), 8.0f);
     EXPECT_EQ(anim.argFloat(4), 3.0f);
     EXPECT_EQ(anim.args[5], 5000u);
@@ -156,7 +156,7 @@ TEST_F(TransformationTest, TheAnimationGetsItsThirteenArgumentsAndPlaysOnThePlay
         EXPECT_EQ(anim.args[zero], 0u) << "argument " << zero + 1;
     }
     EXPECT_NE(anim.args[11], 0u) << "a pointer to an empty text, not a null pointer";
-    EXPECT_EQ(anim.argText(11), "");
+    EXPECT_EQ(anim.texts.at(11), "");
 
     sim::runFrames(1);
     ASSERT_TRUE(player().anim.has_value()) << "the animation plays while the sequence waits";
