@@ -78,8 +78,6 @@ struct Trace {
     // handler adds meanwhile come after it.
     void openNative(TraceRecord record);
     void closeNative(const std::uint64_t* result, std::size_t count, std::vector<std::vector<std::uint64_t>> outs);
-    // Forgets the records and detaches the sinks.
-    void clear();
 
 private:
     void deliver(TraceRecord&& record);
