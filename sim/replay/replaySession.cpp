@@ -128,22 +128,10 @@ std::string slotText(char type, std::uint64_t value) {
     return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }
 
-std::string nativeName(std::uint64_t hash) {
-    const NativeRow* row = findNative(hash);
-    return row != nullptr ? row->wrapper : "native " + hexText(hash);
-}
-
-char argumentType(std::uint64_t hash, std::size_t index) {
-    const NativeRow* row = findNative(hash);
-    if (row == nullptr) {
-        return 'i';
-    }
-    return index < fixedArgCount(*row) ? row->argTypes[index] : 's';
-}
-
 // A native call in words, its arguments as the trace holds them.
 std::string nativeCallText(std::uint64_t hash, const std::vector<TraceEntry::Argument>& arguments) {
-    std::string words = nativeName(hash) + "(";
+    const NativeRow* row = findNative(hash);
+    std::string words = (row != nullptr ? std::string(row->wrapper) : "native " + hexText(hash)) + "(";
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const TraceEntry::Argument& argument = arguments[i];
         words += i == 0 ? "" : ", ";
@@ -152,7 +140,9 @@ std::string nativeCallText(std::uint64_t hash, const std::vector<TraceEntry::Arg
         } else if (argument.kind == '4' || argument.kind == 'V') {
             words += argument.value != 0 ? "&out" : "null";
         } else {
-            words += slotText(argumentType(hash, i), argument.value);
+            // A value slot is one of the row's fixed arguments (the texts past them are 's'); an
+            // unknown native's read as integers.
+            words += slotText(row != nullptr ? row->argTypes[i] : 'i', argument.value);
         }
     }
     return words + ")";
