@@ -342,10 +342,10 @@ TraceFile refused(TraceFile trace, std::string problem) {
 
 // The header's own check, then the sizes it names.
 bool checkHeader(TraceFile& trace, const std::uint8_t* header, std::uint64_t size) {
-    trace.version = little32(header + sizeof traceFormat::magic);
-    if (trace.version != traceFormat::version) {
+    const std::uint32_t version = little32(header + sizeof traceFormat::magic);
+    if (version != traceFormat::version) {
         trace.otherVersion = true;
-        trace.problem = trace.path + " is a trace of format version " + std::to_string(trace.version) +
+        trace.problem = trace.path + " is a trace of format version " + std::to_string(version) +
                         "; this cinderhoof-sim reads version " + std::to_string(traceFormat::version) +
                         ": replay it with the cinderhoof-sim of the release that recorded it";
         return false;

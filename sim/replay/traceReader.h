@@ -43,7 +43,6 @@ struct TraceEntry {
 // What checking a trace found: its header, which frames it keeps and where, and the first problem.
 struct TraceFile {
     std::string path;
-    std::uint32_t version = 0;
     bool wrapped = false;
     std::uint64_t cap = 0;
     Sha256 dll{};
