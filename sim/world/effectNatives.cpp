@@ -91,7 +91,7 @@ void handleStopLoopedEffect(NativeContext& call) {
 
 void handlePedBonePosition(NativeContext& call) {
     if (const Entity* ped = entityArg(call, 0)) {
-        call.returnVec(plus(bonePosition(*ped, call.i(1)), Vec3{call.f(2), call.f(3), call.f(4)}));
+        call.returnVec(plus(bonePosition(*ped, call.i(1)), call.point(2)));
     }
 }
 
@@ -102,8 +102,7 @@ void handleBonePositionByIndex(NativeContext& call) {
 }
 
 void handleDrawOrangeLight(NativeContext& call) {
-    call.world.lights.push_back(Light{Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.i(4), call.i(5), call.f(6),
-                                      call.f(7)});
+    call.world.lights.push_back(Light{call.point(0), call.i(3), call.i(4), call.i(5), call.f(6), call.f(7)});
 }
 
 void handlePedMountA(NativeContext& call) {
