@@ -38,7 +38,6 @@ void handleLoadAnimDict(NativeContext& call) {
         return;
     }
     AnimDictionary& dictionary = found->second;
-    ++dictionary.requests;
     if (!dictionary.requested) {
         dictionary.requested = true;
         dictionary.requestFrame = call.world.frame;

@@ -56,9 +56,8 @@ void handleStartFireOnBone(NativeContext& call) {
                               .name = call.s(0),
                               .entity = call.i(1),
                               .bone = call.i(8),
-                              .live = entity != nullptr,  // an effect on nothing ends at once
-                              .startTick = world.tick};
-    world.selectedAsset.clear();  // the selection holds for the next effect only
+                              .live = entity != nullptr};  // an effect on nothing ends at once
+    world.selectedAsset.clear();                           // the selection holds for the next effect only
     if (trace().enabled) {
         traceEvent(Event::effectStarted,
                    "effect " + std::to_string(effect.handle) + " \"" + effect.name + "\" on entity " +

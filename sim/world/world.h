@@ -77,7 +77,6 @@ struct AnimDictionary {
     bool loaded = false;
     bool requested = false;
     std::uint64_t requestFrame = 0;
-    int requests = 0;
 };
 
 struct LoopedEffect {
@@ -88,7 +87,6 @@ struct LoopedEffect {
     int bone = 0;
     float alpha = 1.0f;
     bool live = true;
-    std::uint32_t startTick = 0;
 };
 
 struct Fade {

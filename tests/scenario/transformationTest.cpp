@@ -352,7 +352,7 @@ TEST_F(TransformationTest, ADictionaryAlreadyLoadedIsNeitherRequestedNorWaitedFo
     const std::vector<Native> expected = {Native::playerPed, Native::entityModel,       Native::animDictLoaded,
                                           Native::playerPed, Native::playTransformAnim, Native::releaseAnimDict};
     EXPECT_EQ(namesOf(callsInFrame(start)), expected);
-    EXPECT_EQ(world().animDictionaries[dictionary].requests, 0);
+    EXPECT_EQ(countOf(trace(), Native::loadAnimDict), 0u);
     finishSequence();
 }
 
@@ -365,7 +365,7 @@ TEST_F(TransformationTest, ADictionaryThatNeverLoadsHoldsTheLoopInTheSequence) {
     beginToggle();  // no key test runs to see it
     sim::runFrames(200);
 
-    EXPECT_EQ(world().animDictionaries[dictionary].requests, 1) << "requested once, then only waited for";
+    EXPECT_EQ(countOf(trace(), Native::loadAnimDict), 1u) << "requested once, then only waited for";
     for (std::uint64_t frame = start + 1; frame <= sim::hostFrame(); ++frame) {
         ASSERT_EQ(namesOf(callsInFrame(frame)), std::vector<Native>{Native::animDictLoaded}) << "frame " << frame;
     }

@@ -106,8 +106,7 @@ TEST_F(UpkeepTest, TheUpkeepStartsTheBodyFlameUnderTheFadeInInTheSameIterationAs
     EXPECT_EQ(flame.entity, ped);
     EXPECT_EQ(flame.bone, 117);
     EXPECT_EQ(flame.alpha, 0.35f);
-    EXPECT_EQ(flame.startTick, named(trace(), Native::fadeInScreen).back()->tick)
-        << "started as the 5000 ms fade-in begins";
+    EXPECT_EQ(fire.tick, named(trace(), Native::fadeInScreen).back()->tick) << "started as the 5000 ms fade-in begins";
 
     EXPECT_EQ(calls[9]->argInt(0), ped);
     EXPECT_EQ(calls[9]->args[1], 57278u);
