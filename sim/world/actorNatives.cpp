@@ -67,7 +67,6 @@ void handleReleaseAnimDict(NativeContext& call) {
 
 namespace {
 void startFade(NativeContext& call, bool out) {
-    call.world.fades.push_back(Fade{out, call.i(0)});
     if (trace().enabled) {
         traceEvent(out ? Event::fadeOut : Event::fadeIn,
                    std::string(out ? "the screen fades out over " : "the screen fades in over ") +

@@ -89,11 +89,6 @@ struct LoopedEffect {
     bool live = true;
 };
 
-struct Fade {
-    bool out = false;  // fading out (to black) or in
-    int durationMs = 0;
-};
-
 struct Light {
     Vec3 position{};
     int red = 0, green = 0, blue = 0;
@@ -178,7 +173,6 @@ struct World {
     std::map<int, LoopedEffect> effects;
     int nextEffectHandle = 1;
 
-    std::vector<Fade> fades;
     Camera camera;
     std::optional<float> groundZ = 0.0f;  // the ground plane; none for an open void
     std::vector<Box> boxes;

@@ -129,11 +129,11 @@ TEST_F(TransformationTest, WayInStoresTheModelFirstThenSwitchesToCinderHoofAndPr
     EXPECT_EQ(player().health, 900) << "healed to the new ped's maximum";
     EXPECT_TRUE(player().combatAttributes.at(38));
     EXPECT_FALSE(player().canRagdoll);
-    ASSERT_EQ(world().fades.size(), 2u);
-    EXPECT_TRUE(world().fades[0].out);
-    EXPECT_EQ(world().fades[0].durationMs, 2500);
-    EXPECT_FALSE(world().fades[1].out);
-    EXPECT_EQ(world().fades[1].durationMs, 5000);
+    ASSERT_EQ(countOf(trace(), Native::fadeOutScreen), 1u);
+    ASSERT_EQ(countOf(trace(), Native::fadeInScreen), 1u);
+    EXPECT_EQ(lastCall(Native::fadeOutScreen).argInt(0), 2500);
+    EXPECT_EQ(lastCall(Native::fadeInScreen).argInt(0), 5000);
+    EXPECT_LT(lastCall(Native::fadeOutScreen).tick, lastCall(Native::fadeInScreen).tick);
     EXPECT_EQ(countOf(trace(), sim::Event::fadeOut), 1u);
     EXPECT_EQ(countOf(trace(), sim::Event::fadeIn), 1u);
     EXPECT_TRUE(scriptState.transformed);
@@ -205,8 +205,8 @@ TEST_F(TransformationTest, WayOutWaits5000_2000_2500msAndSwitchesBackToTheSavedM
     EXPECT_EQ(secondSlot(), zeroExtended(hashOf("player_zero")));
     EXPECT_EQ(scriptState.savedModel, hashOf("player_zero")) << "the way out does not change it";
     EXPECT_FALSE(scriptState.transformed);
-    EXPECT_EQ(world().fades.back().durationMs, 5000);
-    EXPECT_FALSE(world().fades.back().out);
+    EXPECT_EQ(lastCall(Native::fadeInScreen).argInt(0), 5000);
+    EXPECT_GT(lastCall(Native::fadeInScreen).tick, lastCall(Native::fadeOutScreen).tick) << "the last fade is in";
 }
 
 TEST_F(TransformationTest, ASecondToggleWhileTheSequencePlaysIsNotSeen) {
