@@ -52,7 +52,6 @@ void handleStartFireOnBone(NativeContext& call) {
     }
     const Entity* entity = entityArg(call, 1);
     const LoopedEffect effect{.handle = world.nextEffectHandle++,
-                              .asset = world.selectedAsset,
                               .name = call.s(0),
                               .entity = call.i(1),
                               .bone = call.i(8),

@@ -81,7 +81,6 @@ struct AnimDictionary {
 
 struct LoopedEffect {
     int handle = 0;
-    std::string asset;
     std::string name;
     int entity = 0;
     int bone = 0;

@@ -102,7 +102,6 @@ TEST_F(UpkeepTest, TheUpkeepStartsTheBodyFlameUnderTheFadeInInTheSameIterationAs
 
     const sim::LoopedEffect& flame = effect(scriptState.bodyFlame);
     EXPECT_TRUE(flame.live);
-    EXPECT_EQ(flame.asset, "core");
     EXPECT_EQ(flame.entity, ped);
     EXPECT_EQ(flame.bone, 117);
     EXPECT_EQ(flame.alpha, 0.35f);
