@@ -92,7 +92,6 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
         case Native::shootBullet: return PluginDeed{.kind = Kind::bulletSpat, .at = argPoint(record, 3)};
         case Native::setPedFlag:
             if (record.argInt(1) != burningHoovesFlag) break;
-            now.hooves[record.argInt(0)] = record.argUnsigned(2) != 0;
             return PluginDeed{.kind = Kind::hooves, .on = record.argUnsigned(2) != 0, .handle = record.argInt(0)};
         case Native::playerIsInvincible: deed.kind = Kind::invincibilityAsked; break;
         case Native::modelKnown:
@@ -107,8 +106,7 @@ PluginDeed nativeDeed(const TraceRecord& record, PluginReading& now) {
             now.modelNames[result()] = record.texts[0];
             return PluginDeed{.kind = Kind::nameHashed, .model = result()};
         case Native::makePlayerInvincible:
-            now.invincible = record.argUnsigned(1) != 0;
-            return PluginDeed{.kind = Kind::invincibility, .on = now.invincible};
+            return PluginDeed{.kind = Kind::invincibility, .on = record.argUnsigned(1) != 0};
         default: break;
     }
     return deed;

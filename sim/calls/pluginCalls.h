@@ -24,8 +24,6 @@ struct PluginReading {
     int bodyFlame = 0;  // what starting each flame last returned
     int muzzleFlame = 0;
     std::int32_t counter = 0;          // the counter as last drawn
-    bool invincible = false;           // as the plug-in last set it
-    std::map<int, bool> hooves;        // each mount's burning-hooves flag as the plug-in last set it
     std::uint32_t settingsStatus = 0;  // the last status query of the settings file
     std::string settingsPath;
     std::map<std::string, std::uint32_t> settingsRead;  // "Section/Key": the value the last read got

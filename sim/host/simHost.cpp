@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <mutex>
 
 #include "sim/host/scriptDriver.h"
@@ -139,14 +140,13 @@ void stepFrame() {
     setRecordClock(h.frame, h.tick);
     updateWorld(h.world, h.frame, h.tick);
 
+    // Taken out before they run: an action may schedule another.
     auto due = std::stable_partition(h.scheduled.begin(), h.scheduled.end(),
                                      [&h](const auto& entry) { return entry.first > h.frame; });
-    std::vector<std::function<void()>> actions;
-    for (auto it = due; it != h.scheduled.end(); ++it) {
-        actions.push_back(std::move(it->second));
-    }
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> actions(std::make_move_iterator(due),
+                                                                         std::make_move_iterator(h.scheduled.end()));
     h.scheduled.erase(due, h.scheduled.end());
-    for (auto& action : actions) {
+    for (auto& [frame, action] : actions) {
         action();
     }
     repeatHeldKeys();
@@ -255,7 +255,6 @@ bool scriptRunning() {
     return h.started && driver::hasScript() && !h.ended && !h.unwinding;
 }
 bool scriptEnded() { return host().ended; }
-bool scriptIsWaiting() { return host().waiting; }
 std::uint64_t scriptBusyNanos() { return host().busyNanos; }
 std::uint32_t frameMs() { return host().config.frameMs; }
 const std::vector<std::string>& registrationLog() { return host().registrationLog; }

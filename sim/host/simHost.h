@@ -72,9 +72,8 @@ World& world();
 std::uint32_t hostTick();
 std::uint64_t hostFrame();
 std::int64_t calendarSeconds();
-bool scriptRunning();    // started and neither ended nor unwound
-bool scriptEnded();      // returned on its own
-bool scriptIsWaiting();  // parked in a wait
+bool scriptRunning();  // started and neither ended nor unwound
+bool scriptEnded();    // returned on its own
 // Time the script has spent running, natives included, from each resume to its next wait.
 std::uint64_t scriptBusyNanos();
 std::uint32_t frameMs();

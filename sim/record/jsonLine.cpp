@@ -51,22 +51,12 @@ struct Parser {
         return true;
     }
 
+    // A lead byte that says how many bytes follow (none below 0x80), then six bits a byte.
     static void appendUtf8(std::string& out, unsigned code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        constexpr unsigned lead[] = {0x00, 0xC0, 0xE0, 0xF0};
+        const unsigned following = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+        out += static_cast<char>(lead[following] | code >> (6 * following));
+        for (unsigned i = following; i > 0; --i) out += static_cast<char>(0x80u | (code >> (6 * (i - 1)) & 0x3Fu));
     }
 
     bool string(std::string& out) {

@@ -25,9 +25,7 @@ const std::vector<std::string>& violations() { return run().violations; }
 
 void resetRecord() {
     RunRecord& r = run();
-    r.trace.clear();
-    r.trace.enabled = true;
-    r.trace.keepRecords = true;
+    r.trace = Trace{};
     r.violations.clear();
 }
 

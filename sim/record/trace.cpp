@@ -79,11 +79,4 @@ void Trace::closeNative(const std::uint64_t* result, std::size_t count, std::vec
     waiting_.clear();
 }
 
-void Trace::clear() {
-    records.clear();
-    sinks.clear();
-    waiting_.clear();
-    nativeOpen_ = false;
-}
-
 }  // namespace sim

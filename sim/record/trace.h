@@ -42,7 +42,6 @@ struct TraceRecord {
     std::int32_t argInt(std::size_t index) const { return static_cast<std::int32_t>(args.at(index)); }
     std::uint32_t argUnsigned(std::size_t index) const { return static_cast<std::uint32_t>(args.at(index)); }
     float argFloat(std::size_t index) const;
-    const std::string& argText(std::size_t index) const { return texts.at(index); }
     // A result slot as the game's 32-bit types read it (an integer, a boolean, a handle, a hash, a
     // float): its low half, whatever the game left in the high half; 0 for a slot the record lacks.
     // Only a literal text's pointer fills its slot whole.
@@ -79,8 +78,6 @@ struct Trace {
     // handler adds meanwhile come after it.
     void openNative(TraceRecord record);
     void closeNative(const std::uint64_t* result, std::size_t count, std::vector<std::vector<std::uint64_t>> outs);
-    // Forgets the records and detaches the sinks.
-    void clear();
 
 private:
     void deliver(TraceRecord&& record);

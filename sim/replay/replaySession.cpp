@@ -128,22 +128,10 @@ std::string slotText(char type, std::uint64_t value) {
     return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }
 
-std::string nativeName(std::uint64_t hash) {
-    const NativeRow* row = findNative(hash);
-    return row != nullptr ? row->wrapper : "native " + hexText(hash);
-}
-
-char argumentType(std::uint64_t hash, std::size_t index) {
-    const NativeRow* row = findNative(hash);
-    if (row == nullptr) {
-        return 'i';
-    }
-    return index < fixedArgCount(*row) ? row->argTypes[index] : 's';
-}
-
 // A native call in words, its arguments as the trace holds them.
 std::string nativeCallText(std::uint64_t hash, const std::vector<TraceEntry::Argument>& arguments) {
-    std::string words = nativeName(hash) + "(";
+    const NativeRow* row = findNative(hash);
+    std::string words = (row != nullptr ? std::string(row->wrapper) : "native " + hexText(hash)) + "(";
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const TraceEntry::Argument& argument = arguments[i];
         words += i == 0 ? "" : ", ";
@@ -152,7 +140,9 @@ std::string nativeCallText(std::uint64_t hash, const std::vector<TraceEntry::Arg
         } else if (argument.kind == '4' || argument.kind == 'V') {
             words += argument.value != 0 ? "&out" : "null";
         } else {
-            words += slotText(argumentType(hash, i), argument.value);
+            // A value slot is one of the row's fixed arguments (the texts past them are 's'); an
+            // unknown native's read as integers.
+            words += slotText(row != nullptr ? row->argTypes[i] : 'i', argument.value);
         }
     }
     return words + ")";
@@ -251,11 +241,16 @@ const TraceEntry& next(Tag tag, const std::string& called) {
     return s.cursor->take();
 }
 
-// The next record, which must be of this tag and match what the plug-in called.
-template <class Matches>
-const TraceEntry& next(Tag tag, const std::string& called, Matches matches) {
-    const TraceEntry& entry = next(tag, called);
-    if (!matches(entry)) {
+// The next record, which must answer what the plug-in asked: of its tag, beginning with its numbers
+// and texts. One function tells both in words.
+const TraceEntry& next(TraceEntry asked) {
+    asked.textsNull.resize(asked.texts.size());
+    const std::string called = describeEntry(asked);
+    const TraceEntry& entry = next(asked.tag, called);
+    const auto begins = [](const auto& whole, const auto& start) {
+        return whole.size() >= start.size() && std::equal(start.begin(), start.end(), whole.begin());
+    };
+    if (!begins(entry.numbers, asked.numbers) || !begins(entry.texts, asked.texts)) {
         diverge(called, describeEntry(entry));
     }
     return entry;
@@ -387,10 +382,7 @@ void replayKeyboardHandlerUnregister(KeyboardHandler) { session->handler = nullp
 
 void replayScriptWait(unsigned long milliseconds) {
     Session& s = *session;
-    const TraceEntry& entry = next(Tag::wait, "scriptWait(" + std::to_string(milliseconds) + ")",
-                                   [&](const TraceEntry& e) {
-                                       return static_cast<std::uint64_t>(e.numbers[0]) == milliseconds;
-                                   });
+    const TraceEntry& entry = next({.tag = Tag::wait, .numbers = {static_cast<std::int64_t>(milliseconds)}});
     // What the plug-in wrote to its globals since the last wait must be what the game's globals held
     // then; what the game changed on its own is taken over.
     std::map<std::pair<int, std::uint32_t>, std::uint64_t> recorded;
@@ -481,8 +473,7 @@ std::uint64_t* replayNativeCall() {
 
 std::uint64_t* replayGetGlobalPtr(int index) {
     Session& s = *session;
-    const TraceEntry& entry = next(Tag::global, "getGlobalPtr(" + std::to_string(index) + ")",
-                                   [&](const TraceEntry& e) { return e.numbers[0] == index; });
+    const TraceEntry& entry = next({.tag = Tag::global, .numbers = {index}});
     GlobalBlock& block = s.globals[index];
     for (std::uint32_t slot = 0; slot < traceFormat::globalSlotCount; ++slot) {
         block.slots[slot] = static_cast<std::uint64_t>(entry.numbers[slot + 1]);
@@ -495,8 +486,7 @@ std::uint64_t* replayGetGlobalPtr(int index) {
 }
 
 int replayWorldGetAllPeds(int* handles, int capacity) {
-    const TraceEntry& entry = next(Tag::peds, "worldGetAllPeds(capacity " + std::to_string(capacity) + ")",
-                                   [&](const TraceEntry& e) { return e.numbers[0] == capacity; });
+    const TraceEntry& entry = next({.tag = Tag::peds, .numbers = {capacity}});
     for (std::size_t i = 2; i < entry.numbers.size(); ++i) {
         handles[i - 2] = static_cast<int>(entry.numbers[i]);
     }
@@ -531,11 +521,7 @@ std::int64_t replayCalendarSeconds() { return next(Tag::calendar, "a read of the
 
 std::uint32_t replayReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
     Session& s = *session;
-    const std::string called = std::string("a settings read of [") + section + "] " + key + " (default " +
-                               std::to_string(fallback) + ") in " + quoted(path, false);
-    const TraceEntry& entry = next(Tag::profileRead, called, [&](const TraceEntry& e) {
-        return e.texts[0] == section && e.texts[1] == key && e.numbers[0] == fallback && e.texts[2] == path;
-    });
+    const TraceEntry& entry = next({.tag = Tag::profileRead, .numbers = {fallback}, .texts = {section, key, path}});
     const auto value = static_cast<std::uint32_t>(entry.numbers[1]);
     // A key the settings name afresh: its record as the plug-in's table held it then.
     while (s.cursor->at(Tag::keyNamed)) {
@@ -552,24 +538,16 @@ std::uint32_t replayReadProfileInt(const char* section, const char* key, std::in
 }
 
 void replayWriteProfileString(const char* section, const char* key, const char* value, const char* path) {
-    const std::string called = std::string("a settings write of [") + section + "] " + key + "=" + value + " in " +
-                               quoted(path, false);
-    next(Tag::profileWrite, called, [&](const TraceEntry& e) {
-        return e.texts[0] == section && e.texts[1] == key && e.texts[2] == value && e.texts[3] == path;
-    });
+    next({.tag = Tag::profileWrite, .texts = {section, key, value, path}});
 }
 
 std::uint32_t replayFileStatus(const char* path) {
-    const TraceEntry& entry = next(Tag::fileStatus, "the status of " + quoted(path, false),
-                                   [&](const TraceEntry& e) { return e.texts[0] == path; });
+    const TraceEntry& entry = next({.tag = Tag::fileStatus, .texts = {path}});
     return static_cast<std::uint32_t>(entry.numbers[0]);
 }
 
 void replayErrorMessage(std::uint32_t code, char* buffer, std::uint32_t size) {
-    const TraceEntry& entry =
-        next(Tag::errorMessage, "the text of error " + std::to_string(code), [&](const TraceEntry& e) {
-            return static_cast<std::uint32_t>(e.numbers[0]) == code && static_cast<std::uint32_t>(e.numbers[1]) == size;
-        });
+    const TraceEntry& entry = next({.tag = Tag::errorMessage, .numbers = {code, size}});
     if (size > 0) {
         const std::string& text = entry.texts[0];
         const std::size_t length = std::min<std::size_t>(text.size(), size - 1);

@@ -10,6 +10,7 @@
 
 #include "diagnostic/recordedNatives.h"
 #include "diagnostic/traceBytes.h"
+#include "sim/natives/nativeTable.h"
 #include "sim/record/inputFile.h"
 #include "sim/record/printableText.h"
 
@@ -18,21 +19,9 @@ namespace {
 
 using traceFormat::Tag;
 
-// The natives' names by their row, the index a trace records.
-constexpr const char* nativeNames[] = {
-#define NATIVE(wrapper, hash, gameName, argTypes, result, handler) #wrapper,
-#include "host/nativeList.h"
-#undef NATIVE
-};
-
-std::uint32_t little32(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-           (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-std::uint64_t little64(const std::uint8_t* at) {
-    return little32(at) | (static_cast<std::uint64_t>(little32(at + 4)) << 32);
-}
+// The header's and a block head's fixed fields, read as the records' own are.
+std::uint32_t little32(const std::uint8_t* at) { return ByteReader{at, 4}.fixed32(); }
+std::uint64_t little64(const std::uint8_t* at) { return ByteReader{at, 8}.fixed64(); }
 
 // Decodes one record's fields, keeping the first reason it does not read.
 struct RecordReader {
@@ -73,7 +62,8 @@ struct RecordReader {
             return;
         }
         const RecordedNative& row = recordedNative(static_cast<std::size_t>(index));
-        const char* name = nativeNames[index];
+        // The trace's index is the natives table's row.
+        const char* name = nativeRows()[index].wrapper;
         entry.hash = row.hash;
         const bool variadic = row.arguments[row.fixed] == '.';
         const std::uint64_t count = in.varint();
@@ -352,10 +342,10 @@ TraceFile refused(TraceFile trace, std::string problem) {
 
 // The header's own check, then the sizes it names.
 bool checkHeader(TraceFile& trace, const std::uint8_t* header, std::uint64_t size) {
-    trace.version = little32(header + sizeof traceFormat::magic);
-    if (trace.version != traceFormat::version) {
+    const std::uint32_t version = little32(header + sizeof traceFormat::magic);
+    if (version != traceFormat::version) {
         trace.otherVersion = true;
-        trace.problem = trace.path + " is a trace of format version " + std::to_string(trace.version) +
+        trace.problem = trace.path + " is a trace of format version " + std::to_string(version) +
                         "; this cinderhoof-sim reads version " + std::to_string(traceFormat::version) +
                         ": replay it with the cinderhoof-sim of the release that recorded it";
         return false;

@@ -16,6 +16,7 @@
 namespace sim::replay {
 
 // One record as the recorder wrote it; which fields hold what depends on the tag (traceFormat.h).
+// Every field has its initialiser, so that an entry is made with designated initialisers.
 struct TraceEntry {
     traceFormat::Tag tag = traceFormat::Tag::end;
     std::uint64_t frame = 0;  // the frame whose block holds it
@@ -28,21 +29,20 @@ struct TraceEntry {
         bool textNull = false;
         bool operator==(const Argument&) const = default;
     };
-    std::vector<Argument> arguments;
-    std::vector<std::uint64_t> results;
-    std::string resultText;  // a text result
+    std::vector<Argument> arguments{};
+    std::vector<std::uint64_t> results{};
+    std::string resultText{};  // a text result
     bool resultTextNull = false;
-    std::vector<std::vector<std::uint64_t>> outContents;  // per present out-pointer, in order
+    std::vector<std::vector<std::uint64_t>> outContents{};  // per present out-pointer, in order
     // Every other record's numbers and texts, in the order the recorder wrote them.
-    std::vector<std::int64_t> numbers;
-    std::vector<std::string> texts;
-    std::vector<bool> textsNull;
+    std::vector<std::int64_t> numbers{};
+    std::vector<std::string> texts{};
+    std::vector<bool> textsNull{};
 };
 
 // What checking a trace found: its header, which frames it keeps and where, and the first problem.
 struct TraceFile {
     std::string path;
-    std::uint32_t version = 0;
     bool wrapped = false;
     std::uint64_t cap = 0;
     Sha256 dll{};

@@ -81,22 +81,20 @@ std::string shownPath(const std::string& path) {
     return shown;
 }
 
-// The host functions the DLL imports that the stand-in does not export, read without running it.
-std::string missingHostImports(const std::string& path) {
+// The functions the DLL imports from the script host, read without running it; nothing when it
+// cannot be read so (the real load then says why).
+std::optional<std::vector<std::string>> hostImports(const std::string& path) {
     const HMODULE image = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    if (image == nullptr) return {};  // the real load says why
-    const HMODULE host = GetModuleHandleA("ScriptHookRDR2.dll");
-    std::string missing;
+    if (image == nullptr) return std::nullopt;
+    std::vector<std::string> names;
     for (const std::string& import : importedFunctions(image)) {
         const std::size_t bang = import.find('!');
-        if (_stricmp(import.substr(0, bang).c_str(), "ScriptHookRDR2.dll") != 0) continue;
-        const std::string name = import.substr(bang + 1);
-        if (host == nullptr || GetProcAddress(host, name.c_str()) == nullptr) {
-            missing += (missing.empty() ? "" : ", ") + name;
+        if (_stricmp(import.substr(0, bang).c_str(), "ScriptHookRDR2.dll") == 0) {
+            names.push_back(import.substr(bang + 1));
         }
     }
     FreeLibrary(image);
-    return missing;
+    return names;
 }
 
 // How many kept game folders stay: CINDERHOOF_KEPT_FOLDERS, else 20. Nothing when the variable
@@ -118,21 +116,6 @@ std::size_t keptFolders() { return keptFoldersGiven().value_or(defaultKeptFolder
 std::string keptLine(const std::string& folder, const std::string& holding = {}) {
     return "  the game folder of the run is kept: " + shownPath(folder) + (holding.empty() ? "" : "; " + holding) +
            " (the " + std::to_string(keptFolders()) + " latest stay; older ones go as new runs start)";
-}
-
-// Whether the DLL imports scriptRegister from the script host, read without running it.
-bool importsScriptRegister(const std::string& path) {
-    const HMODULE image = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    if (image == nullptr) return true;  // the real load says why
-    const std::vector<std::string> imports = importedFunctions(image);
-    FreeLibrary(image);
-    // By its decorated name, as the game's host exports it, or plain.
-    return std::any_of(imports.begin(), imports.end(), [](const std::string& import) {
-        const std::size_t bang = import.find('!');
-        const std::string name = import.substr(bang + 1);
-        return _stricmp(import.substr(0, bang).c_str(), "ScriptHookRDR2.dll") == 0 &&
-               (name == "scriptRegister" || name.starts_with("?scriptRegister@@"));
-    });
 }
 
 [[noreturn]] void giveUp(const std::string& problem) {
@@ -240,7 +223,8 @@ BOOL WINAPI fileAttributes(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID dat
     return found;
 }
 
-// What the exception was, in words: "access violation writing address 0x0".
+// What the exception was, in words: "access violation writing address 0x0"; nothing for an exception
+// that is no fault of the code.
 std::string faultInWords(const EXCEPTION_RECORD& fault) {
     char text[96];
     switch (fault.ExceptionCode) {
@@ -258,7 +242,7 @@ std::string faultInWords(const EXCEPTION_RECORD& fault) {
         case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer division by zero";
         case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
         case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
-        default: return "exception";
+        default: return {};  // not a fault of the code: a C++ exception, a debugger's, ...
     }
 }
 
@@ -270,19 +254,15 @@ LONG CALLBACK faultInPlugin(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& fault = *pointers->ExceptionRecord;
     const auto address = reinterpret_cast<std::uintptr_t>(fault.ExceptionAddress);
     Loaded& plugin = loaded();
-    const bool severe = fault.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ||
-                        fault.ExceptionCode == EXCEPTION_ILLEGAL_INSTRUCTION ||
-                        fault.ExceptionCode == EXCEPTION_INT_DIVIDE_BY_ZERO ||
-                        fault.ExceptionCode == EXCEPTION_PRIV_INSTRUCTION ||
-                        fault.ExceptionCode == EXCEPTION_STACK_OVERFLOW;
-    if (!severe || address < plugin.base || address >= plugin.end) return EXCEPTION_CONTINUE_SEARCH;
+    const std::string words = faultInWords(fault);
+    if (words.empty() || address < plugin.base || address >= plugin.end) return EXCEPTION_CONTINUE_SEARCH;
     char where[64];
     std::snprintf(where, sizeof where, " (exception 0x%08lx) at address 0x%llx, ",
                   static_cast<unsigned long>(fault.ExceptionCode), static_cast<unsigned long long>(address));
     char offset[32];
     std::snprintf(offset, sizeof offset, "+0x%llx", static_cast<unsigned long long>(address - plugin.base));
-    const std::string told = "the plug-in faulted in frame " + std::to_string(hostFrame()) + ": " +
-                             faultInWords(fault) + where + plugin.shownAsiPath + offset +
+    const std::string told = "the plug-in faulted in frame " + std::to_string(hostFrame()) + ": " + words + where +
+                             plugin.shownAsiPath + offset +
                              "; the run stops at this frame (look the offset up with addr2line on a build with "
                              "symbols, see docs/checking-a-dll.md)";
     if (driver::onScript() && fault.ExceptionCode != EXCEPTION_STACK_OVERFLOW) {
@@ -393,13 +373,24 @@ bool prepare(const std::string& asiPath, const std::string& scenarioPath, RunOpt
         err << "cinderhoof-sim run --asi: " << problem << '\n';
         return false;
     }
-    if (!importsScriptRegister(asiPath)) {
+    const std::optional<std::vector<std::string>> imports = hostImports(asiPath);
+    // By its decorated name, as the game's host exports it, or plain.
+    if (imports && std::none_of(imports->begin(), imports->end(), [](const std::string& name) {
+            return name == "scriptRegister" || name.starts_with("?scriptRegister@@");
+        })) {
         err << "cinderhoof-sim run --asi: " << asiPath
             << " is not a script plug-in: it does not import scriptRegister from ScriptHookRDR2.dll, so it can "
                "register no script; name the Cinderhoof.asi you built (build/windows/Cinderhoof.asi)\n";
         return false;
     }
-    if (const std::string missing = missingHostImports(asiPath); !missing.empty()) {
+    const HMODULE host = GetModuleHandleA("ScriptHookRDR2.dll");
+    std::string missing;
+    for (const std::string& name : imports.value_or(std::vector<std::string>{})) {
+        if (host == nullptr || GetProcAddress(host, name.c_str()) == nullptr) {
+            missing += (missing.empty() ? "" : ", ") + name;
+        }
+    }
+    if (!missing.empty()) {
         err << "cinderhoof-sim run --asi: " << asiPath << " imports host functions the stand-in ScriptHookRDR2.dll "
             << "does not have: " << missing << "; a plug-in may use only the host functions the game's script "
             << "host exports\n";

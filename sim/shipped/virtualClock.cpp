@@ -1,11 +1,10 @@
 // Redirecting the .asi's clock imports to the host's virtual clock.
 #include "sim/shipped/virtualClock.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 
 #include "sim/host/simHost.h"
+#include "sim/scenario/scenarioCursor.h"
 #include "sim/shipped/importPatch.h"
 
 namespace {
@@ -28,14 +27,8 @@ long long __cdecl virtualTime(long long* out) {
     return now;
 }
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool looksLikeAClock(const std::string& import) {
-    const std::string name = lower(import.substr(import.find('!') + 1));
+    const std::string name = sim::lower(import.substr(import.find('!') + 1));
     for (const char* word : {"time", "tick", "clock", "performancecounter"}) {
         if (name.find(word) != std::string::npos) {
             return true;

@@ -38,7 +38,6 @@ void handleLoadAnimDict(NativeContext& call) {
         return;
     }
     AnimDictionary& dictionary = found->second;
-    ++dictionary.requests;
     if (!dictionary.requested) {
         dictionary.requested = true;
         dictionary.requestFrame = call.world.frame;
@@ -68,7 +67,6 @@ void handleReleaseAnimDict(NativeContext& call) {
 
 namespace {
 void startFade(NativeContext& call, bool out) {
-    call.world.fades.push_back(Fade{out, call.i(0)});
     if (trace().enabled) {
         traceEvent(out ? Event::fadeOut : Event::fadeIn,
                    std::string(out ? "the screen fades out over " : "the screen fades in over ") +

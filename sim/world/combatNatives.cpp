@@ -21,8 +21,7 @@ void handleCameraRotation(NativeContext& call) {
 void handleWorldToScreen(NativeContext& call) {
     float screenX = 0;
     float screenY = 0;
-    if (call.world.faults.projectionFails ||
-        !projectToScreen(call.world.camera, Vec3{call.f(0), call.f(1), call.f(2)}, screenX, screenY)) {
+    if (call.world.faults.projectionFails || !projectToScreen(call.world.camera, call.point(0), screenX, screenY)) {
         return;  // the outputs are left as they were
     }
     // Each output is an 8-byte slot with the float in its low half.
@@ -32,8 +31,7 @@ void handleWorldToScreen(NativeContext& call) {
 }
 
 void handleAddExplosion(NativeContext& call) {
-    const Explosion explosion{
-        Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.f(4), call.b(5), call.b(6), call.f(7)};
+    const Explosion explosion{call.point(0), call.i(3), call.f(4), call.b(5), call.b(6), call.f(7)};
     call.world.explosions.push_back(explosion);
     if (trace().enabled) {
         traceEvent(Event::explosion,
@@ -42,10 +40,8 @@ void handleAddExplosion(NativeContext& call) {
 }
 
 void handleStartShapeTest(NativeContext& call) {
-    const Vec3 from{call.f(0), call.f(1), call.f(2)};
-    const Vec3 to{call.f(3), call.f(4), call.f(5)};
     const int handle = call.world.nextShapeTest++;
-    call.world.shapeTests.emplace_back(handle, traceSegment(call.world, from, to, call.i(7)));
+    call.world.shapeTests.emplace_back(handle, traceSegment(call.world, call.point(0), call.point(3), call.i(7)));
     call.returnInt(handle);
 }
 
@@ -87,7 +83,7 @@ void handlePedImpactPoint(NativeContext& call) {
 }
 
 void handleShootBullet(NativeContext& call) {
-    const Bullet bullet{Vec3{call.f(0), call.f(1), call.f(2)}, Vec3{call.f(3), call.f(4), call.f(5)}, call.world.tick};
+    const Bullet bullet{call.point(0), call.point(3), call.world.tick};
     call.world.bullets.push_back(bullet);
     if (trace().enabled) {
         traceEvent(Event::bullet, "bullet from " + describe(bullet.from) + " to " + describe(bullet.to));
@@ -123,11 +119,8 @@ void handleLiteralText(NativeContext& call) {
 
 void handleDrawText(NativeContext& call) {
     const char* text = call.s(0);
-    bool madeByGame = false;
-    for (const auto& gameText : call.world.gameTexts) {
-        madeByGame = madeByGame || gameText->c_str() == text;
-    }
-    if (!madeByGame) {
+    if (std::none_of(call.world.gameTexts.begin(), call.world.gameTexts.end(),
+                     [text](const auto& gameText) { return gameText->c_str() == text; })) {
         call.violation("drawText got a text that literalText did not hand out this frame");
         return;
     }

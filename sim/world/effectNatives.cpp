@@ -52,13 +52,11 @@ void handleStartFireOnBone(NativeContext& call) {
     }
     const Entity* entity = entityArg(call, 1);
     const LoopedEffect effect{.handle = world.nextEffectHandle++,
-                              .asset = world.selectedAsset,
                               .name = call.s(0),
                               .entity = call.i(1),
                               .bone = call.i(8),
-                              .live = entity != nullptr,  // an effect on nothing ends at once
-                              .startTick = world.tick};
-    world.selectedAsset.clear();  // the selection holds for the next effect only
+                              .live = entity != nullptr};  // an effect on nothing ends at once
+    world.selectedAsset.clear();                           // the selection holds for the next effect only
     if (trace().enabled) {
         traceEvent(Event::effectStarted,
                    "effect " + std::to_string(effect.handle) + " \"" + effect.name + "\" on entity " +
@@ -91,7 +89,7 @@ void handleStopLoopedEffect(NativeContext& call) {
 
 void handlePedBonePosition(NativeContext& call) {
     if (const Entity* ped = entityArg(call, 0)) {
-        call.returnVec(plus(bonePosition(*ped, call.i(1)), Vec3{call.f(2), call.f(3), call.f(4)}));
+        call.returnVec(plus(bonePosition(*ped, call.i(1)), call.point(2)));
     }
 }
 
@@ -102,8 +100,7 @@ void handleBonePositionByIndex(NativeContext& call) {
 }
 
 void handleDrawOrangeLight(NativeContext& call) {
-    call.world.lights.push_back(Light{Vec3{call.f(0), call.f(1), call.f(2)}, call.i(3), call.i(4), call.i(5), call.f(6),
-                                      call.f(7)});
+    call.world.lights.push_back(Light{call.point(0), call.i(3), call.i(4), call.i(5), call.f(6), call.f(7)});
 }
 
 void handlePedMountA(NativeContext& call) {

@@ -23,6 +23,7 @@ struct NativeContext {
     std::uint32_t u(std::size_t n) const { return static_cast<std::uint32_t>(args[n]); }
     bool b(std::size_t n) const { return u(n) != 0; }
     float f(std::size_t n) const { return std::bit_cast<float>(u(n)); }
+    Vec3 point(std::size_t n) const { return Vec3{f(n), f(n + 1), f(n + 2)}; }  // three floats from n on
     const char* s(std::size_t n) const { return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(args[n])); }
     std::uint64_t* slots(std::size_t n) const {
         return reinterpret_cast<std::uint64_t*>(static_cast<std::uintptr_t>(args[n]));

@@ -77,23 +77,15 @@ struct AnimDictionary {
     bool loaded = false;
     bool requested = false;
     std::uint64_t requestFrame = 0;
-    int requests = 0;
 };
 
 struct LoopedEffect {
     int handle = 0;
-    std::string asset;
     std::string name;
     int entity = 0;
     int bone = 0;
     float alpha = 1.0f;
     bool live = true;
-    std::uint32_t startTick = 0;
-};
-
-struct Fade {
-    bool out = false;  // fading out (to black) or in
-    int durationMs = 0;
 };
 
 struct Light {
@@ -180,7 +172,6 @@ struct World {
     std::map<int, LoopedEffect> effects;
     int nextEffectHandle = 1;
 
-    std::vector<Fade> fades;
     Camera camera;
     std::optional<float> groundZ = 0.0f;  // the ground plane; none for an open void
     std::vector<Box> boxes;

@@ -59,8 +59,7 @@ void checkModelSlots(RunState& run, const Slots& before, const FrameCalls& calls
 // The interpreter's reading of what the calls did that the account does not carry, against the
 // world the calls acted on: each mount's burning hooves as last set.
 void checkWorldReading(RunState& run) {
-    const sim::PluginReading& reading = run.account.calls.now();
-    for (const auto& [mount, burning] : reading.hooves) {
+    for (const auto& [mount, burning] : run.account.hooves) {
         const sim::Entity* horse = sim::findEntity(sim::world(), mount);
         if (horse == nullptr) continue;
         const auto flag = horse->configFlags.find(burningHoovesFlag);

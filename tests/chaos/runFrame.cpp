@@ -17,7 +17,6 @@ void trimWorld(const RunState& run) {
     world.explosions.clear();
     world.bullets.clear();
     world.shapeTestAnswers.clear();
-    world.fades.clear();
     // A stopped effect answers as not live whether or not the world still remembers it.
     std::erase_if(world.effects, [](const auto& entry) { return !entry.second.live; });
     if (run.options.tracePath.empty()) {

@@ -24,6 +24,7 @@ sim::PluginDeed account(TraceAccount& a, const sim::TraceRecord& r, std::int64_t
     a.record.transformed = a.calls.now().transformed;
     a.record.bodyFlame = a.calls.now().bodyFlame;
     a.record.muzzleFlame = a.calls.now().muzzleFlame;
+    if (deed.kind == sim::PluginDeed::Kind::hooves) a.hooves[deed.handle] = deed.on;
     if (deed.kind == sim::PluginDeed::Kind::bulletSpat) {
         ++a.spits;
         a.record.bulletCount -= 1;

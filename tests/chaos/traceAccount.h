@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "sim/calls/pluginCalls.h"
 #include "sim/record/trace.h"
@@ -17,8 +18,9 @@ namespace chaos {
 struct TraceAccount {
     PluginRecord record;
     sim::PluginCalls calls;
-    int playerPed = 0;  // the last answer to playerPed
-    int impactPed = 0;  // a ped whose impact point was just reported, awaiting the distance
+    int playerPed = 0;           // the last answer to playerPed
+    int impactPed = 0;           // a ped whose impact point was just reported, awaiting the distance
+    std::map<int, bool> hooves;  // each mount's burning-hooves flag as the interpreter read it last set
     std::uint64_t absorptions = 0;
     std::uint64_t spits = 0;
 };

@@ -127,12 +127,21 @@ def with_frame_start_changed(field):
     return bytes(out)
 
 
+def with_first_record_changed(old, new):
+    """The recorded trace with the first of its first frame's records that are old (their bytes) given as new."""
+    frame, payload = recorded_blocks[0]
+    assert old in payload, f"the first frame holds no record {old}"
+    changed = block(frame, payload.replace(old, new, 1))
+    return header() + changed + b"".join(block(f, p) for f, p in recorded_blocks[1:])
+
+
 def with_first_call_changed(name, old, new):
     """The recorded trace with its first call of a native of one value argument, old, given new instead."""
-    frame, payload = recorded_blocks[0]
-    assert native(name, [old]) in payload, f"the first frame makes no call {name}({old})"
-    changed = block(frame, payload.replace(native(name, [old]), native(name, [new]), 1))
-    return header() + changed + b"".join(block(f, p) for f, p in recorded_blocks[1:])
+    return with_first_record_changed(native(name, [old]), native(name, [new]))
+
+
+def text(value):
+    return varint(len(value) + 1) + value
 
 
 def flipped(data, at):
@@ -175,6 +184,16 @@ cases = [
      r"holds 18446744073709551615 where a 32-bit number belongs"),
     ("a call's argument changed", with_first_call_changed("loopedEffectExists", 0, 7), ["replay"], 1,
      r"diverged in frame 0: the plug-in made loopedEffectExists\(0\) where the trace has loopedEffectExists\(7\)"),
+    ("a settings write's value changed",
+     with_first_record_changed(b"w" + text(b"Settings") + text(b"Muzzle Fire") + text(b"1"),
+                               b"w" + text(b"Settings") + text(b"Muzzle Fire") + text(b"0")), ["replay"], 1,
+     r"diverged in frame 0: the plug-in made a settings write of \[Settings\] Muzzle Fire=1 in \S+ where the trace "
+     r"has a settings write of \[Settings\] Muzzle Fire=0 in "),
+    ("a settings read's default changed",
+     with_first_record_changed(b"R" + text(b"Controls") + text(b"Hold Key") + zigzag(17),
+                               b"R" + text(b"Controls") + text(b"Hold Key") + zigzag(18)), ["replay"], 1,
+     r"diverged in frame 0: the plug-in made a settings read of \[Controls\] Hold Key \(default 17\) in \S+ where "
+     r"the trace has a settings read of \[Controls\] Hold Key \(default 18\)"),
 ] + [(f"frame start: {name}", with_frame_start_changed(field), ["replay"], 1,
       r"diverged by the start of frame [0-9]+: the plug-in's " + re.escape(name) + r" is -?[0-9]+ where the trace has")
      for field, (name, _, _, _) in enumerate(middle_layout) if field > 0]

@@ -74,7 +74,7 @@ TEST_F(CounterTest, ShowsTheCountAsWhiteTextAtTheTopRight) {
         const auto made = named(trace(), Native::literalText);
         ASSERT_EQ(made.size(), 1u);
         EXPECT_EQ(made[0]->argInt(0), 10);
-        EXPECT_EQ(made[0]->argText(1), "LITERAL_STRING");
+        EXPECT_EQ(made[0]->texts.at(1), "LITERAL_STRING");
         // Scale and colour are set before every draw.
         const std::vector<Native> order = {Native::setTextScale, Native::setTextColour, Native::literalText,
                                            Native::drawText};
@@ -150,7 +150,7 @@ TEST_F(CounterTest, TheTextHandedToTheGameIsOneBufferRewrittenEveryFrame) {
     std::set<std::string> texts;
     for (const sim::TraceRecord* record : made) {
         EXPECT_EQ(record->args[2], made.front()->args[2]) << "the same storage in frame " << record->frame;
-        texts.insert(record->argText(2));
+        texts.insert(record->texts.at(2));
     }
     EXPECT_GT(texts.size(), 10u) << "and its contents follow the count";
     const char* storage = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(made.front()->args[2]));

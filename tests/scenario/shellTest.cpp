@@ -133,7 +133,7 @@ TEST_F(ShellTest, UnloadingInTheMiddleOfTheSequenceUnwindsTheScriptCleanly) {
     sim::runFrames(1);
     pressAndRelease(vkG);
     sim::runFrames(30);
-    ASSERT_TRUE(sim::scriptIsWaiting());
+    ASSERT_TRUE(sim::scriptWaitState().waiting);
     unloadGame();
     EXPECT_FALSE(sim::scriptRunning());
     EXPECT_FALSE(sim::scriptEnded()) << "unwound by the host, not returned";

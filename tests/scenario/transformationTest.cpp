@@ -111,7 +111,7 @@ TEST_F(TransformationTest, WayInStoresTheModelFirstThenSwitchesToCinderHoofAndPr
     };
     EXPECT_EQ(byName(Native::stopPedTasks)->args,
               (std::vector<std::uint64_t>{static_cast<std::uint32_t>(oldPed), 0, 0}));
-    EXPECT_EQ(byName(Native::hashOfName)->argText(0), "cinder_hoof");
+    EXPECT_EQ(byName(Native::hashOfName)->texts.at(0), "cinder_hoof");
     EXPECT_EQ(byName(Native::modelKnown)->argUnsigned(0), hashOf("cinder_hoof"));
     EXPECT_EQ(byName(Native::modelUsable)->argUnsigned(0), hashOf("cinder_hoof"));
     EXPECT_EQ(byName(Native::postSwitchIn)->args,
@@ -129,11 +129,11 @@ TEST_F(TransformationTest, WayInStoresTheModelFirstThenSwitchesToCinderHoofAndPr
     EXPECT_EQ(player().health, 900) << "healed to the new ped's maximum";
     EXPECT_TRUE(player().combatAttributes.at(38));
     EXPECT_FALSE(player().canRagdoll);
-    ASSERT_EQ(world().fades.size(), 2u);
-    EXPECT_TRUE(world().fades[0].out);
-    EXPECT_EQ(world().fades[0].durationMs, 2500);
-    EXPECT_FALSE(world().fades[1].out);
-    EXPECT_EQ(world().fades[1].durationMs, 5000);
+    ASSERT_EQ(countOf(trace(), Native::fadeOutScreen), 1u);
+    ASSERT_EQ(countOf(trace(), Native::fadeInScreen), 1u);
+    EXPECT_EQ(lastCall(Native::fadeOutScreen).argInt(0), 2500);
+    EXPECT_EQ(lastCall(Native::fadeInScreen).argInt(0), 5000);
+    EXPECT_LT(lastCall(Native::fadeOutScreen).tick, lastCall(Native::fadeInScreen).tick);
     EXPECT_EQ(countOf(trace(), sim::Event::fadeOut), 1u);
     EXPECT_EQ(countOf(trace(), sim::Event::fadeIn), 1u);
     EXPECT_TRUE(scriptState.transformed);
@@ -146,8 +146,8 @@ TEST_F(TransformationTest, TheAnimationGetsItsThirteenArgumentsAndPlaysOnThePlay
     const sim::TraceRecord anim = lastCall(Native::playTransformAnim);
     ASSERT_EQ(anim.args.size(), 13u);
     EXPECT_EQ(anim.argInt(0), world().player);
-    EXPECT_EQ(anim.argText(1), dictionary);
-    EXPECT_EQ(anim.argText(2), "cry_loop_captive_dead_captor");
+    EXPECT_EQ(anim.texts.at(1), dictionary);
+    EXPECT_EQ(anim.texts.at(2), "cry_loop_captive_dead_captor");
     EXPECT_EQ(anim.argFloat(3), 8.0f);
     EXPECT_EQ(anim.argFloat(4), 3.0f);
     EXPECT_EQ(anim.args[5], 5000u);
@@ -156,7 +156,7 @@ TEST_F(TransformationTest, TheAnimationGetsItsThirteenArgumentsAndPlaysOnThePlay
         EXPECT_EQ(anim.args[zero], 0u) << "argument " << zero + 1;
     }
     EXPECT_NE(anim.args[11], 0u) << "a pointer to an empty text, not a null pointer";
-    EXPECT_EQ(anim.argText(11), "");
+    EXPECT_EQ(anim.texts.at(11), "");
 
     sim::runFrames(1);
     ASSERT_TRUE(player().anim.has_value()) << "the animation plays while the sequence waits";
@@ -205,8 +205,8 @@ TEST_F(TransformationTest, WayOutWaits5000_2000_2500msAndSwitchesBackToTheSavedM
     EXPECT_EQ(secondSlot(), zeroExtended(hashOf("player_zero")));
     EXPECT_EQ(scriptState.savedModel, hashOf("player_zero")) << "the way out does not change it";
     EXPECT_FALSE(scriptState.transformed);
-    EXPECT_EQ(world().fades.back().durationMs, 5000);
-    EXPECT_FALSE(world().fades.back().out);
+    EXPECT_EQ(lastCall(Native::fadeInScreen).argInt(0), 5000);
+    EXPECT_GT(lastCall(Native::fadeInScreen).tick, lastCall(Native::fadeOutScreen).tick) << "the last fade is in";
 }
 
 TEST_F(TransformationTest, ASecondToggleWhileTheSequencePlaysIsNotSeen) {
@@ -352,7 +352,7 @@ TEST_F(TransformationTest, ADictionaryAlreadyLoadedIsNeitherRequestedNorWaitedFo
     const std::vector<Native> expected = {Native::playerPed, Native::entityModel,       Native::animDictLoaded,
                                           Native::playerPed, Native::playTransformAnim, Native::releaseAnimDict};
     EXPECT_EQ(namesOf(callsInFrame(start)), expected);
-    EXPECT_EQ(world().animDictionaries[dictionary].requests, 0);
+    EXPECT_EQ(countOf(trace(), Native::loadAnimDict), 0u);
     finishSequence();
 }
 
@@ -365,7 +365,7 @@ TEST_F(TransformationTest, ADictionaryThatNeverLoadsHoldsTheLoopInTheSequence) {
     beginToggle();  // no key test runs to see it
     sim::runFrames(200);
 
-    EXPECT_EQ(world().animDictionaries[dictionary].requests, 1) << "requested once, then only waited for";
+    EXPECT_EQ(countOf(trace(), Native::loadAnimDict), 1u) << "requested once, then only waited for";
     for (std::uint64_t frame = start + 1; frame <= sim::hostFrame(); ++frame) {
         ASSERT_EQ(namesOf(callsInFrame(frame)), std::vector<Native>{Native::animDictLoaded}) << "frame " << frame;
     }

@@ -80,12 +80,12 @@ TEST_F(UpkeepTest, TheUpkeepStartsTheBodyFlameUnderTheFadeInInTheSameIterationAs
 
     const int ped = world().player;
     EXPECT_EQ(calls[0]->argInt(0), 0) << "the handle from load, which is not live";
-    EXPECT_EQ(calls[1]->argText(0), "core");
+    EXPECT_EQ(calls[1]->texts.at(0), "core");
     EXPECT_EQ(calls[2]->argUnsigned(0), hashOf("core"));
-    EXPECT_EQ(calls[4]->argText(0), "core");
+    EXPECT_EQ(calls[4]->texts.at(0), "core");
     const sim::TraceRecord& fire = *calls[6];
     ASSERT_EQ(fire.args.size(), 13u);
-    EXPECT_EQ(fire.argText(0), "fire_wrecked_car_vent");
+    EXPECT_EQ(fire.texts.at(0), "fire_wrecked_car_vent");
     EXPECT_EQ(fire.argInt(1), ped);
     const float placement[] = {0.0f, 0.0f, 0.0f, 0.0f, 90.0f, 0.0f};
     for (std::size_t i = 0; i < 6; ++i) {
@@ -102,12 +102,10 @@ TEST_F(UpkeepTest, TheUpkeepStartsTheBodyFlameUnderTheFadeInInTheSameIterationAs
 
     const sim::LoopedEffect& flame = effect(scriptState.bodyFlame);
     EXPECT_TRUE(flame.live);
-    EXPECT_EQ(flame.asset, "core");
     EXPECT_EQ(flame.entity, ped);
     EXPECT_EQ(flame.bone, 117);
     EXPECT_EQ(flame.alpha, 0.35f);
-    EXPECT_EQ(flame.startTick, named(trace(), Native::fadeInScreen).back()->tick)
-        << "started as the 5000 ms fade-in begins";
+    EXPECT_EQ(fire.tick, named(trace(), Native::fadeInScreen).back()->tick) << "started as the 5000 ms fade-in begins";
 
     EXPECT_EQ(calls[9]->argInt(0), ped);
     EXPECT_EQ(calls[9]->args[1], 57278u);
@@ -196,7 +194,7 @@ TEST_F(UpkeepTest, HolsteringStopsTheMuzzleFlameOnThatFrameAndDrawingStartsANewO
     ASSERT_FALSE(weaponQueries.empty());
     EXPECT_EQ(weaponQueries.back()->args, (std::vector<std::uint64_t>{static_cast<std::uint32_t>(world().player), 0}));
     EXPECT_EQ(boneQuery.argInt(0), weapon);
-    EXPECT_EQ(boneQuery.argText(1), "gun_muzzle");
+    EXPECT_EQ(boneQuery.texts.at(1), "gun_muzzle");
     for (std::size_t i = 2; i < 8; ++i) {
         EXPECT_EQ(muzzleStart.argFloat(i), 0.0f) << "argument " << i + 1;
     }

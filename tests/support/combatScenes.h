@@ -71,7 +71,7 @@ inline std::vector<std::uint64_t> framesOf(sim::Native name) {
 inline std::vector<std::pair<std::uint64_t, std::string>> drawnCounterTexts() {
     std::vector<std::pair<std::uint64_t, std::string>> drawn;
     for (const sim::TraceRecord* record : sim::named(sim::trace(), sim::Native::literalText)) {
-        drawn.emplace_back(record->frame, record->argText(2));
+        drawn.emplace_back(record->frame, record->texts.at(2));
     }
     return drawn;
 }

@@ -11,13 +11,14 @@ namespace {
 TEST(JsonLine, ReadsEveryKindOfValueAndKeepsNumbersAsWritten) {
     std::string error;
     const auto value = sim::parseJsonLine(
-        R"({"n":-1.5e3,"t":true,"f":false,"z":null,"s":"a\"\\\/\n\t\u0001\u00e9\ud83d\ude00","l":[1,[2],{}]})", error);
+        R"({"n":-1.5e3,"t":true,"f":false,"z":null,"s":"a\"\\\/\n\t\u0001\u00e9\u20ac\ud83d\ude00","l":[1,[2],{}]})",
+        error);
     ASSERT_TRUE(value) << error;
     EXPECT_EQ(value->field("n")->text, "-1.5e3");
     EXPECT_TRUE(value->field("t")->boolean);
     EXPECT_FALSE(value->field("f")->boolean);
     EXPECT_TRUE(value->field("z")->isNull());
-    EXPECT_EQ(value->field("s")->text, "a\"\\/\n\t\x01\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(value->field("s")->text, "a\"\\/\n\t\x01\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(value->field("l")->items.size(), 3u);
     EXPECT_EQ(value->field("missing"), nullptr);
 }
