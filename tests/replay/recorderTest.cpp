@@ -43,6 +43,23 @@ void runRecordedFrame() {
     clearFrameRecords();
 }
 
+// Every frame of the trace at path, each its records in order. A damaged trace, or a frame that does
+// not read, fails the test there and yields the frames read before it.
+std::vector<std::vector<sim::replay::TraceEntry>> recordedFrames(const std::string& path) {
+    std::vector<std::vector<sim::replay::TraceEntry>> read;
+    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
+    if (trace.damaged) {
+        ADD_FAILURE() << trace.problem;
+        return read;
+    }
+    sim::replay::TraceFrames frames(trace);
+    for (std::vector<sim::replay::TraceEntry> entries; frames.next(entries);) {
+        read.push_back(entries);
+    }
+    EXPECT_EQ(frames.problem(), "");
+    return read;
+}
+
 class RecorderTest : public ::testing::Test {
 protected:
     std::string path = ::testing::TempDir() + "recorder-test-" + std::to_string(getpid()) + ".bin";
@@ -159,13 +176,10 @@ TEST_F(RecorderTest, AFrameLargerThanTheFirstRoomIsRecordedWhole) {
             seen.push_back(&record);
         }
     }
-    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
-    ASSERT_FALSE(trace.damaged) << trace.problem;
-    ASSERT_EQ(trace.lastFrame, 1u);
-    sim::replay::TraceFrames frames(trace);
-    std::vector<sim::replay::TraceEntry> entries;
-    ASSERT_TRUE(frames.next(entries));
-    ASSERT_TRUE(frames.next(entries)) << frames.problem();
+    ASSERT_EQ(sim::replay::checkTraceFile(path).lastFrame, 1u);
+    const auto frames = recordedFrames(path);
+    ASSERT_EQ(frames.size(), 2u);
+    const std::vector<sim::replay::TraceEntry>& entries = frames[1];
     std::size_t at = 0;
     for (const sim::replay::TraceEntry& entry : entries) {
         if (entry.tag != traceFormat::Tag::native) {
@@ -213,11 +227,9 @@ TEST_F(RecorderTest, ARecordingStartedAgainHoldsNothingFromBefore) {
     for (const sim::TraceRecord& record : sim::trace().records) {
         seen += record.kind == sim::RecordKind::native ? 1 : 0;
     }
-    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
-    ASSERT_FALSE(trace.damaged) << trace.problem;
-    sim::replay::TraceFrames frames(trace);
-    std::vector<sim::replay::TraceEntry> entries;
-    ASSERT_TRUE(frames.next(entries)) << frames.problem();
+    const auto frames = recordedFrames(path);
+    ASSERT_FALSE(frames.empty());
+    const std::vector<sim::replay::TraceEntry>& entries = frames[0];
     std::size_t recorded = 0;
     for (const sim::replay::TraceEntry& entry : entries) {
         recorded += entry.tag == traceFormat::Tag::native ? 1 : 0;
@@ -241,20 +253,16 @@ TEST_F(RecorderTest, AKeyMessageLandsOnTheSideOfAQueryItCameOn) {
     sim::sendKeyMessage({key, 1, 0, 0, 0, 1, 1});  // up, after it and before a native call
     entityExists(sim::world().player);
     endRecordedFrame();
-    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
-    ASSERT_FALSE(trace.damaged) << trace.problem;
-    sim::replay::TraceFrames frames(trace);
-    std::string order;
-    for (std::vector<sim::replay::TraceEntry> entries; frames.next(entries);) {
-        order.clear();
-        for (const sim::replay::TraceEntry& entry : entries) {
-            order += entry.tag == traceFormat::Tag::keyMessage ? "key "
-                     : entry.tag == traceFormat::Tag::tick     ? "tick "
-                     : entry.tag == traceFormat::Tag::native   ? "native "
-                                                               : "";
-        }
-    }
     keyboardHandlerUnregister(keyboardHandler);
+    const auto frames = recordedFrames(path);
+    ASSERT_FALSE(frames.empty());
+    std::string order;
+    for (const sim::replay::TraceEntry& entry : frames.back()) {
+        order += entry.tag == traceFormat::Tag::keyMessage ? "key "
+                 : entry.tag == traceFormat::Tag::tick     ? "tick "
+                 : entry.tag == traceFormat::Tag::native   ? "native "
+                                                           : "";
+    }
     EXPECT_EQ(order, "key tick key native ");  // the last frame's
 }
 
@@ -283,16 +291,12 @@ TEST_F(RecorderTest, EveryMessageFromTheWindowThreadLandsOnceWhileFramesRun) {
     window.join();
     runRecordedFrame();
     keyboardHandlerUnregister(keyboardHandler);
-    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
-    ASSERT_FALSE(trace.damaged) << trace.problem;
-    sim::replay::TraceFrames frames(trace);
     int landed = 0;
-    for (std::vector<sim::replay::TraceEntry> entries; frames.next(entries);) {
+    for (const std::vector<sim::replay::TraceEntry>& entries : recordedFrames(path)) {
         for (const sim::replay::TraceEntry& entry : entries) {
             landed += entry.tag == traceFormat::Tag::keyMessage ? 1 : 0;
         }
     }
-    EXPECT_EQ(frames.problem(), "");
     EXPECT_EQ(landed, sent);
 }
 
@@ -375,11 +379,9 @@ TEST_F(RecorderTest, ASettingsReadRecordsTheTextsItsPointersHoldThen) {
         platformReadProfileInt(sectionText, keyText, read.fallback, pathText);
     }
     endRecordedFrame();
-    const sim::replay::TraceFile trace = sim::replay::checkTraceFile(path);
-    ASSERT_FALSE(trace.damaged) << trace.problem;
-    sim::replay::TraceFrames frames(trace);
-    std::vector<sim::replay::TraceEntry> entries;
-    ASSERT_TRUE(frames.next(entries)) << frames.problem();
+    const auto frames = recordedFrames(path);
+    ASSERT_FALSE(frames.empty());
+    const std::vector<sim::replay::TraceEntry>& entries = frames[0];
     std::size_t at = 0;
     for (const sim::replay::TraceEntry& entry : entries) {
         if (entry.tag != traceFormat::Tag::profileRead) {
